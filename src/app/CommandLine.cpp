@@ -1,0 +1,75 @@
+#include "app/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <ostream>
+
+namespace {
+
+// "1280x720" -> {1280, 720}; each side 1 ... 16384.
+bool parseScreen(const std::string& s, platform::Vec2& size) {
+  const auto x = s.find('x');
+  if (x == std::string::npos) return false;
+  int w = 0, h = 0;
+  const char* b = s.data();
+  const char* e = s.data() + s.size();
+  auto r1 = std::from_chars(b, b + x, w);
+  auto r2 = std::from_chars(b + x + 1, e, h);
+  if (r1.ec != std::errc() || r1.ptr != b + x || r2.ec != std::errc() || r2.ptr != e) return false;
+  if (w < 1 || h < 1 || w > 16384 || h > 16384) return false;
+  size = {static_cast<float>(w), static_cast<float>(h)};
+  return true;
+}
+
+}  // namespace
+
+int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std::ostream& out, std::ostream& err) {
+  CLI::App app{"An off-road driving game.", "offroad"};
+  app.set_help_flag("--help", "Print this help and exit");
+  std::string dataDir, screen;
+  double frameDt = 1.0 / 60.0;
+  long long seed = 0;
+  app.add_flag("--headless", cl.game.headless, "No window and no sound device; fixed-duration frames as fast as possible");
+  app.add_option("--script", cl.script, "Run this scenario script, then exit");
+  app.add_option("--data-dir", dataDir, "Where the settings store, the log file and saved pictures live");
+  app.add_option("--frame-dt", frameDt, "Unscaled seconds per headless frame (default 1/60)");
+  app.add_option("--screen", screen, "Screen size WxH in pixels (default 1280x720)");
+  app.add_option("--seed", seed, "Seed of the random generator (default 0)");
+  app.add_option("--scene", cl.game.scene, "Start in this scene instead of the boot scene");
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    cl.help = true;
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    err << "offroad: " << e.what() << " (see --help)" << std::endl;
+    return 2;
+  }
+  if (!(frameDt > 0 && frameDt <= 1)) {
+    err << "offroad: --frame-dt: " << frameDt << " is not within (0, 1] seconds" << std::endl;
+    return 2;
+  }
+  cl.game.frameDt = static_cast<float>(frameDt);
+  if (!screen.empty() && !parseScreen(screen, cl.game.screen)) {
+    err << "offroad: --screen: \"" << screen << "\" is not WxH (e.g. 1280x720)" << std::endl;
+    return 2;
+  }
+  if (seed < 0 || seed > 0xffffffffLL) {
+    err << "offroad: --seed: " << seed << " is not within 0 ... 4294967295" << std::endl;
+    return 2;
+  }
+  cl.game.seed = static_cast<std::uint32_t>(seed);
+  if (app.count("--script") && cl.script.empty()) {
+    err << "offroad: --script: needs a file" << std::endl;
+    return 2;
+  }
+  if (app.count("--scene") && cl.game.scene.empty()) {
+    err << "offroad: --scene: needs a scene name" << std::endl;
+    return 2;
+  }
+  cl.game.dataDir = dataDir.empty() ? Game::defaultDataDir() : std::filesystem::path(dataDir);
+  return -1;
+}

@@ -1,0 +1,47 @@
+#include "content/UiKit.h"
+
+namespace content {
+
+using platform::SceneObject;
+
+platform::SceneObject& makeCanvas(platform::Scene& scene, std::string name, int order) {
+  SceneObject& root = scene.create(std::move(name));
+  root.add<platform::Canvas>().sortOrder = order;
+  return root;
+}
+
+platform::UiRect& rectOf(SceneObject& object) {
+  if (auto* r = object.get<platform::UiRect>()) return *r;
+  return object.add<platform::UiRect>();
+}
+
+SceneObject& makePanel(SceneObject& parent, std::string name, glm::vec4 color) {
+  SceneObject& o = makeImage(parent, std::move(name), color);
+  stretch(o);
+  return o;
+}
+
+SceneObject& makeImage(SceneObject& parent, std::string name, glm::vec4 color) {
+  SceneObject& o = parent.createChild(std::move(name));
+  rectOf(o);
+  o.add<platform::Image>().color = color;
+  return o;
+}
+
+SceneObject& makeText(SceneObject& parent, std::string name, std::string text, float size, glm::vec4 color) {
+  SceneObject& o = parent.createChild(std::move(name));
+  rectOf(o);
+  auto& t = o.add<platform::Text>();
+  t.setText(std::move(text));
+  t.fontSize = size;
+  t.color = color;
+  return o;
+}
+
+void place(SceneObject& object, platform::Vec2 anchor, platform::Vec2 position, platform::Vec2 size) {
+  rectOf(object).place(anchor, position, size, {0.5f, 0.5f});
+}
+
+void stretch(SceneObject& object, float margin) { rectOf(object).stretch(margin); }
+
+}  // namespace content

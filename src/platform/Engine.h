@@ -1,0 +1,229 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Behaviour.h"
+#include "platform/Events.h"
+#include "platform/Input.h"
+#include "platform/Routine.h"
+#include "platform/Scene.h"
+#include "platform/Time.h"
+
+namespace platform {
+
+class Log;
+class SettingsStore;
+
+// One physics step per fixed step, then the contact-begin callbacks.
+class PhysicsStepper {
+ public:
+  virtual ~PhysicsStepper() = default;
+  virtual void step(float dt) = 0;
+  virtual void dispatchContacts() = 0;
+};
+
+// Draws the frame (null when headless).
+class FrameRenderer {
+ public:
+  virtual ~FrameRenderer() = default;
+  virtual void render() = 0;
+};
+
+// Runs in the input phase, after the input state of the frame is set: the UI
+// pointer event system.
+class InputPhaseHandler {
+ public:
+  virtual ~InputPhaseHandler() = default;
+  virtual void process() = 0;
+};
+
+using SceneBuilder = std::function<void(Scene&)>;
+
+// The engine context: scenes, the frame loop, time, input, delayed calls,
+// routines and the services every behaviour reaches.
+//
+// One frame, in this order:
+//   1. input: the posted events become this frame's state; UI pointer events
+//   2. before-first-frame hooks (onStart) still pending
+//   3. zero or more fixed steps of fixedDeltaTime game time, each: every
+//      onFixedStep, one physics step, then the contact-begin callbacks
+//   4. onUpdate of every active, enabled, started behaviour
+//   5. delayed and repeating calls that are due
+//   6. routines that are due (seconds, next frame, async operation)
+//   7. rendering
+//   8. routines waiting for the end of the frame
+//   9. deferred destruction, then a requested scene load takes effect
+class Engine {
+ public:
+  Engine(Log& log, SettingsStore& settings, std::uint32_t seed = 0);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  Log& log() const { return log_; }
+  SettingsStore& settings() const { return settings_; }
+  Input& input() { return input_; }
+  const Time& time() const { return time_; }
+  void setTimeScale(float scale);
+  float timeScale() const { return time_.timeScale; }
+
+  // Seeded, so a headless run is repeatable.
+  std::mt19937& random() { return random_; }
+  float randomValue();                        // [0, 1)
+  float randomRange(float min, float max);    // [min, max]
+  int randomRange(int min, int maxExclusive);  // [min, maxExclusive)
+
+  Vec2 screenSize() const { return screen_; }
+  void setScreenSize(Vec2 size) { screen_ = size; }
+
+  // --- scenes
+  void registerScene(std::string name, SceneBuilder builder);
+  bool hasScene(std::string_view name) const;
+  std::vector<std::string> sceneNames() const;
+  // Takes effect at the end of the frame; the caller returns first.
+  void loadScene(std::string_view name);
+  // Loads at once; for start-up, outside a frame.
+  bool loadSceneNow(std::string_view name);
+  Scene* scene() const { return scene_.get(); }
+  std::string sceneName() const;
+  // Objects that outlive every scene load.
+  Scene& survivors() const { return *survivors_; }
+  // Moves a root object of the current scene to the survivors. With a key,
+  // only one survivor per key exists: a second one is destroyed and false is
+  // returned.
+  bool keepAcrossLoads(SceneObject& root, const std::string& uniqueKey = {});
+  bool hasSurvivor(const std::string& uniqueKey) const;
+
+  // --- objects
+  // Destroyed at the end of the frame (hooks: onDisable, onDestroy).
+  void destroy(SceneObject& object);
+  // Every object of the current scene then the survivors, depth first.
+  void forEachObject(const std::function<void(SceneObject&)>& fn) const;
+  // A path of names from a root ("LevelScr/CoinsTxt"), or else every object with that name.
+  std::vector<SceneObject*> findObjects(std::string_view pathOrName) const;
+  // Active objects with the tag, in hierarchy order.
+  std::vector<SceneObject*> findActiveByTag(std::string_view tag) const;
+  SceneObject* findActiveWithTag(std::string_view tag) const;
+  // The first behaviour of type T whose object is active (enabled or not).
+  template <class T>
+  T* findFirst() const {
+    T* found = nullptr;
+    forEachBehaviourUntil([&](Behaviour& b) {
+      if (auto* t = dynamic_cast<T*>(&b); t && b.object().activeInHierarchy()) found = t;
+      return found != nullptr;
+    });
+    return found;
+  }
+  // The first behaviour whose class name matches (active objects unless includeInactive).
+  Behaviour* findFirstByClass(std::string_view className, bool includeInactive = false) const;
+
+  // --- the frame
+  void frame(float unscaledDt);
+  std::uint64_t frameCount() const { return time_.frameCount; }
+
+  // --- backends
+  void setPhysics(PhysicsStepper* physics) { physics_ = physics; }
+  void setRenderer(FrameRenderer* renderer) { renderer_ = renderer; }
+  void setInputPhaseHandler(InputPhaseHandler* handler) { inputPhase_ = handler; }
+
+  // --- global state that outlives scenes
+  bool audioPaused() const { return audioPaused_; }
+  void setAudioPaused(bool paused) { audioPaused_ = paused; }
+  void requestQuit();
+  bool quitRequested() const { return quitRequested_; }
+  const std::filesystem::path& persistentDataPath() const { return dataPath_; }
+  void setPersistentDataPath(std::filesystem::path p) { dataPath_ = std::move(p); }
+
+  // --- used by Behaviour and SceneObject
+  void activate(Behaviour& b);    // created / enabled as its object is active
+  void deactivate(Behaviour& b);  // disabled; with endRoutines its routines end
+  void onObjectDeactivated(Behaviour& b);
+  void teardown(Behaviour& b);  // before destruction: disable, onDestroy, cancel calls and routines
+  void schedule(Behaviour& b, std::string_view handler, double delay, double interval);
+  void cancel(const Behaviour& b, std::string_view handler);  // empty: every call of b
+  bool isScheduled(const Behaviour& b, std::string_view handler) const;
+  RoutineHandle startRoutine(Behaviour& owner, Routine routine);
+  void stopRoutine(const Behaviour& owner, RoutineHandle handle);
+  void stopAllRoutines(const Behaviour& owner);
+  bool routineRunning(RoutineHandle handle) const;
+  std::size_t routineCount() const;
+  std::size_t delayedCallCount() const;
+  // Calls a hook, logging (never passing on) anything it throws.
+  void guarded(Behaviour& b, const char* what, const std::function<void()>& fn);
+
+ private:
+  struct DelayedCall {
+    Behaviour* target;
+    std::string handler;
+    double due;
+    double interval;  // 0: once
+    std::uint64_t seq;
+    bool cancelled = false;
+  };
+  struct RoutineEntry {
+    std::uint64_t id;
+    Behaviour* owner;
+    Routine::Handle handle;
+    bool running = false;
+    bool stopRequested = false;
+    bool finished = false;
+  };
+
+  void forEachBehaviourUntil(const std::function<bool(Behaviour&)>& fn) const;
+  void runPendingStarts();
+  void runFixedSteps();
+  void runUpdates();
+  void runDelayedCalls();
+  void runRoutines(bool endOfFrame);
+  // Resumes one routine step; finishes or parks it afterwards.
+  void resume(RoutineEntry& entry);
+  void finishRoutine(RoutineEntry& entry);
+  void compactLists();
+  void destroyNow(SceneObject& object);
+  void applySceneLoad(const std::string& name);
+  void startScene(Scene& scene);
+
+  Log& log_;
+  SettingsStore& settings_;
+  Input input_;
+  Time time_;
+  std::mt19937 random_;
+  Vec2 screen_{1280, 720};
+  double fixedAccumulator_ = 0;
+
+  std::map<std::string, SceneBuilder, std::less<>> builders_;
+  std::unique_ptr<Scene> scene_;
+  std::unique_ptr<Scene> survivors_;
+  std::map<std::string, Handle<SceneObject>> uniqueSurvivors_;
+  std::vector<Handle<SceneObject>> survivorsToStart_;
+  std::string pendingScene_;
+  bool hasPendingScene_ = false;
+  std::vector<Handle<SceneObject>> pendingDestroy_;
+
+  std::vector<Behaviour*> live_;  // in the order they became live; null holes until compacted
+  bool liveHoles_ = false;
+  std::vector<Handle<Behaviour>> pendingStart_;
+
+  std::vector<DelayedCall> calls_;
+  std::uint64_t callSeq_ = 0;
+  std::vector<std::unique_ptr<RoutineEntry>> routines_;
+  std::uint64_t routineSeq_ = 0;
+  bool routineHoles_ = false;
+
+  PhysicsStepper* physics_ = nullptr;
+  FrameRenderer* renderer_ = nullptr;
+  InputPhaseHandler* inputPhase_ = nullptr;
+  bool audioPaused_ = false;
+  bool quitRequested_ = false;
+  std::filesystem::path dataPath_;
+};
+
+}  // namespace platform

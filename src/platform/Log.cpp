@@ -1,0 +1,67 @@
+#include "platform/Log.h"
+
+#include <cstdio>
+#include <iostream>
+
+namespace platform {
+
+Log::Log() = default;
+Log::~Log() = default;
+
+void Log::info(std::string_view text) { write(LogLevel::Info, text); }
+void Log::error(std::string_view text) { write(LogLevel::Error, text); }
+void Log::platform(std::string_view text) { write(LogLevel::Platform, text); }
+
+char Log::levelChar(LogLevel level) {
+  switch (level) {
+    case LogLevel::Info: return 'I';
+    case LogLevel::Error: return 'E';
+    case LogLevel::Platform: return 'P';
+  }
+  return '?';
+}
+
+std::string Log::format(const LogLine& line) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%.3f", line.time);
+  std::string out = stamp;
+  out += ' ';
+  out += levelChar(line.level);
+  out += ' ';
+  out += line.text;
+  return out;
+}
+
+void Log::write(LogLevel level, std::string_view text) {
+  LogLine line{clock_ ? clock_() : 0.0, level, std::string(text)};
+  if (toStdout_ || file_.is_open()) {
+    const std::string formatted = format(line);
+    if (toStdout_) {
+      std::cout << formatted << '\n';
+      std::cout.flush();
+    }
+    if (file_.is_open()) {
+      file_ << formatted << '\n';
+      file_.flush();
+    }
+  }
+  if (capture_) lines_.push_back(std::move(line));
+}
+
+bool Log::openFile(const std::string& path) {
+  file_.open(path, std::ios::app);
+  if (!file_.is_open()) {
+    error("cannot open the log file " + path);
+    return false;
+  }
+  return true;
+}
+
+std::size_t Log::count(std::string_view needle) const {
+  std::size_t n = 0;
+  for (const auto& line : lines_)
+    if (line.text.find(needle) != std::string::npos) ++n;
+  return n;
+}
+
+}  // namespace platform

@@ -1,0 +1,243 @@
+#include "platform/ui/Ui.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/SceneObject.h"
+
+namespace platform {
+
+namespace {
+
+// Clamps to 0 ... 1 with NaN as 0 (std::clamp would pass NaN through).
+float unit(float v) {
+  if (!(v > 0)) return 0;
+  return v < 1 ? v : 1;
+}
+
+Rect wholeScreen(const Engine& engine) { return {Vec2(0), engine.screenSize()}; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- layout
+
+bool Rect::contains(Vec2 p) const {
+  return p.x >= min.x && p.y >= min.y && p.x < min.x + size.x && p.y < min.y + size.y;
+}
+
+float canvasScale(Vec2 screen, float match) {
+  // A zero-sized (minimised) window would give log2(0); one pixel is as small as it gets.
+  const float w = std::max(screen.x, 1.0f);
+  const float h = std::max(screen.y, 1.0f);
+  const float byWidth = std::log2(w / kReferenceCanvas.x);
+  const float byHeight = std::log2(h / kReferenceCanvas.y);
+  return std::exp2(std::lerp(byWidth, byHeight, unit(match)));
+}
+
+float Canvas::scaleFactor() const { return canvasScale(engine().screenSize(), match); }
+
+Vec2 Canvas::size() const { return engine().screenSize() / scaleFactor(); }
+
+Rect Canvas::screenRect() const { return wholeScreen(engine()); }
+
+UiRect& UiRect::place(Vec2 anchor, Vec2 position, Vec2 size) { return place(anchor, position, size, anchor); }
+
+UiRect& UiRect::place(Vec2 anchor, Vec2 position, Vec2 size, Vec2 pivotPoint) {
+  anchorMin = anchorMax = anchor;
+  pivot = pivotPoint;
+  anchoredPosition = position;
+  sizeDelta = size;
+  return *this;
+}
+
+UiRect& UiRect::stretch(float margin) { return stretch(Vec2(0), Vec2(1), Vec2(margin), Vec2(-margin)); }
+
+UiRect& UiRect::stretch(Vec2 anchorsMin, Vec2 anchorsMax, Vec2 offsetMin, Vec2 offsetMax) {
+  anchorMin = anchorsMin;
+  anchorMax = anchorsMax;
+  // The corners are anchor + offset: the size grows by the offsets' spread
+  // and the pivot moves by the offset share on its side.
+  sizeDelta = offsetMax - offsetMin;
+  anchoredPosition = offsetMin + sizeDelta * pivot;
+  return *this;
+}
+
+Rect UiRect::layoutIn(const Rect& parent, float scale) const {
+  const Vec2 spanMin = parent.min + parent.size * anchorMin;
+  const Vec2 spanMax = parent.min + parent.size * anchorMax;
+  const Vec2 size = (spanMax - spanMin) + sizeDelta * scale;
+  const Vec2 pivotAt = spanMin + (spanMax - spanMin) * pivot + anchoredPosition * scale;
+  return {pivotAt - size * pivot, size};
+}
+
+Rect UiRect::screenRect() const { return uiScreenRect(object()); }
+
+float uiScale(const SceneObject& object) {
+  const Canvas* canvas = object.getInParent<Canvas>();
+  return canvas ? canvas->scaleFactor() : canvasScale(object.engine().screenSize(), 0.5f);
+}
+
+Rect uiScreenRect(const SceneObject& object) {
+  if (object.get<Canvas>()) return wholeScreen(object.engine());
+  const Rect parent = object.parent() ? uiScreenRect(*object.parent()) : wholeScreen(object.engine());
+  if (const UiRect* rect = object.get<UiRect>()) return rect->layoutIn(parent, uiScale(object));
+  return parent;
+}
+
+// ---------------------------------------------------------------- elements
+
+void Image::setFillAmount(float amount) { fillAmount_ = unit(amount); }
+
+Rect Image::filledRect() const {
+  Rect r = uiScreenRect(object());
+  switch (fillMethod) {
+    case FillMethod::None: break;
+    case FillMethod::Horizontal: r.size.x *= fillAmount_; break;
+    case FillMethod::Vertical: r.size.y *= fillAmount_; break;
+  }
+  return r;
+}
+
+float Text::pixelFontSize() const { return fontSize * uiScale(object()); }
+
+// ---------------------------------------------------------------- bindings
+
+std::string HandlerBinding::label() const {
+  return argument ? handler + "(" + std::to_string(*argument) + ")" : handler;
+}
+
+void callBindings(const std::vector<HandlerBinding>& bindings, const Behaviour& owner, bool withArgument) {
+  // A handler may change the list (or end the owner): run a copy, and say
+  // who the owner was before anything runs.
+  const std::vector<HandlerBinding> calls = bindings;
+  Log& log = owner.log();
+  const std::string who = std::string(owner.className()) + " " + owner.object().path();
+  for (const HandlerBinding& b : calls) {
+    Behaviour* target = b.target.get();
+    if (!target) {
+      log.error(who + ": the target of " + b.label() + " is gone");
+      continue;
+    }
+    target->callHandler(b.handler, withArgument ? b.argument : std::nullopt);
+  }
+}
+
+// ---------------------------------------------------------------- button
+
+Button& Button::bind(Behaviour& target, std::string handler, std::optional<int> argument) {
+  onClick.push_back({Handle<Behaviour>(&target), std::move(handler), argument});
+  return *this;
+}
+
+bool Button::boundTo(std::string_view label) const {
+  return std::any_of(onClick.begin(), onClick.end(), [&](const Binding& b) { return b.label() == label; });
+}
+
+glm::vec4 Button::currentColor() const {
+  if (!interactable) return disabledColor;
+  return isPressed() ? pressedColor : normalColor;
+}
+
+void Button::click() {
+  if (!enabled() || !interactable) return;
+  callBindings(onClick, *this, true);
+}
+
+void Button::onPointerDown(const PointerEvent& e) {
+  if (!interactable) return;
+  if (std::find(pressedBy_.begin(), pressedBy_.end(), e.pointerId) == pressedBy_.end()) pressedBy_.push_back(e.pointerId);
+}
+
+void Button::onPointerUp(const PointerEvent& e) {
+  pressedBy_.erase(std::remove(pressedBy_.begin(), pressedBy_.end(), e.pointerId), pressedBy_.end());
+}
+
+void Button::onPointerClick(const PointerEvent&) { click(); }
+
+// The event system sends no up to a disabled behaviour: let go of every press.
+void Button::onDisable() { pressedBy_.clear(); }
+
+std::vector<Button*> findButtonsBoundTo(const Engine& engine, std::string_view label) {
+  std::vector<Button*> found;
+  engine.forEachObject([&](SceneObject& o) {
+    for (const auto& c : o.components())
+      if (auto* b = dynamic_cast<Button*>(c.get()); b && b->boundTo(label)) found.push_back(b);
+  });
+  return found;
+}
+
+// ---------------------------------------------------------------- scroll bar
+
+void Scrollbar::setValueWithoutNotify(float v) {
+  value_ = unit(v);
+  updateHandleRect();
+}
+
+void Scrollbar::setValue(float v) {
+  const float next = unit(v);
+  if (next == value_) return;
+  setValueWithoutNotify(next);
+  // A handler that sets the value again does not start another round.
+  if (notifying_) return;
+  notifying_ = true;
+  const Handle<Behaviour> self(this);
+  callBindings(onValueChanged, *this, false);
+  if (self) notifying_ = false;
+}
+
+void Scrollbar::setSize(float s) {
+  size_ = unit(s);
+  updateHandleRect();
+}
+
+Scrollbar& Scrollbar::bindValueChanged(Behaviour& target, std::string handler) {
+  onValueChanged.push_back({Handle<Behaviour>(&target), std::move(handler), std::nullopt});
+  return *this;
+}
+
+Rect Scrollbar::handleScreenRect() const {
+  const Rect track = uiScreenRect(object());
+  const int a = axis();
+  const float handle = track.size[a] * size_;
+  Rect r = track;
+  r.min[a] = track.min[a] + (track.size[a] - handle) * value_;
+  r.size[a] = handle;
+  return r;
+}
+
+float Scrollbar::valueAt(Vec2 screenPos) const {
+  const Rect track = uiScreenRect(object());
+  const int a = axis();
+  const float handle = track.size[a] * size_;
+  const float travel = track.size[a] - handle;
+  if (!(travel > 0)) return value_;
+  const float handleStart = screenPos[a] - grip_ - handle * 0.5f;
+  return unit((handleStart - track.min[a]) / travel);
+}
+
+void Scrollbar::onPointerDown(const PointerEvent& e) {
+  const Rect handle = handleScreenRect();
+  const int a = axis();
+  grip_ = handle.contains(e.position) ? e.position[a] - handle.center()[a] : 0.0f;
+  setValue(valueAt(e.position));
+}
+
+void Scrollbar::onPointerDrag(const PointerEvent& e) { setValue(valueAt(e.position)); }
+
+void Scrollbar::updateHandleRect() {
+  UiRect* h = handleRect.get();
+  if (!h) return;
+  const int a = axis();
+  const int across = 1 - a;
+  const float start = value_ * (1 - size_);
+  h->anchorMin[a] = start;
+  h->anchorMax[a] = start + size_;
+  h->anchorMin[across] = 0;
+  h->anchorMax[across] = 1;
+  h->sizeDelta = Vec2(0);
+  h->anchoredPosition = Vec2(0);
+}
+
+}  // namespace platform
