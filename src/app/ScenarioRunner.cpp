@@ -121,6 +121,14 @@ void ScenarioRunner::advance(int frames) {
 SceneObject* ScenarioRunner::target(const std::string& name, Outcome& error) {
   auto& engine = game_.engine();
   std::vector<SceneObject*> found = engine.findObjects(name);
+  if (found.empty() && name.find('/') != std::string::npos) {
+    // A path that starts below a root: "LevelScr/CoinsTxt" under a canvas.
+    const std::string tail = "/" + name;
+    engine.forEachObject([&](SceneObject& o) {
+      const std::string p = o.path();
+      if (p.size() > tail.size() && p.compare(p.size() - tail.size(), tail.size(), tail) == 0) found.push_back(&o);
+    });
+  }
   if (found.size() > 1) {
     // A name used more than once: the one that is active, if only one is.
     std::vector<SceneObject*> active;
@@ -128,13 +136,20 @@ SceneObject* ScenarioRunner::target(const std::string& name, Outcome& error) {
       if (o->activeInHierarchy()) active.push_back(o);
     if (active.size() == 1) return active.front();
     error = {Outcome::Error, "target " + name + " names " + std::to_string(found.size()) +
-                                 " objects; use its path from a root"};
+                                 " objects; use a longer path"};
     return nullptr;
   }
   if (found.size() == 1) return found.front();
-  // A handler binding: the visible button bound to HANDLER(ARG) or HANDLER,
-  // the topmost when there are several.
+  // A handler binding: the visible button bound to HANDLER(ARG) or HANDLER;
+  // of several, the topmost that a pointer can reach.
   const auto bound = game_.events().visibleButtonsBoundTo(name);
+  for (auto it = bound.rbegin(); it != bound.rend(); ++it) {
+    SceneObject& o = (*it)->object();
+    auto* rect = o.get<platform::UiRect>();
+    if (!rect) continue;
+    SceneObject* hit = game_.events().hitTest(rect->screenRect().center());
+    if (hit && game_.events().receiverFor(hit) == &o) return &o;
+  }
   if (!bound.empty()) return &bound.back()->object();
   error = {Outcome::Error, "unknown target " + name};
   return nullptr;

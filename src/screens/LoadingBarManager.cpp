@@ -11,7 +11,8 @@ OFFROAD_HANDLERS(LoadingBarManager, )
 
 void LoadingBarManager::onEnable() {
   currentValue = 0;
-  startRoutine(AnimateLoadingBar());
+  stopRoutine(animation_);
+  animation_ = startRoutine(AnimateLoadingBar());
 }
 
 platform::Routine LoadingBarManager::AnimateLoadingBar() {

@@ -30,4 +30,7 @@ class LoadingBarManager : public platform::Behaviour {
 
  private:
   float currentValue = 0;
+  // The running animation: a new enabling replaces it, so a bar that is
+  // disabled and enabled again never runs two animations at once.
+  platform::RoutineHandle animation_;
 };

@@ -1,0 +1,143 @@
+// The real binary: command-line errors, exit statuses, and determinism of
+// headless runs.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;  // stdout and stderr together
+};
+
+struct BinaryFixture : ::testing::Test {
+  fs::path dir;
+  BinaryFixture() {
+    dir = fs::temp_directory_path() / ("offroad-bin-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~BinaryFixture() override { fs::remove_all(dir); }
+
+  fs::path write(const std::string& name, const std::string& text) {
+    const fs::path p = dir / name;
+    std::ofstream(p) << text;
+    return p;
+  }
+
+  // Runs the game with these arguments (no shell is involved in the paths we build).
+  Outcome run(const std::string& args) {
+    const std::string cmd = std::string(OFFROAD_BINARY) + " " + args + " 2>&1";
+    Outcome r;
+    FILE* pipe = ::popen(cmd.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buf;
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
+    const int raw = ::pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+  }
+};
+
+TEST_F(BinaryFixture, BadOptionsGiveOneLineNamingTheOptionAndStatus2) {
+  struct Case {
+    std::string args;
+    std::string mentions;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"--headless --bogus", "--bogus"},
+           {"--headless --frame-dt abc", "--frame-dt"},
+           {"--headless --frame-dt 0", "--frame-dt"},
+           {"--headless --frame-dt -1", "--frame-dt"},
+           {"--headless --screen 12x", "--screen"},
+           {"--headless --screen 0x720", "--screen"},
+           {"--headless --seed -4", "--seed"},
+           {"--headless --seed x", "--seed"},
+           {"--headless --script", "--script"},
+           {"--headless --script /nonexistent/file.txt", "--script"},
+       }) {
+    Outcome r = run("--data-dir " + (dir / "data").string() + " " + c.args);
+    EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.mentions), std::string::npos) << c.args << "\n" << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c.args << "\n" << r.out;
+  }
+}
+
+TEST_F(BinaryFixture, UnknownSceneIsAnError) {
+  Outcome r = run("--headless --scene Nowhere --data-dir " + (dir / "data").string());
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("there is no scene named \"Nowhere\""), std::string::npos) << r.out;
+}
+
+TEST_F(BinaryFixture, HelpListsTheOptions) {
+  Outcome r = run("--help");
+  EXPECT_EQ(r.status, 0);
+  for (const char* opt : {"--headless", "--script", "--data-dir", "--frame-dt", "--screen", "--seed", "--scene"})
+    EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+}
+
+TEST_F(BinaryFixture, ScriptStatusesAndLogLines) {
+  const auto data = " --data-dir " + (dir / "data").string();
+  Outcome ok = run("--headless --script " + write("ok.txt", "run 10\nexpect scene Menu\n").string() + data);
+  EXPECT_EQ(ok.status, 0) << ok.out;
+  EXPECT_NE(ok.out.find(" P scene Boot\n"), std::string::npos) << ok.out;
+  EXPECT_NE(ok.out.find(" I Loading complete!\n"), std::string::npos) << ok.out;
+  EXPECT_NE(ok.out.find(" P scene Menu\n"), std::string::npos) << ok.out;
+
+  Outcome fail = run("--headless --script " + write("fail.txt", "run 1\nexpect scene Menu\nrun 1\n").string() + data);
+  EXPECT_EQ(fail.status, 1);
+  EXPECT_NE(fail.out.find("FAIL line 2: expect scene Menu: scene is Boot\n"), std::string::npos) << fail.out;
+
+  Outcome error = run("--headless --script " + write("err.txt", "run 1\nfly away\n").string() + data);
+  EXPECT_EQ(error.status, 2);
+  EXPECT_NE(error.out.find("ERROR line 2: unknown command fly\n"), std::string::npos) << error.out;
+
+  // The log file in the data directory has the same lines.
+  std::ifstream logFile(dir / "data" / "offroad.log");
+  std::string all((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+  EXPECT_NE(all.find(" P scene Menu"), std::string::npos);
+}
+
+TEST_F(BinaryFixture, SettingsPersistAcrossRuns) {
+  const auto data = " --data-dir " + (dir / "data").string();
+  Outcome a = run("--headless --script " + write("a.txt", "set coins 1234\nset JName3 \"Dune Buggy\"\n").string() + data);
+  ASSERT_EQ(a.status, 0) << a.out;
+  Outcome b = run("--headless --script " +
+              write("b.txt", "expect key coins 1234\nexpect key JName3 \"Dune Buggy\"\n").string() + data);
+  EXPECT_EQ(b.status, 0) << b.out;
+}
+
+TEST_F(BinaryFixture, SameScriptSameOptionsSameOutput) {
+  const fs::path script = write("det.txt", "run 3\ndump\nset coins 7\nrun 7.5\ndump\nframes 3\ndump\n");
+  auto once = [&](const std::string& name, const std::string& extra) {
+    fs::remove_all(dir / name);
+    return run("--headless --seed 42 --script " + script.string() + " --data-dir " + (dir / name).string() + extra);
+  };
+  Outcome a = once("a", ""), b = once("b", "");
+  ASSERT_EQ(a.status, 0) << a.out;
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_GT(std::count(a.out.begin(), a.out.end(), '\n'), 5);
+  // Another frame duration gives another run (the option is honoured).
+  Outcome c = once("c", " --frame-dt 0.02");
+  EXPECT_EQ(c.status, 0) << c.out;
+  EXPECT_NE(a.out, c.out);
+}
+
+TEST_F(BinaryFixture, WithoutHeadlessAndNoWindowItSaysSo) {
+  Outcome r = run("--data-dir " + (dir / "data").string());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("--headless"), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// The scenario runner: commands, conditions, targets and exit statuses, on a
+// small scene of buttons built for the test.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/Game.h"
+#include "app/ScenarioRunner.h"
+#include "content/UiKit.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/SettingsStore.h"
+
+using namespace platform;
+
+namespace {
+
+// Counts the handler calls it gets; a button binds to it.
+class Counter : public Behaviour {
+  OFFROAD_BEHAVIOUR(Counter)
+
+ public:
+  int clicks = 0;
+  int last = -1;
+  int downs = 0, ups = 0;
+  void Click() { ++clicks; }
+  void Pick(int n) { last = n; }
+  void Quit() { engine().requestQuit(); }
+  void onUpdate() override {
+    if (input().keyDown(Key::H)) log().info("H went down");
+    if (input().keyUp(Key::H)) log().info("H went up");
+  }
+};
+OFFROAD_HANDLERS(Counter, .add("Click", &Counter::Click).add("Pick", &Counter::Pick).add("Quit", &Counter::Quit))
+
+// Records pointer down/up like a held driving button.
+class HoldProbe : public Behaviour {
+  OFFROAD_CLASS(HoldProbe)
+
+ public:
+  bool held = false;
+  bool handlesPointer() const override { return true; }
+  void onPointerDown(const PointerEvent&) override { held = true; }
+  void onPointerUp(const PointerEvent&) override { held = false; }
+};
+
+struct RunnerFixture : ::testing::Test {
+  std::filesystem::path dir;
+  std::unique_ptr<Game> game;
+  Counter* counter = nullptr;
+
+  RunnerFixture() {
+    dir = std::filesystem::temp_directory_path() /
+          ("offroad-runner-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    GameOptions o;
+    o.headless = true;
+    o.dataDir = dir;
+    o.logToStdout = false;
+    game = std::make_unique<Game>(o);
+    EXPECT_TRUE(game->start());
+    game->engine().registerScene("t", [this](Scene& s) { build(s); });
+    EXPECT_TRUE(game->engine().loadSceneNow("t"));
+  }
+  ~RunnerFixture() override {
+    runner.reset();
+    game.reset();
+    std::filesystem::remove_all(dir);
+  }
+
+  void build(Scene& s) {
+    counter = &s.create("Logic").add<Counter>();
+    SceneObject& canvas = content::makeCanvas(s, "Ui");
+    SceneObject& ok = content::makeImage(canvas, "OkBtn", content::palette::orange);
+    content::place(ok, {0.25f, 0.5f}, {0, 0}, {200, 100});
+    ok.add<Button>().bind(*counter, "Click");
+    content::makeText(ok, "Label", "OK", 30, content::palette::sand);
+
+    SceneObject& pick = content::makeImage(canvas, "PickBtn", content::palette::slate);
+    content::place(pick, {0.75f, 0.5f}, {0, 0}, {200, 100});
+    pick.add<Button>().bind(*counter, "Pick", 7);
+
+    SceneObject& off = content::makeImage(canvas, "OffBtn", content::palette::slate);
+    content::place(off, {0.5f, 0.2f}, {0, 0}, {200, 100});
+    off.add<Button>().interactable = false;
+
+    // A button under a cover.
+    SceneObject& under = content::makeImage(canvas, "UnderBtn", content::palette::slate);
+    content::place(under, {0.5f, 0.8f}, {0, 0}, {200, 100});
+    under.add<Button>().bind(*counter, "Click");
+    SceneObject& cover = content::makeImage(canvas, "Cover", content::palette::night);
+    content::place(cover, {0.5f, 0.8f}, {0, 0}, {300, 150});
+
+    SceneObject& hidden = content::makeImage(canvas, "HiddenBtn", content::palette::slate);
+    content::place(hidden, {0.1f, 0.1f}, {0, 0}, {100, 100});
+    hidden.add<Button>().bind(*counter, "Quit");
+    hidden.setActive(false);
+
+    for (const char* name : {"Gas", "Brake"}) {
+      SceneObject& b = content::makeImage(canvas, name, content::palette::slate);
+      content::place(b, {name[0] == 'G' ? 0.9f : 0.1f, 0.5f}, {0, 0}, {120, 120});
+      b.add<HoldProbe>();
+    }
+    // Two objects of one name, one active: the active one is meant.
+    content::makeText(canvas, "Twin", "one", 20, content::palette::sand).setActive(false);
+    content::makeText(canvas, "Twin", "two", 20, content::palette::sand);
+  }
+
+  struct Result {
+    int status;
+    std::string out;
+  };
+  // One runner for the fixture, as for one script: a press in one run is
+  // released in a later one.
+  std::ostringstream out;
+  std::unique_ptr<ScenarioRunner> runner;
+  Result run(const std::string& script) {
+    if (!runner) runner = std::make_unique<ScenarioRunner>(*game, out);
+    out.str("");
+    const int status = runner->runText(script);
+    return {status, out.str()};
+  }
+};
+
+TEST(ScenarioTokens, QuotesCommentsAndSpaces) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> words;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"run 10", {"run", "10"}},
+           {"  expect   text A \"two words\"  # why", {"expect", "text", "A", "two words"}},
+           {"set JName0 \"a # not a comment\"", {"set", "JName0", "a # not a comment"}},
+           {"# only a comment", {}},
+           {"expect text A \"\"", {"expect", "text", "A", ""}},
+       }) {
+    std::vector<ScenarioRunner::Token> tokens;
+    std::string why;
+    ASSERT_TRUE(ScenarioRunner::tokenize(c.line, tokens, why)) << c.line;
+    std::vector<std::string> words;
+    for (const auto& t : tokens) words.push_back(t.text);
+    EXPECT_EQ(words, c.words) << c.line;
+  }
+  std::vector<ScenarioRunner::Token> tokens;
+  std::string why;
+  EXPECT_FALSE(ScenarioRunner::tokenize("text A \"open", tokens, why));
+}
+
+TEST_F(RunnerFixture, TapClicksThroughThePointerPath) {
+  auto r = run("tap OkBtn\ntap Pick(7)\ntap Click\nexpect scene t\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(counter->clicks, 2);
+  EXPECT_EQ(counter->last, 7);
+}
+
+TEST_F(RunnerFixture, TapRefusesHiddenCoveredAndDisabledTargets) {
+  struct Case {
+    std::string script;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"tap HiddenBtn", "FAIL line 1: tap HiddenBtn: HiddenBtn is hidden"},
+           {"tap UnderBtn", "FAIL line 1: tap UnderBtn: UnderBtn is covered by Ui/Cover"},
+           {"tap OffBtn", "FAIL line 1: tap OffBtn: OffBtn is not interactable"},
+       }) {
+    auto r = run(c.script);
+    EXPECT_EQ(r.status, 1) << c.script;
+    EXPECT_EQ(r.out, c.message + "\n");
+  }
+  EXPECT_EQ(counter->clicks, 0);
+}
+
+TEST_F(RunnerFixture, PressHoldsSeveralPointersAtOnce) {
+  auto* gas = game->engine().scene()->find("Ui/Gas")->get<HoldProbe>();
+  auto* brake = game->engine().scene()->find("Ui/Brake")->get<HoldProbe>();
+  auto r = run("press Gas\npress Brake\nframes 1\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(gas->held);
+  EXPECT_TRUE(brake->held);
+  r = run("release Gas\nframes 1\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(gas->held);
+  EXPECT_TRUE(brake->held);
+}
+
+TEST_F(RunnerFixture, KeyGoesDownThenUpInTheNextFrame) {
+  auto r = run("key H\nframes 1\nexpect log \"H went down\"\nexpect nolog \"H went up\"\nframes 1\n"
+               "expect logcount \"H went up\" 1\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST_F(RunnerFixture, ConditionsReadTheGame) {
+  auto r = run(
+      "set coins 2500\nset JName0 \"Big Truck\"\n"
+      "expect key coins 2500\nexpect key JName0 \"Big Truck\"\nexpect not key coins 0\n"
+      "expect key never 0\nexpect key neverText \"\"\n"
+      "expect active OkBtn\nexpect inactive HiddenBtn\nexpect text OkBtn/Label \"OK\"\n"
+      "expect text Twin \"two\"\nexpect interactable OkBtn\nexpect not interactable OffBtn\n"
+      "expect enabled Counter\nexpect timescale 1\nexpect unmuted\nexpect not muted\n"
+      "call Counter.Pick 3\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(counter->last, 3);
+  EXPECT_EQ(game->engine().settings().getInt("coins"), 2500);
+}
+
+TEST_F(RunnerFixture, FailuresSayWhatWasFound) {
+  struct Case {
+    std::string script;
+    std::string out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"expect scene Menu", "FAIL line 1: expect scene Menu: scene is t\n"},
+           {"\n# x\nexpect key coins 5", "FAIL line 3: expect key coins 5: coins is 0\n"},
+           {"expect text OkBtn/Label \"NO\"", "FAIL line 1: expect text OkBtn/Label \"NO\": text is \"OK\"\n"},
+           {"expect log \"nothing like this\"",
+            "FAIL line 1: expect log \"nothing like this\": 0 log lines contain \"nothing like this\"\n"},
+           {"until key coins 1 within 0.5",
+            "FAIL line 1: until key coins 1 within 0.5: not within 0.500 s: coins is 0\n"},
+           {"expect not active OkBtn", "FAIL line 1: expect not active OkBtn: it holds\n"},
+       }) {
+    auto r = run(c.script);
+    EXPECT_EQ(r.status, 1) << c.script;
+    EXPECT_EQ(r.out, c.out);
+  }
+}
+
+TEST_F(RunnerFixture, LinesThatCannotRunAreErrors) {
+  struct Case {
+    std::string script;
+    std::string out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"jump 3", "ERROR line 1: unknown command jump\n"},
+           {"run ten", "ERROR line 1: bad number ten\n"},
+           {"run -1", "ERROR line 1: bad number -1\n"},
+           {"frames 2.5", "ERROR line 1: bad number 2.5\n"},
+           {"tap Nowhere", "ERROR line 1: unknown target Nowhere\n"},
+           {"key Banana", "ERROR line 1: unknown key Banana\n"},
+           {"call Nobody.Click", "ERROR line 1: no active behaviour of class Nobody\n"},
+           {"call Counter.Fly", "ERROR line 1: Counter has no handler Fly\n"},
+           {"expect sky blue", "ERROR line 1: unknown condition sky\n"},
+           {"set coins lots", "ERROR line 1: bad number lots\n"},
+           {"expect text A \"open", "ERROR line 1: unterminated quote\n"},
+           {"release Gas", "ERROR line 1: release Gas without a press\n"},
+       }) {
+    auto r = run(c.script);
+    EXPECT_EQ(r.status, 2) << c.script;
+    EXPECT_EQ(r.out, c.out) << c.script;
+  }
+}
+
+TEST_F(RunnerFixture, UntilAdvancesOnlyAsFarAsNeeded) {
+  const auto before = game->engine().frameCount();
+  auto r = run("until scene t\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(game->engine().frameCount(), before) << "a condition that holds costs no frame";
+  r = run("run 1\n");
+  EXPECT_EQ(game->engine().frameCount(), before + 60);
+}
+
+TEST_F(RunnerFixture, DumpIsOneJsonLine) {
+  auto r = run("set coins 3\nset JName0 \"x\"\ndump\n");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find("{\"scene\":\"t\",\"time\":"), 0u) << r.out;
+  EXPECT_NE(r.out.find("\"keys\":{\"JName0\":\"x\",\"coins\":3}"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("{\"path\":\"Ui/OkBtn\",\"position\":["), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("HiddenBtn"), std::string::npos) << "inactive objects are left out";
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+}
+
+}  // namespace
