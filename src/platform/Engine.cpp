@@ -15,10 +15,10 @@ Engine::Engine(Log& log, SettingsStore& settings, std::uint32_t seed)
 Engine::~Engine() {
   // End the scenes with their hooks, so behaviours let go of what they hold.
   if (scene_) {
-    for (std::size_t i = scene_->roots().size(); i-- > 0;) destroyNow(*scene_->roots()[i]);
+    endScene(*scene_);
     scene_.reset();
   }
-  for (std::size_t i = survivors_->roots().size(); i-- > 0;) destroyNow(*survivors_->roots()[i]);
+  endScene(*survivors_);
   for (auto& r : routines_)
     if (r && r->handle) r->handle.destroy();
   routines_.clear();
@@ -35,6 +35,21 @@ int Engine::randomRange(int min, int maxExclusive) {
   if (maxExclusive <= min) return min;
   return std::uniform_int_distribution<int>(min, maxExclusive - 1)(random_);
 }
+
+namespace {
+// Calls into a backend (input phase, physics, renderer); what it throws is
+// logged, so the frame goes on.
+template <class Fn>
+void guardedBackend(Log& log, const char* what, Fn&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    log.error(std::string(what) + " failed: " + e.what());
+  } catch (...) {
+    log.error(std::string(what) + " failed");
+  }
+}
+}  // namespace
 
 void Engine::guarded(Behaviour& b, const char* what, const std::function<void()>& fn) {
   try {
@@ -78,9 +93,15 @@ bool Engine::loadSceneNow(std::string_view name) {
   return true;
 }
 
+void Engine::endScene(Scene& scene) {
+  // Last root first, until none is left: a teardown hook may add a root (an
+  // object spawned on destroy), and that one must end with the scene too.
+  while (!scene.roots().empty()) destroyNow(*scene.roots().back());
+}
+
 void Engine::applySceneLoad(const std::string& name) {
   if (scene_) {
-    for (std::size_t i = scene_->roots().size(); i-- > 0;) destroyNow(*scene_->roots()[i]);
+    endScene(*scene_);
     scene_.reset();
   }
   compactLists();
@@ -90,19 +111,50 @@ void Engine::applySceneLoad(const std::string& name) {
     builders_.at(name)(*scene_);
   } catch (const std::exception& e) {
     log_.error("building scene " + name + " failed: " + e.what());
+  } catch (...) {
+    log_.error("building scene " + name + " failed");
   }
   startScene(*scene_);
 }
 
 void Engine::startScene(Scene& scene) {
+  // Copies the builder asked to keep while a kept one already exists go
+  // without any hook.
+  for (auto& h : droppedAtStart_)
+    if (SceneObject* o = h.get()) dropSilently(*o);
+  droppedAtStart_.clear();
+  // Objects kept while the scene was built join the survivors now, before any
+  // hook runs; they start after the scene's own objects.
+  for (auto& h : survivorsToStart_)
+    if (SceneObject* o = h.get(); o && !o->parent() && &o->scene() == &scene)
+      if (auto owned = scene.detach(*o)) survivors_->adopt(std::move(owned));
+
   scene.started_ = true;
-  for (std::size_t i = 0; i < scene.roots().size(); ++i) {
-    SceneObject& root = *scene.roots()[i];
-    if (root.activeSelf()) root.propagateActivation(true);
-  }
+  // The roots the scene was built with: a hook may move a root to the
+  // survivors (keepAcrossLoads from onCreate) or add roots, which must not
+  // make the walk skip one.
+  std::vector<Handle<SceneObject>> roots;
+  for (const auto& r : scene.roots()) roots.emplace_back(r.get());
+  for (auto& h : roots)
+    if (SceneObject* o = h.get(); o && o->activeSelf()) o->propagateActivation(true);
   for (auto& h : survivorsToStart_)
     if (SceneObject* o = h.get(); o && o->activeSelf()) o->propagateActivation(true);
   survivorsToStart_.clear();
+}
+
+void Engine::dropSilently(SceneObject& object) {
+  // Never started: no hook, but calls and routines asked for during the build end.
+  std::function<void(SceneObject&)> endAll = [&](SceneObject& o) {
+    for (const auto& c : o.components())
+      if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+        b->destroying_ = true;
+        cancel(*b, {});
+        stopAllRoutines(*b);
+      }
+    for (const auto& child : o.children()) endAll(*child);
+  };
+  endAll(object);
+  removeFromHierarchy(object);
 }
 
 bool Engine::hasSurvivor(const std::string& key) const {
@@ -119,21 +171,26 @@ bool Engine::keepAcrossLoads(SceneObject& root, const std::string& uniqueKey) {
   Scene& from = root.scene();
   if (!uniqueKey.empty()) {
     if (hasSurvivor(uniqueKey)) {
-      // One copy only. A copy that has not started yet goes without any hook.
+      // One copy only. A copy that has not started yet goes without any hook
+      // when its scene starts; until then the builder may still use it.
       if (from.started())
         destroy(root);
       else
-        from.detach(root);
+        droppedAtStart_.emplace_back(&root);
       return false;
     }
     uniqueSurvivors_[uniqueKey] = Handle<SceneObject>(&root);
   }
+  root.survivor_ = true;
+  if (!from.started()) {
+    // Kept while its scene is being built: it moves, and starts, with that
+    // scene (components the builder adds later get no hook before then).
+    survivorsToStart_.emplace_back(&root);
+    return true;
+  }
   auto owned = from.detach(root);
   if (!owned) return false;
-  root.survivor_ = true;
   survivors_->adopt(std::move(owned));
-  // Kept while its scene is being built: it starts with that scene.
-  if (!from.started()) survivorsToStart_.emplace_back(&root);
   return true;
 }
 
@@ -153,6 +210,10 @@ void Engine::destroyNow(SceneObject& object) {
     for (std::size_t i = 0; i < o.childCount(); ++i) endAll(*o.child(i));
   };
   endAll(object);
+  removeFromHierarchy(object);
+}
+
+void Engine::removeFromHierarchy(SceneObject& object) {
   if (SceneObject* parent = object.parent()) {
     auto& siblings = parent->children_;
     auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == &object; });
@@ -453,8 +514,9 @@ void Engine::runFixedSteps() {
       if (b && b->started_) guarded(*b, "onFixedStep", [&] { b->onFixedStep(); });
     }
     if (physics_) {
-      physics_->step(time_.fixedDeltaTime);
-      physics_->dispatchContacts();
+      guardedBackend(log_, "physics step", [&] { physics_->step(time_.fixedDeltaTime); });
+      // Contact hooks run from here; one that throws must not end the frame.
+      guardedBackend(log_, "contact dispatch", [&] { physics_->dispatchContacts(); });
     }
     time_.inFixedStep = false;
   }
@@ -495,18 +557,23 @@ void Engine::frame(float unscaledDt) {
   time_.time += time_.deltaTime;
 
   input_.beginFrame(unscaledDt);
-  if (inputPhase_) inputPhase_->process();
+  if (inputPhase_) guardedBackend(log_, "input phase", [&] { inputPhase_->process(); });
   runPendingStarts();
   runFixedSteps();
   runUpdates();
   runDelayedCalls();
   runRoutines(false);
-  if (renderer_) renderer_->render();
+  if (renderer_) guardedBackend(log_, "rendering", [&] { renderer_->render(); });
   runRoutines(true);
 
-  for (auto& h : pendingDestroy_)
-    if (SceneObject* o = h.get()) destroyNow(*o);
-  pendingDestroy_.clear();
+  // An onDestroy may destroy more objects: they go in this same pass (taken
+  // in batches, since the hooks append to the list).
+  while (!pendingDestroy_.empty()) {
+    std::vector<Handle<SceneObject>> batch;
+    batch.swap(pendingDestroy_);
+    for (auto& h : batch)
+      if (SceneObject* o = h.get()) destroyNow(*o);
+  }
   if (hasPendingScene_) {
     hasPendingScene_ = false;
     applySceneLoad(pendingScene_);

@@ -188,6 +188,10 @@ class Engine {
   void finishRoutine(RoutineEntry& entry);
   void compactLists();
   void destroyNow(SceneObject& object);
+  // Frees an object without hooks (a copy dropped before its scene started).
+  void dropSilently(SceneObject& object);
+  void removeFromHierarchy(SceneObject& object);
+  void endScene(Scene& scene);
   void applySceneLoad(const std::string& name);
   void startScene(Scene& scene);
 
@@ -204,6 +208,7 @@ class Engine {
   std::unique_ptr<Scene> survivors_;
   std::map<std::string, Handle<SceneObject>> uniqueSurvivors_;
   std::vector<Handle<SceneObject>> survivorsToStart_;
+  std::vector<Handle<SceneObject>> droppedAtStart_;
   std::string pendingScene_;
   bool hasPendingScene_ = false;
   std::vector<Handle<SceneObject>> pendingDestroy_;

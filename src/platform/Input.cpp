@@ -77,12 +77,37 @@ void Input::postTouch(int id, Vec2 p, bool down) {
 void Input::postTouchMove(int id, Vec2 p) { pending_.push_back({Event::TouchMove, id, false, p, 0}); }
 
 void Input::releaseAll() {
-  for (std::size_t i = 1; i < kKeys; ++i)
-    if (held_[i]) postKey(static_cast<Key>(i), false);
-  for (int b = 0; b < 3; ++b)
-    if (mouseHeld_[b]) postMouseButton(b, false);
+  // What is down once the events still waiting are applied: a press posted
+  // just before the focus went must not stay held either.
+  std::array<bool, kKeys> keys = held_;
+  std::array<bool, 3> buttons = mouseHeld_;
+  std::vector<std::pair<int, Vec2>> fingers;
   for (const auto& t : touches_)
-    if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) postTouch(t.fingerId, t.position, false);
+    if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) fingers.emplace_back(t.fingerId, t.position);
+  auto finger = [&](int id) {
+    return std::find_if(fingers.begin(), fingers.end(), [id](const auto& f) { return f.first == id; });
+  };
+  for (const Event& e : pending_) {
+    switch (e.kind) {
+      case Event::KeyEv: keys[static_cast<std::size_t>(e.code)] = e.down; break;
+      case Event::MouseButton: buttons[static_cast<std::size_t>(e.code)] = e.down; break;
+      case Event::TouchDown:
+        if (finger(e.code) == fingers.end()) fingers.emplace_back(e.code, e.pos);
+        break;
+      case Event::TouchMove:
+        if (auto f = finger(e.code); f != fingers.end()) f->second = e.pos;
+        break;
+      case Event::TouchUp:
+        if (auto f = finger(e.code); f != fingers.end()) fingers.erase(f);
+        break;
+      default: break;
+    }
+  }
+  for (std::size_t i = 1; i < kKeys; ++i)
+    if (keys[i]) postKey(static_cast<Key>(i), false);
+  for (int b = 0; b < 3; ++b)
+    if (buttons[static_cast<std::size_t>(b)]) postMouseButton(b, false);
+  for (const auto& [id, pos] : fingers) postTouch(id, pos, false);
 }
 
 void Input::beginFrame(float dt) {
@@ -108,7 +133,18 @@ void Input::beginFrame(float dt) {
     return nullptr;
   };
 
+  // A finger lifted and put down again within one frame: the old touch ends in
+  // this frame and the new one (with that finger's later events) waits for the
+  // next, instead of the new press being lost. (A finger put down and lifted
+  // within one frame shows as one Ended touch: the UI reads that as a tap.)
+  std::vector<Event> carried;
+  std::vector<int> waitingFingers;
   for (const Event& e : pending_) {
+    const bool touchEvent = e.kind == Event::TouchDown || e.kind == Event::TouchUp || e.kind == Event::TouchMove;
+    if (touchEvent && std::find(waitingFingers.begin(), waitingFingers.end(), e.code) != waitingFingers.end()) {
+      carried.push_back(e);
+      continue;
+    }
     switch (e.kind) {
       case Event::KeyEv: {
         const auto i = static_cast<std::size_t>(e.code);
@@ -130,6 +166,11 @@ void Input::beginFrame(float dt) {
       case Event::Wheel: wheel_ += e.amount; break;
       case Event::TouchDown:
         if (Touch* t = findTouch(e.code)) {
+          if (t->phase == TouchPhase::Ended) {  // put down again: a new touch, next frame
+            waitingFingers.push_back(e.code);
+            carried.push_back(e);
+            break;
+          }
           t->deltaPosition += e.pos - t->position;
           t->position = e.pos;
         } else {
@@ -152,7 +193,7 @@ void Input::beginFrame(float dt) {
         break;
     }
   }
-  pending_.clear();
+  pending_ = std::move(carried);
 
   horizontal_ = smoothAxis(horizontal_, axisRaw("Horizontal"), axisSensitivity, axisGravity, dt);
   vertical_ = smoothAxis(vertical_, axisRaw("Vertical"), axisSensitivity, axisGravity, dt);

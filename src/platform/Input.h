@@ -34,7 +34,10 @@ struct Touch {
 // The input state of one frame. Backends and the scenario runner post events
 // at any time; beginFrame() applies them at the start of the frame, so every
 // behaviour in a frame sees the same state. A key that went down and up within
-// one frame reports both went-down and went-up in that frame.
+// one frame reports both went-down and went-up in that frame; a touch that
+// began and ended within one frame shows only as Ended, in that frame (a tap),
+// and a finger lifted and put down again within one frame ends its touch in
+// that frame and begins a new one in the next.
 class Input {
  public:
   // --- what the game reads

@@ -20,20 +20,22 @@ float wrap360(float deg) {
 }  // namespace
 
 Vec3 eulerFromQuat(const Quat& qIn) {
-  // Rotation matrix of q = Ry(yaw) * Rx(pitch) * Rz(roll).
-  const glm::mat3 m = glm::mat3_cast(glm::normalize(qIn));
-  // m[col][row]; element (row 1, col 2) = -sin(pitch)
-  const float sinPitch = std::clamp(-m[2][1], -1.0f, 1.0f);
-  float pitch = std::asin(sinPitch);
-  float yaw, roll;
-  if (std::abs(sinPitch) < 0.9999f) {
-    yaw = std::atan2(m[2][0], m[2][2]);
-    roll = std::atan2(m[0][1], m[1][1]);
-  } else {
-    // Gimbal lock: fold roll into heading.
-    yaw = std::atan2(-m[0][2], m[0][0]);
-    roll = 0;
-  }
+  // Rotation matrix of q = Ry(yaw) * Rx(pitch) * Rz(roll); m[col][row].
+  const Quat q = glm::normalize(qIn);
+  const glm::mat3 m = glm::mat3_cast(q);
+  // Row 1 is (cos pitch sin roll, cos pitch cos roll, -sin pitch). atan2 keeps
+  // the tilt accurate right up to vertical, where asin loses it.
+  const float sinPitch = -m[2][1];
+  const float cosPitch = std::hypot(m[0][1], m[1][1]);
+  const float pitch = std::atan2(sinPitch, cosPitch);
+  // Heading from where forward points; straight up or down (gimbal lock),
+  // from where right points, which folds the roll into the heading.
+  const float yaw = cosPitch > 1e-6f ? std::atan2(m[2][0], m[2][2]) : std::atan2(-m[0][2], m[0][0]);
+  // Roll is what is left once heading and tilt are undone. Taken this way it
+  // also absorbs the heading's imprecision near vertical, so the three angles
+  // always rebuild the same rotation.
+  const Vec3 right = glm::angleAxis(-pitch, kRight) * glm::angleAxis(-yaw, kUp) * q * kRight;
+  const float roll = std::atan2(right.y, right.x);
   return {wrap360(glm::degrees(pitch)), wrap360(glm::degrees(yaw)), wrap360(glm::degrees(roll))};
 }
 

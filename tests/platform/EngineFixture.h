@@ -36,6 +36,15 @@ inline long countOf(const Trace& trace, const std::string& entry) {
   return std::count(trace.begin(), trace.end(), entry);
 }
 
+// `trace` without the entries that end with `suffix` (".onFixedStep": how many
+// fixed steps a frame gets depends on the accumulated time).
+inline Trace without(const Trace& trace, const std::string& suffix) {
+  Trace out;
+  for (const auto& e : trace)
+    if (e.size() < suffix.size() || e.compare(e.size() - suffix.size(), suffix.size(), suffix) != 0) out.push_back(e);
+  return out;
+}
+
 // The entries of `trace` that start with "name.", in order.
 inline Trace hooksOf(const Trace& trace, const std::string& name) {
   Trace out;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Log.h"
@@ -436,6 +438,23 @@ TEST_F(SettingsStoreTest, ReadsSeeWritesFromAnotherConnection) {
   EXPECT_EQ(store.getInt("laps"), 5);
   store.setInt("laps", 6);
   EXPECT_EQ(raw.text("SELECT value FROM settings WHERE key = 'laps'"), "6");
+  EXPECT_TRUE(errorLines(log_).empty()) << joined(errorLines(log_));
+}
+
+// Another program (a second game instance, a settings tool) holding the
+// write lock for a moment must not make a write fail.
+TEST_F(SettingsStoreTest, WriteWaitsForABriefLockHeldElsewhere) {
+  SettingsStore store(file(), log_);
+  store.setInt("laps", 1);
+  RawDb locker(file());
+  locker.exec("BEGIN IMMEDIATE");
+  std::thread release([&locker] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    locker.exec("COMMIT");
+  });
+  store.setInt("laps", 2);
+  release.join();
+  EXPECT_EQ(store.getInt("laps"), 2);
   EXPECT_TRUE(errorLines(log_).empty()) << joined(errorLines(log_));
 }
 
