@@ -7,6 +7,7 @@ packages=(
   cmake g++ make pkg-config
   libsqlite3-dev libglm-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libbullet-dev libsdl2-dev libstb-dev libopenal-dev fonts-dejavu-core
 )
 
 missing=()

@@ -51,14 +51,10 @@ void guardedBackend(Log& log, const char* what, Fn&& fn) {
 }
 }  // namespace
 
-void Engine::guarded(Behaviour& b, const char* what, const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    log_.error(std::string(b.className()) + " " + what + " failed: " + e.what());
-  } catch (...) {
-    log_.error(std::string(b.className()) + " " + what + " failed");
-  }
+void Engine::logHookFailure(const Behaviour& b, const char* what, const char* why) {
+  std::string line = std::string(b.className()) + " " + what + " failed";
+  if (why) line += std::string(": ") + why;
+  log_.error(line);
 }
 
 // ---------------------------------------------------------------- scenes
@@ -366,8 +362,11 @@ void Engine::runDelayedCalls() {
   std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
   for (const Due& d : due) {
     // Look the call up again: an earlier handler may have cancelled it (and
-    // calls_ may have grown).
-    auto it = std::find_if(calls_.begin(), calls_.end(), [&](const DelayedCall& c) { return c.seq == d.seq; });
+    // calls_ may have grown). calls_ stays in the order of seq (appended with
+    // a rising seq, erased in place), so a binary search finds it.
+    auto it = std::lower_bound(calls_.begin(), calls_.end(), d.seq,
+                               [](const DelayedCall& c, std::uint64_t seq) { return c.seq < seq; });
+    if (it != calls_.end() && it->seq != d.seq) it = calls_.end();
     if (it == calls_.end() || it->cancelled) continue;
     Behaviour* target = it->target;
     const std::string handler = it->handler;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -156,10 +157,22 @@ class Engine {
   bool routineRunning(RoutineHandle handle) const;
   std::size_t routineCount() const;
   std::size_t delayedCallCount() const;
-  // Calls a hook, logging (never passing on) anything it throws.
-  void guarded(Behaviour& b, const char* what, const std::function<void()>& fn);
+  // Calls a hook, logging (never passing on) anything it throws. A template,
+  // so the hot per-frame calls need no type-erased wrapper.
+  template <class Fn>
+  void guarded(Behaviour& b, const char* what, Fn&& fn) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      logHookFailure(b, what, e.what());
+    } catch (...) {
+      logHookFailure(b, what, nullptr);
+    }
+  }
 
  private:
+  void logHookFailure(const Behaviour& b, const char* what, const char* why);
+
   struct DelayedCall {
     Behaviour* target;
     std::string handler;
