@@ -509,6 +509,7 @@ struct CorruptCase {
   const char* name;
   std::string (*bytes)(const fs::path& scratch);
 };
+void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
 
 const CorruptCase kCorruptCases[] = {
     {"RandomBytes", [](const fs::path&) { return randomBytes(4096, 7); }},
@@ -641,6 +642,7 @@ struct UnusableLocation {
   // Builds the obstacle under `dir` and returns the store's path.
   fs::path (*setUp)(const fs::path& dir);
 };
+void PrintTo(const UnusableLocation& c, std::ostream* os) { *os << c.name; }
 
 const UnusableLocation kUnusableLocations[] = {
     // Root can write anywhere, but no one can make a directory out of a file.
