@@ -7,6 +7,8 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
+#include "platform/render/Picture.h"
+#include "platform/sdl/SdlBackend.h"
 #include "platform/ui/Ui.h"
 #include "state/Keys.h"
 
@@ -16,6 +18,7 @@ Game::Game(GameOptions options) : options_(std::move(options)), log_(std::make_u
 
 Game::~Game() {
   // The scenes end before the store and the log they use.
+  if (window_) window_->detach();
   if (engine_) {
     engine_->setInputPhaseHandler(nullptr);
     log_->setClock([t = engine_->time().time] { return t; });
@@ -23,6 +26,7 @@ Game::~Game() {
   events_.reset();
   engine_.reset();
   store_.reset();
+  window_.reset();
 }
 
 std::filesystem::path Game::defaultDataDir() {
@@ -33,6 +37,20 @@ std::filesystem::path Game::defaultDataDir() {
 }
 
 bool Game::start() {
+  if (!options_.headless) {
+    // The window first: where there is none, nothing else is worth setting up.
+    platform::WindowOptions w;
+    w.width = static_cast<int>(options_.screen.x);
+    w.height = static_cast<int>(options_.screen.y);
+    w.fullscreen = options_.fullscreen;
+    w.vsync = options_.vsync;
+    w.gles = options_.gles;
+    window_ = std::make_unique<platform::SdlBackend>();
+    if (!window_->open(w, windowError_)) {
+      window_.reset();
+      return false;
+    }
+  }
   std::error_code ec;
   std::filesystem::create_directories(options_.dataDir, ec);
   if (ec || !std::filesystem::is_directory(options_.dataDir)) {
@@ -48,6 +66,15 @@ bool Game::start() {
   engine_->setPersistentDataPath(options_.dataDir);
   events_ = std::make_unique<platform::EventSystem>(*engine_);
   engine_->setInputPhaseHandler(events_.get());
+  if (window_) {
+    platform::RendererOptions r;
+    if (!options_.fontPath.empty()) r.fontPath = options_.fontPath;
+    r.msaaSamples = options_.msaaSamples;
+    if (!window_->attach(*engine_, events_.get(), r, windowError_)) {
+      window_.reset();
+      return false;
+    }
+  }
 
   content::registerScenes(*engine_);
   const std::string first = options_.scene.empty() ? scenes::Boot : options_.scene;
@@ -61,4 +88,36 @@ bool Game::start() {
   return engine_->loadSceneNow(first);
 }
 
-void Game::frame() { engine_->frame(options_.frameDt); }
+void Game::frame() {
+  if (window_) window_->pumpEvents(options_.windowInput);
+  engine_->frame(options_.frameDt);
+  if (window_) window_->present();
+}
+
+void Game::play() {
+  if (!window_) {
+    while (!engine_->quitRequested()) frame();
+    return;
+  }
+  platform::FrameClock& clock = window_->clock();
+  clock.tick(window_->now(), engine_->time().fixedDeltaTime, engine_->timeScale());
+  while (!engine_->quitRequested()) {
+    window_->pumpEvents(true);
+    const float dt = clock.tick(window_->now(), engine_->time().fixedDeltaTime, engine_->timeScale());
+    engine_->frame(dt);
+    window_->present();
+  }
+}
+
+bool Game::screenshot(const std::filesystem::path& file, std::string& why) {
+  if (!window_) {
+    why = "no picture without a window (headless run)";
+    return false;
+  }
+  platform::Picture picture;
+  if (!window_->captureScreen(picture)) {
+    why = "nothing has been rendered yet";
+    return false;
+  }
+  return platform::writePng(picture, file, why);
+}

@@ -11,6 +11,7 @@ namespace platform {
 class Engine;
 class EventSystem;
 class Log;
+class SdlBackend;
 class SettingsStore;
 }  // namespace platform
 
@@ -22,6 +23,16 @@ struct GameOptions {
   std::uint32_t seed = 0;
   std::string scene;               // empty: the boot scene
   bool logToStdout = true;
+
+  // The window (without headless).
+  bool fullscreen = false;
+  bool vsync = true;
+  bool gles = false;               // OpenGL ES 3.0 instead of OpenGL 3.3 core
+  int msaaSamples = 4;
+  std::filesystem::path fontPath;  // the UI's TrueType font; empty: DejaVu Sans
+  // Whether the window's keyboard, mouse and touch reach the game. A script
+  // run turns it off, so a window changes nothing of what a script does.
+  bool windowInput = true;
 };
 
 // The whole running game: the log, the settings store, the engine with every
@@ -31,12 +42,24 @@ class Game {
   explicit Game(GameOptions options);
   ~Game();
 
-  // Opens the data directory, the store and the log file, and loads the first
-  // scene. False (with a line on the log) when the data directory is unusable
-  // or the scene is unknown.
+  // Opens the window (unless headless), the data directory, the store and the
+  // log file, and loads the first scene. False when no window can be opened
+  // (windowError() says why) or, with a line on the log, when the data
+  // directory is unusable or the scene is unknown.
   bool start();
-  // One frame of frameDt unscaled seconds.
+  // One frame of frameDt unscaled seconds (in a window too: scripts and tests
+  // run the same frames either way, and the window shows them).
   void frame();
+  // Plays in the window in real time until the game quits.
+  void play();
+
+  bool windowed() const { return window_ != nullptr; }
+  void setWindowInput(bool on) { options_.windowInput = on; }
+  const std::string& windowError() const { return windowError_; }
+  platform::SdlBackend* window() { return window_.get(); }
+  // Writes the last rendered frame as a PNG; false with `why` headless or
+  // before the first frame.
+  bool screenshot(const std::filesystem::path& file, std::string& why);
 
   platform::Engine& engine() { return *engine_; }
   platform::Log& log() { return *log_; }
@@ -51,4 +74,6 @@ class Game {
   std::unique_ptr<platform::SettingsStore> store_;
   std::unique_ptr<platform::Engine> engine_;
   std::unique_ptr<platform::EventSystem> events_;
+  std::unique_ptr<platform::SdlBackend> window_;
+  std::string windowError_;
 };

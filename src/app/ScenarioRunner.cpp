@@ -306,6 +306,18 @@ ScenarioRunner::Outcome ScenarioRunner::execute(const std::vector<Token>& t) {
     if (!c.holds) return {Outcome::Fail, c.found};
     return {};
   }
+  if (cmd == "screenshot") {
+    if (!args(1)) return usage("screenshot FILE");
+    // Headless there is no picture: the line says so and the script goes on,
+    // so one script serves the headless check and the windowed pictures.
+    if (!game_.windowed()) {
+      engine.log().error("screenshot " + t[1].text + ": no picture without a window (headless run)");
+      return {};
+    }
+    std::string why;
+    if (!game_.screenshot(t[1].text, why)) return bad("screenshot " + t[1].text + ": " + why);
+    return {};
+  }
   if (cmd == "dump") {
     if (!args(0)) return usage("dump");
     dump();

@@ -16,11 +16,6 @@ int main(int argc, char** argv) {
   CommandLine cl;
   if (int status = parseCommandLine(args, cl, std::cout, std::cerr); status >= 0) return status;
 
-  if (!cl.game.headless) {
-    std::cerr << "offroad: cannot open a window: this build has no window backend yet; use --headless" << std::endl;
-    return 2;
-  }
-
   std::ifstream script;
   if (!cl.script.empty()) {
     script.open(cl.script);
@@ -30,14 +25,23 @@ int main(int argc, char** argv) {
     }
   }
 
+  // A script decides everything itself: the window only shows it.
+  cl.game.windowInput = cl.script.empty();
   Game game(cl.game);
   if (!game.start()) {
-    std::cerr << "offroad: could not start; see the log above" << std::endl;
+    if (!game.windowError().empty())
+      std::cerr << "offroad: cannot open a window: " << game.windowError() << "; use --headless" << std::endl;
+    else
+      std::cerr << "offroad: could not start; see the log above" << std::endl;
     return 2;
   }
   if (script.is_open()) {
     ScenarioRunner runner(game, std::cout);
     return runner.run(script);
+  }
+  if (game.windowed()) {
+    game.play();
+    return 0;
   }
   // Headless play: frames until the game asks to quit.
   while (!game.engine().quitRequested()) game.frame();

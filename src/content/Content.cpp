@@ -1,15 +1,23 @@
 #include "content/Content.h"
 
+#include <memory>
+
 #include "content/BootScene.h"
+#include "content/ProvingGround.h"
+#include "content/Sounds.h"
 #include "platform/Engine.h"
 #include "state/Keys.h"
 
 namespace content {
 
 void registerScenes(platform::Engine& engine) {
+  // Every sound is made once, here, and shared by the scenes that play it.
+  auto sounds = std::make_shared<const SoundBank>(makeSoundBank());
+
   engine.registerScene(scenes::Boot, buildBootScene);
   // The main menu is built by its own screens; until then it is an empty scene.
   engine.registerScene(scenes::Menu, [](platform::Scene&) {});
+  engine.registerScene(scenes::Proving, [sounds](platform::Scene& scene) { buildProvingGround(scene, *sounds); });
 }
 
 void buildSurvivors(platform::Engine&) {

@@ -17,10 +17,12 @@
 #include "platform/Routine.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
+#include "platform/render/RenderSettings.h"
 
 namespace platform {
 
 class Log;
+class GraphicsBackend;
 class SettingsStore;
 
 // One physics step per fixed step, then the contact-begin callbacks.
@@ -75,6 +77,11 @@ class Engine {
   const Time& time() const { return time_; }
   void setTimeScale(float scale);
   float timeScale() const { return time_.timeScale; }
+  // The fixed (physics) step of game time; 0.02 s unless a test or tool sets
+  // another. Values that are not above 0 are ignored.
+  void setFixedDeltaTime(float seconds) {
+    if (seconds > 0) time_.fixedDeltaTime = seconds;
+  }
 
   // Seeded, so a headless run is repeatable.
   std::mt19937& random() { return random_; }
@@ -132,8 +139,21 @@ class Engine {
 
   // --- backends
   void setPhysics(PhysicsStepper* physics) { physics_ = physics; }
+  // Hands the engine a physics backend to own and step; it outlives every scene.
+  void adoptPhysics(std::unique_ptr<PhysicsStepper> physics) {
+    ownedPhysics_ = std::move(physics);
+    physics_ = ownedPhysics_.get();
+  }
+  PhysicsStepper* physics() const { return physics_; }
   void setRenderer(FrameRenderer* renderer) { renderer_ = renderer; }
   void setInputPhaseHandler(InputPhaseHandler* handler) { inputPhase_ = handler; }
+  // The window backend's screen capture and display modes; null when headless.
+  GraphicsBackend* graphics() const { return graphics_; }
+  void setGraphics(GraphicsBackend* graphics) { graphics_ = graphics; }
+
+  // --- rendering: the sky, fog (read by the renderer every frame)
+  RenderSettings& renderSettings() { return renderSettings_; }
+  const RenderSettings& renderSettings() const { return renderSettings_; }
 
   // --- global state that outlives scenes
   bool audioPaused() const { return audioPaused_; }
@@ -215,6 +235,7 @@ class Engine {
   std::mt19937 random_;
   Vec2 screen_{1280, 720};
   double fixedAccumulator_ = 0;
+  std::unique_ptr<PhysicsStepper> ownedPhysics_;  // declared before the scenes: destroyed after them
 
   std::map<std::string, SceneBuilder, std::less<>> builders_;
   std::unique_ptr<Scene> scene_;
@@ -239,6 +260,8 @@ class Engine {
   PhysicsStepper* physics_ = nullptr;
   FrameRenderer* renderer_ = nullptr;
   InputPhaseHandler* inputPhase_ = nullptr;
+  GraphicsBackend* graphics_ = nullptr;
+  RenderSettings renderSettings_;
   bool audioPaused_ = false;
   bool quitRequested_ = false;
   std::filesystem::path dataPath_;

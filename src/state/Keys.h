@@ -34,6 +34,8 @@ inline constexpr const char* Boot = "Boot";
 inline constexpr const char* Menu = "Menu";
 inline constexpr const char* extra = "extra";
 inline constexpr const char* Ending = "Ending";
+// A test track for the vehicles: `--scene proving`.
+inline constexpr const char* Proving = "proving";
 
 }  // namespace scenes
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/Math.h"
+
+namespace platform {
+
+// A half-line in world space: from `origin` along the unit vector `direction`.
+struct Ray {
+  Vec3 origin{0};
+  Vec3 direction{0, 0, 1};
+
+  Vec3 pointAt(float distance) const { return origin + direction * distance; }
+};
+
+}  // namespace platform

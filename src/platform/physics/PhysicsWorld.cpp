@@ -1,0 +1,768 @@
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Log.h"
+#include "platform/SceneObject.h"
+#include "platform/physics/BulletSupport.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/WheelSolver.h"
+
+namespace platform {
+
+using namespace physics_detail;
+
+namespace {
+
+// Rays of unlimited length end this far away: far beyond any course, close
+// enough for float precision.
+constexpr float kUnlimitedRay = 1.0e4f;
+
+// A body at rest slower than these (m/s, rad/s) for 2 s falls asleep.
+constexpr float kSleepLinear = 0.1f;
+constexpr float kSleepAngular = 0.1f;
+
+template <class T>
+void eraseOne(std::vector<T*>& list, T* item) {
+  auto it = std::find(list.begin(), list.end(), item);
+  if (it != list.end()) list.erase(it);
+}
+
+// Where a collider's own Bullet object sits.
+Pose ownPoseOf(const Collider& c, const Vec3& scale, const Vec3& shapeOrigin) {
+  const Pose p = worldPoseOf(c.object());
+  return {p.position + p.rotation * (scale * c.center() + shapeOrigin), p.rotation};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- life
+
+PhysicsWorld::PhysicsWorld(Engine& engine)
+    : engine_(engine),
+      config_(std::make_unique<btDefaultCollisionConfiguration>()),
+      dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
+      broadphase_(std::make_unique<btDbvtBroadphase>()),
+      solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                       config_.get())) {
+  world_->setGravity(toBt(gravity_));
+  // Static objects are refreshed by hand when they move.
+  world_->setForceUpdateAllAabbs(false);
+  world_->setInternalTickCallback(&PhysicsWorld::preTick, this, true);
+  world_->setInternalTickCallback(&PhysicsWorld::postTick, this, false);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  // Normally empty by now (the engine ends its scenes first); let go of
+  // whatever is left so no component points at a dead world.
+  while (!wheels_.empty()) remove(*wheels_.back());
+  while (!colliders_.empty()) remove(*colliders_.back());
+  while (!bodies_.empty()) remove(*bodies_.back());
+}
+
+PhysicsWorld& PhysicsWorld::of(Engine& engine) {
+  if (auto* world = dynamic_cast<PhysicsWorld*>(engine.physics())) return *world;
+  auto owned = std::make_unique<PhysicsWorld>(engine);
+  PhysicsWorld& ref = *owned;
+  engine.adoptPhysics(std::move(owned));
+  return ref;
+}
+
+void PhysicsWorld::setGravity(const Vec3& g) {
+  gravity_ = g;
+  world_->setGravity(toBt(g));
+  for (RigidBody* b : bodies_) {
+    if (!b->rb_) continue;
+    b->rb_->setGravity(b->useGravity_ ? toBt(g) : btVector3(0, 0, 0));
+    b->rb_->activate();
+  }
+}
+
+int PhysicsWorld::collisionObjectCount() const { return world_->getNumCollisionObjects(); }
+
+// ---------------------------------------------------------------- registration
+
+void PhysicsWorld::add(Collider& c) {
+  if (c.world_ == this) return;
+  c.world_ = this;
+  if (!c.serial_) c.serial_ = nextSerial_++;
+  c.dirty_ = true;
+  colliders_.push_back(&c);
+  dirty_ = true;
+}
+
+void PhysicsWorld::remove(Collider& c) {
+  if (c.world_ != this) return;
+  unplace(c);
+  eraseOne(colliders_, &c);
+  c.world_ = nullptr;
+  dirty_ = true;
+}
+
+void PhysicsWorld::changed(Collider&) { dirty_ = true; }
+
+void PhysicsWorld::add(RigidBody& b) {
+  if (b.world_ == this) return;
+  b.world_ = this;
+  if (!b.serial_) b.serial_ = nextSerial_++;
+  b.shapeDirty_ = true;
+  b.flagsDirty_ = true;
+  bodies_.push_back(&b);
+  dirty_ = true;
+}
+
+void PhysicsWorld::remove(RigidBody& b) {
+  if (b.world_ != this) return;
+  unbuild(b);
+  eraseOne(bodies_, &b);
+  b.world_ = nullptr;
+  dirty_ = true;
+}
+
+void PhysicsWorld::changed(RigidBody&) { dirty_ = true; }
+
+void PhysicsWorld::add(WheelCollider& w) {
+  if (w.world_ == this) return;
+  w.world_ = this;
+  if (!w.serial_) w.serial_ = nextSerial_++;
+  wheels_.push_back(&w);
+  dirty_ = true;
+}
+
+void PhysicsWorld::remove(WheelCollider& w) {
+  if (w.world_ != this) return;
+  if (w.body_) eraseOne(w.body_->wheels_, &w);
+  w.body_ = nullptr;
+  w.grounded_ = false;
+  eraseOne(wheels_, &w);
+  w.world_ = nullptr;
+  dirty_ = true;
+}
+
+// ---------------------------------------------------------------- structure
+
+void PhysicsWorld::sync() {
+  if (!dirty_) return;
+  dirty_ = false;
+  for (RigidBody* b : bodies_)
+    if (!b->rb_) build(*b);
+
+  for (Collider* c : colliders_) {
+    RigidBody* owner = c->object().getInParent<RigidBody>();
+    const bool ownerLive = owner && owner->rb_;
+    RigidBody* want = ownerLive ? owner : nullptr;
+    const bool asChild = ownerLive && !c->trigger_;
+    const bool placed = c->placement_ != Collider::Placement::None;
+    if (placed && !c->dirty_ && c->body_ == want && (c->placement_ == Collider::Placement::Child) == asChild) continue;
+    if (placed) unplace(*c);
+    if (owner && !ownerLive) continue;  // joins with its body
+    place(*c);
+  }
+
+  for (RigidBody* b : bodies_)
+    if (b->rb_ && (b->shapeDirty_ || b->flagsDirty_)) rebuildShape(*b);
+
+  for (RigidBody* b : bodies_) b->wheels_.clear();
+  for (WheelCollider* w : wheels_) {
+    RigidBody* owner = w->object().getInParent<RigidBody>();
+    w->body_ = owner && owner->rb_ ? owner : nullptr;
+    if (w->body_) {
+      w->body_->wheels_.push_back(w);
+    } else {
+      w->grounded_ = false;
+    }
+  }
+  for (RigidBody* b : bodies_)
+    std::sort(b->wheels_.begin(), b->wheels_.end(),
+              [](const WheelCollider* x, const WheelCollider* y) { return x->serial_ < y->serial_; });
+}
+
+void PhysicsWorld::place(Collider& c) {
+  RigidBody* owner = c.object().getInParent<RigidBody>();
+  const Vec3 scale = worldScaleOf(c.object());
+  c.dirty_ = false;
+  if (owner && c.concave()) {
+    if (!c.reportedConcave_) engine_.log().error(c.object().path() + ": terrain colliders cannot move with a body");
+    c.reportedConcave_ = true;
+    return;
+  }
+  c.shape_ = c.makeShape(scale);
+  c.shape_->setUserPointer(&c);
+  c.builtScale_ = scale;
+
+  if (owner && !c.trigger_) {
+    c.placement_ = Collider::Placement::Child;
+    c.body_ = owner;
+    auto& kids = owner->children_;
+    kids.insert(std::upper_bound(kids.begin(), kids.end(), &c,
+                                 [](const Collider* x, const Collider* y) { return x->serial_ < y->serial_; }),
+                &c);
+    owner->shapeDirty_ = true;
+    return;
+  }
+
+  auto co = std::make_unique<btCollisionObject>();
+  co->setCollisionShape(c.shape_.get());
+  co->setUserPointer(&c);
+  co->setUserIndex(kUserCollider);
+  co->setFriction(c.friction_);
+  co->setRestitution(c.restitution_);
+  int group = kStatic;
+  if (c.trigger_) {
+    co->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                          (owner ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT));
+    group = owner ? kBodyTrigger : kStaticTrigger;
+  } else {
+    co->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+  }
+  if (owner) {
+    // Moves with its body, never touches it or the body's other triggers.
+    co->setActivationState(DISABLE_DEACTIVATION);
+    co->setIgnoreCollisionCheck(owner->rb_.get(), true);
+    owner->rb_->setIgnoreCollisionCheck(co.get(), true);
+    for (Collider* t : owner->triggers_) {
+      co->setIgnoreCollisionCheck(t->own_.get(), true);
+      t->own_->setIgnoreCollisionCheck(co.get(), true);
+    }
+    owner->triggers_.push_back(&c);
+    c.body_ = owner;
+  } else {
+    // Asleep: a static object never needs the narrow phase against sleeping bodies.
+    co->setActivationState(ISLAND_SLEEPING);
+  }
+  c.ownPose_ = ownPoseOf(c, scale, c.shapeOrigin(scale));
+  co->setWorldTransform(toBt(c.ownPose_));
+  co->setInterpolationWorldTransform(co->getWorldTransform());
+  world_->addCollisionObject(co.get(), group, maskFor(group));
+  c.own_ = std::move(co);
+  c.placement_ = Collider::Placement::Own;
+}
+
+void PhysicsWorld::unplace(Collider& c) {
+  switch (c.placement_) {
+    case Collider::Placement::Own:
+      if (RigidBody* b = c.body_) {
+        eraseOne(b->triggers_, &c);
+        if (b->rb_) b->rb_->setIgnoreCollisionCheck(c.own_.get(), false);
+        for (Collider* t : b->triggers_) t->own_->setIgnoreCollisionCheck(c.own_.get(), false);
+      }
+      world_->removeCollisionObject(c.own_.get());
+      c.own_.reset();
+      break;
+    case Collider::Placement::Child:
+      if (RigidBody* b = c.body_) {
+        eraseOne(b->children_, &c);
+        if (b->compound_) b->compound_->removeChildShape(c.shape_.get());
+        if (b->rb_ && b->rb_->getBroadphaseHandle())
+          broadphase_->getOverlappingPairCache()->cleanProxyFromPairs(b->rb_->getBroadphaseHandle(), dispatcher_.get());
+        b->shapeDirty_ = true;
+        dirty_ = true;
+      }
+      break;
+    case Collider::Placement::None: break;
+  }
+  c.shape_.reset();
+  c.placement_ = Collider::Placement::None;
+  c.body_ = nullptr;
+}
+
+void PhysicsWorld::build(RigidBody& b) {
+  b.compound_ = std::make_unique<btCompoundShape>();
+  btRigidBody::btRigidBodyConstructionInfo info(b.mass_, nullptr, b.compound_.get(), btVector3(1, 1, 1));
+  b.rb_ = std::make_unique<btRigidBody>(info);
+  b.rb_->setUserPointer(&b);
+  b.rb_->setUserIndex(kUserBody);
+  b.rb_->setFlags(b.rb_->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  b.rb_->setSleepingThresholds(kSleepLinear, kSleepAngular);
+  b.written_ = worldPoseOf(b.object());
+  b.rb_->setWorldTransform(toBt(b.written_));
+  b.rb_->setInterpolationWorldTransform(b.rb_->getWorldTransform());
+  b.rb_->setLinearVelocity(toBt(b.linearVelocity_));
+  b.rb_->setAngularVelocity(toBt(b.angularVelocity_));
+  const int group = b.kinematic_ ? kKinematic : kDynamic;
+  world_->addRigidBody(b.rb_.get(), group, maskFor(group));
+  b.shapeDirty_ = true;
+  b.flagsDirty_ = true;
+}
+
+void PhysicsWorld::unbuild(RigidBody& b) {
+  for (WheelCollider* w : b.wheels_) {
+    w->body_ = nullptr;
+    w->grounded_ = false;
+  }
+  b.wheels_.clear();
+  while (!b.triggers_.empty()) {
+    Collider* t = b.triggers_.back();
+    unplace(*t);
+    t->dirty_ = true;
+  }
+  if (!b.rb_) return;
+  b.linearVelocity_ = toGlm(b.rb_->getLinearVelocity());
+  b.angularVelocity_ = toGlm(b.rb_->getAngularVelocity());
+  world_->removeRigidBody(b.rb_.get());
+  b.rb_.reset();
+  b.compound_.reset();
+  for (Collider* c : b.children_) {
+    c->shape_.reset();
+    c->placement_ = Collider::Placement::None;
+    c->body_ = nullptr;
+    c->dirty_ = true;
+  }
+  b.children_.clear();
+  dirty_ = true;
+}
+
+void PhysicsWorld::rebuildShape(RigidBody& b) {
+  btRigidBody& rb = *b.rb_;
+  const Pose bodyPose = worldPoseOf(b.object());
+  const Quat toBody = glm::inverse(bodyPose.rotation);
+
+  // Children relative to the body's object, and their share of the mass.
+  struct Child {
+    Collider* c;
+    Vec3 position;
+    Quat rotation;
+    float volume;
+  };
+  std::vector<Child> kids;
+  float totalVolume = 0;
+  for (Collider* c : b.children_) {
+    const Vec3 scale = c->builtScale_;
+    const Pose p = ownPoseOf(*c, scale, c->shapeOrigin(scale));
+    Child k{c, toBody * (p.position - bodyPose.position), glm::normalize(toBody * p.rotation), c->volume(scale)};
+    c->childPose_ = {k.position, k.rotation};
+    totalVolume += k.volume;
+    kids.push_back(k);
+  }
+  auto massOf = [&](const Child& k) {
+    return totalVolume > 0 ? b.mass_ * k.volume / totalVolume : b.mass_ / static_cast<float>(kids.size());
+  };
+
+  Vec3 com(0);
+  if (b.customCom_) {
+    com = *b.customCom_;
+  } else if (!kids.empty()) {
+    for (const Child& k : kids) com += massOf(k) * k.position;
+    com /= b.mass_;
+  }
+
+  while (b.compound_->getNumChildShapes() > 0) b.compound_->removeChildShapeByIndex(b.compound_->getNumChildShapes() - 1);
+  for (const Child& k : kids)
+    b.compound_->addChildShape(btTransform(toBt(k.rotation), toBt(k.position - com)), k.c->shape_.get());
+
+  Vec3 inertia(0.1f * b.mass_);  // no colliders: a ball of 0.5 m
+  if (b.customInertia_) {
+    inertia = *b.customInertia_;
+  } else if (!kids.empty()) {
+    // Each child's own inertia turned into the body's axes, moved to the
+    // centre of mass; the products of inertia are dropped.
+    glm::mat3 sum(0);
+    for (const Child& k : kids) {
+      const float m = massOf(k);
+      btVector3 local;
+      k.c->shape_->calculateLocalInertia(m, local);
+      const glm::mat3 r = glm::mat3_cast(k.rotation);
+      sum += r * glm::mat3(glm::vec3(local.x(), 0, 0), glm::vec3(0, local.y(), 0), glm::vec3(0, 0, local.z())) *
+             glm::transpose(r);
+      const Vec3 d = k.position - com;
+      sum += m * (glm::dot(d, d) * glm::mat3(1) - glm::outerProduct(d, d));
+    }
+    inertia = glm::max(Vec3(sum[0][0], sum[1][1], sum[2][2]), Vec3(1e-4f * b.mass_));
+  }
+
+  // Keep the motion: the centre of mass may have moved within the body.
+  btTransform t = toBt(bodyPose);
+  const btVector3 oldCom = t * toBt(b.com_);
+  const btVector3 w = rb.getAngularVelocity();
+  t.setOrigin(t * toBt(com));
+  const btVector3 v = rb.getLinearVelocity() + w.cross(t.getOrigin() - oldCom);
+
+  b.com_ = com;
+  b.inertia_ = inertia;
+
+  // Flags and group: take the body out and put it back, which also drops
+  // every cached contact of the old shape.
+  world_->removeRigidBody(&rb);
+  int flags = rb.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  if (b.kinematic_) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  rb.setCollisionFlags(flags);
+  rb.setMassProps(b.kinematic_ ? 0 : b.mass_, b.kinematic_ ? btVector3(0, 0, 0) : toBt(inertia));
+  rb.setCenterOfMassTransform(t);
+  rb.setInterpolationWorldTransform(t);
+  rb.updateInertiaTensor();
+  rb.setLinearVelocity(b.kinematic_ ? btVector3(0, 0, 0) : v);
+  rb.setAngularVelocity(b.kinematic_ ? btVector3(0, 0, 0) : w);
+  rb.setInterpolationLinearVelocity(rb.getLinearVelocity());
+  rb.setInterpolationAngularVelocity(rb.getAngularVelocity());
+  rb.setDamping(b.linearDamping_, b.angularDamping_);
+  rb.setGravity(b.useGravity_ ? toBt(gravity_) : btVector3(0, 0, 0));
+  if (!kids.empty()) {
+    rb.setFriction(kids.front().c->friction_);
+    rb.setRestitution(kids.front().c->restitution_);
+  }
+  if (b.ccd_ && !kids.empty()) {
+    // Swept when it moves more than a quarter of its thinnest size in a step
+    // (Bullet's own motion clamping takes convex shapes only, not compounds).
+    btVector3 lo, hi;
+    b.compound_->getAabb(btTransform::getIdentity(), lo, hi);
+    const btVector3 half = (hi - lo) * 0.5f;
+    const float r = 0.5f * std::min({half.x(), half.y(), half.z()});
+    b.ccdRadius_ = r;
+  } else {
+    b.ccdRadius_ = 0;
+  }
+  const int group = b.kinematic_ ? kKinematic : kDynamic;
+  world_->addRigidBody(&rb, group, maskFor(group));
+  rb.forceActivationState(b.kinematic_ || !b.sleepAllowed_ ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+  rb.activate(true);
+  b.written_ = bodyPose;
+  b.shapeDirty_ = false;
+  b.flagsDirty_ = false;
+}
+
+// ---------------------------------------------------------------- the step
+
+void PhysicsWorld::moveBodyTo(RigidBody& b, const Pose& objectPose) {
+  btRigidBody& rb = *b.rb_;
+  btTransform t = toBt(objectPose);
+  t.setOrigin(t * toBt(b.com_));
+  rb.setCenterOfMassTransform(t);
+  rb.setInterpolationWorldTransform(t);
+  world_->updateSingleAabb(&rb);
+  rb.activate(true);
+  b.written_ = objectPose;
+}
+
+void PhysicsWorld::pushPoses() {
+  for (RigidBody* b : bodies_) {
+    if (!b->rb_) continue;
+    btRigidBody& rb = *b->rb_;
+    const Pose p = worldPoseOf(b->object());
+    if (b->kinematic_) {
+      // Bullet derives the kinematic velocity from the last transform.
+      btTransform t = toBt(p);
+      t.setOrigin(t * toBt(b->com_));
+      rb.setWorldTransform(t);
+      b->written_ = p;
+    } else if (!(p == b->written_)) {
+      moveBodyTo(*b, p);
+    }
+    b->ccdStart_ = toGlm(rb.getCenterOfMassPosition());
+    b->ccdStartRotation_ = toGlm(rb.getWorldTransform().getRotation());
+    b->velocityBefore_ = toGlm(rb.getLinearVelocity());
+    b->spinBefore_ = toGlm(rb.getAngularVelocity());
+
+    if (b->wheels_.empty()) continue;
+    const Quat toBody = glm::inverse(p.rotation);
+    bool wake = false;
+    for (WheelCollider* w : b->wheels_) {
+      const Pose wp = worldPoseOf(w->object());
+      w->mountPosition_ = toBody * (wp.position - p.position) - b->com_;
+      w->mountRotation_ = glm::normalize(toBody * wp.rotation);
+      wake = wake || w->motorTorque_ != 0 || w->brakeTorque_ != w->appliedBrake_ || w->steerAngle_ != w->appliedSteer_;
+    }
+    if (wake && !b->kinematic_) rb.activate(true);
+  }
+
+  for (Collider* c : colliders_) {
+    if (c->placement_ != Collider::Placement::Own) continue;
+    const Pose p = ownPoseOf(*c, c->builtScale_, c->shapeOrigin(c->builtScale_));
+    if (p == c->ownPose_) continue;
+    c->ownPose_ = p;
+    c->own_->setWorldTransform(toBt(p));
+    c->own_->setInterpolationWorldTransform(c->own_->getWorldTransform());
+    world_->updateSingleAabb(c->own_.get());
+  }
+}
+
+void PhysicsWorld::preTick(btDynamicsWorld* world, float dt) {
+  auto* self = static_cast<PhysicsWorld*>(world->getWorldUserInfo());
+  for (RigidBody* b : self->bodies_)
+    if (b->rb_ && !b->kinematic_ && !b->wheels_.empty()) WheelSolver::solve(*b, *self->world_, dt, self->wheelPasses_);
+}
+
+void PhysicsWorld::postTick(btDynamicsWorld* world, float) {
+  static_cast<PhysicsWorld*>(world->getWorldUserInfo())->clampFastBodies();
+}
+
+namespace {
+
+// The first solid object a swept shape of `self` meets, skipping what `self`
+// already touches (that contact is the solver's business).
+struct SweepForBody : FirstSweepHit {
+  SweepForBody(const btCollisionObject* self, btOverlappingPairCache* pairs)
+      : FirstSweepHit(kSolidGroups, self), self_(self), pairs_(pairs) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!FirstSweepHit::needsCollision(proxy)) return false;
+    const btBroadphasePair* pair = pairs_->findPair(const_cast<btBroadphaseProxy*>(self_->getBroadphaseHandle()), proxy);
+    if (pair && pair->m_algorithm) {
+      btManifoldArray manifolds;
+      pair->m_algorithm->getAllContactManifolds(manifolds);
+      for (int i = 0; i < manifolds.size(); ++i)
+        if (manifolds[i]->getNumContacts() > 0) return false;
+    }
+    return true;
+  }
+
+ private:
+  const btCollisionObject* self_;
+  btOverlappingPairCache* pairs_;
+};
+
+}  // namespace
+
+void PhysicsWorld::clampFastBodies() {
+  for (RigidBody* b : bodies_) {
+    if (!b->rb_ || b->kinematic_ || b->ccdRadius_ <= 0 || !b->rb_->isActive()) continue;
+    btRigidBody& rb = *b->rb_;
+    const btTransform end = rb.getWorldTransform();
+    const btVector3 from = toBt(b->ccdStart_);
+    const btVector3 motion = end.getOrigin() - from;
+    if (motion.length2() <= b->ccdRadius_ * b->ccdRadius_) continue;
+    // Moved further than a quarter of its thinnest size this step: sweep each
+    // solid collider along the motion and stop the body where the first one
+    // meets something, without the velocity into it (an inelastic stop).
+    // The stop counts as a contact this step.
+    const btTransform start(toBt(b->ccdStartRotation_), from);
+    float best = 1;
+    Collider* mine = nullptr;
+    Collider* theirs = nullptr;
+    btVector3 point(0, 0, 0), normal(0, 0, 0);
+    for (int i = 0; i < b->compound_->getNumChildShapes(); ++i) {
+      const btCollisionShape* shape = b->compound_->getChildShape(i);
+      if (!shape->isConvex()) continue;
+      const btTransform& child = b->compound_->getChildTransform(i);
+      SweepForBody cb(&rb, broadphase_->getOverlappingPairCache());
+      cb.m_closestHitFraction = best;
+      world_->convexSweepTest(static_cast<const btConvexShape*>(shape), start * child, end * child, cb, 0);
+      if (!cb.object || cb.m_closestHitFraction >= best) continue;
+      best = cb.m_closestHitFraction;
+      mine = static_cast<Collider*>(shape->getUserPointer());
+      theirs = colliderOf(cb.object, cb.child);
+      point = cb.point;
+      normal = cb.normal;
+    }
+    if (best >= 1) continue;
+    btTransform t(start.getRotation().slerp(end.getRotation(), best), from + motion * best);
+    rb.setWorldTransform(t);
+    rb.setInterpolationWorldTransform(t);
+    rb.updateInertiaTensor();
+    if (normal.length2() > 0) {
+      normal.normalize();
+      if (normal.dot(motion) > 0) normal = -normal;
+      const btVector3 v = rb.getLinearVelocity();
+      const float into = v.dot(normal);
+      if (into < 0) rb.setLinearVelocity(v - normal * into);
+    }
+    world_->updateSingleAabb(&rb);
+    if (mine && theirs) sweptContacts_.push_back({mine, theirs, toGlm(point), toGlm(normal)});
+  }
+}
+
+void PhysicsWorld::pullPoses() {
+  for (RigidBody* b : bodies_) {
+    if (!b->rb_ || b->kinematic_ || !b->rb_->isActive()) continue;
+    const btTransform& t = b->rb_->getWorldTransform();
+    const Quat rot = glm::normalize(toGlm(t.getRotation()));
+    SceneObject& o = b->object();
+    o.setPosition(toGlm(t.getOrigin()) - rot * b->com_);
+    o.setRotation(rot);
+    b->written_ = worldPoseOf(o);
+  }
+}
+
+void PhysicsWorld::step(float dt) {
+  if (!(dt > 0)) return;
+  sync();
+  pushPoses();
+  stepDt_ = dt;
+  world_->stepSimulation(dt, 1, dt);
+  pullPoses();
+  findContacts();
+  ++steps_;
+}
+
+// ---------------------------------------------------------------- contacts
+
+Vec3 PhysicsWorld::velocityBefore(const RigidBody* body, const Vec3& point) {
+  if (!body || !body->bullet()) return Vec3(0);
+  const Vec3 com = toGlm(body->bullet()->getCenterOfMassPosition());
+  return body->velocityBefore_ + glm::cross(body->spinBefore_, point - com);
+}
+
+void PhysicsWorld::findContacts() {
+  struct Seen {
+    Collider* a = nullptr;
+    Collider* b = nullptr;
+    float depth = 0;
+    Vec3 point{0};
+    Vec3 normalOnA{0};
+  };
+  std::map<PairKey, Seen> now;
+  const int manifolds = dispatcher_->getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+    const int points = m->getNumContacts();
+    if (points == 0) continue;
+    const btCollisionObject* o0 = m->getBody0();
+    const btCollisionObject* o1 = m->getBody1();
+    for (int j = 0; j < points; ++j) {
+      const btManifoldPoint& pt = m->getContactPoint(j);
+      Collider* c0 = colliderOf(o0, pt.m_index0);
+      Collider* c1 = colliderOf(o1, pt.m_index1);
+      if (!c0 || !c1 || c0 == c1) continue;
+      const bool swap = c0->serial_ > c1->serial_;
+      const PairKey key = swap ? PairKey{c1->serial_, c0->serial_} : PairKey{c0->serial_, c1->serial_};
+      auto [it, fresh] = now.try_emplace(key);
+      Seen& s = it->second;
+      const float d = pt.getDistance();
+      if (fresh || d < s.depth) {
+        s.a = swap ? c1 : c0;
+        s.b = swap ? c0 : c1;
+        s.depth = d;
+        s.point = toGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+        // Bullet's normal points from body 1 towards body 0.
+        const Vec3 n = toGlm(pt.m_normalWorldOnB);
+        s.normalOnA = swap ? -n : n;
+      }
+    }
+  }
+
+  // Stops of fast bodies touch what stopped them.
+  for (const SweptContact& h : sweptContacts_) {
+    const bool swap = h.body->serial_ > h.other->serial_;
+    const PairKey key = swap ? PairKey{h.other->serial_, h.body->serial_} : PairKey{h.body->serial_, h.other->serial_};
+    auto [it, fresh] = now.try_emplace(key);
+    if (!fresh && it->second.depth <= 0) continue;
+    Seen& s = it->second;
+    s.a = swap ? h.other : h.body;
+    s.b = swap ? h.body : h.other;
+    s.depth = 0;
+    s.point = h.point;
+    s.normalOnA = swap ? -h.normal : h.normal;
+  }
+  sweptContacts_.clear();
+
+  std::map<PairKey, bool> touching;
+  for (const auto& [key, s] : now) {
+    const bool was = touching_.count(key) != 0;
+    // A pair begins at a point of contact and lasts while Bullet keeps any
+    // point for it, so a resting contact hovering about zero begins once.
+    if (!(s.depth <= 0) && !was) continue;
+    const bool trigger = s.a->trigger_ || s.b->trigger_;
+    touching.emplace(key, trigger);
+    if (was) continue;
+    auto side = [](Collider* c) {
+      Side out{Handle<Collider>(c), Handle<SceneObject>(&c->object()), {}};
+      if (c->body_ && &c->body_->object() != &c->object()) out.bodyObject = Handle<SceneObject>(&c->body_->object());
+      return out;
+    };
+    ContactEvent e;
+    e.trigger = trigger;
+    e.a = side(s.a);
+    e.b = side(s.b);
+    e.point = s.point;
+    e.normalOnA = s.normalOnA;
+    e.relativeSpeed = glm::length(velocityBefore(s.a->body_, s.point) - velocityBefore(s.b->body_, s.point));
+    events_.push_back(std::move(e));
+  }
+  touching_ = std::move(touching);
+}
+
+void PhysicsWorld::deliver(SceneObject& to, const ContactInfo& info, bool trigger) {
+  // By index: a hook may add components.
+  for (std::size_t i = 0; i < to.components().size(); ++i) {
+    auto* b = dynamic_cast<Behaviour*>(to.components()[i].get());
+    if (!b || !b->isActiveAndEnabled() || !b->started_) continue;
+    if (trigger)
+      engine_.guarded(*b, "onTriggerBegin", [&] { b->onTriggerBegin(info); });
+    else
+      engine_.guarded(*b, "onCollisionBegin", [&] { b->onCollisionBegin(info); });
+  }
+}
+
+void PhysicsWorld::dispatchContacts() {
+  std::vector<ContactEvent> events;
+  events.swap(events_);
+  for (const ContactEvent& e : events) {
+    for (int side = 0; side < 2; ++side) {
+      const Side& self = side == 0 ? e.a : e.b;
+      const Side& other = side == 0 ? e.b : e.a;
+      ContactInfo info;
+      info.other = other.object.get();
+      info.otherCollider = other.collider.get();
+      if (!info.other || !info.otherCollider) continue;
+      info.point = e.point;
+      info.normal = side == 0 ? e.normalOnA : -e.normalOnA;
+      info.relativeSpeed = e.relativeSpeed;
+      if (SceneObject* o = self.object.get()) deliver(*o, info, e.trigger);
+      if (SceneObject* o = self.bodyObject.get()) deliver(*o, info, e.trigger);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- queries
+
+std::optional<RaycastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                                QueryTriggers triggers) {
+  sync();
+  const float len = glm::length(direction);
+  if (!(len > 0) || !(maxDistance > 0)) return std::nullopt;
+  const Vec3 dir = direction / len;
+  const float reach = std::isfinite(maxDistance) ? maxDistance : kUnlimitedRay;
+  const btVector3 from = toBt(origin), to = toBt(origin + dir * reach);
+  FirstRayHit cb(from, to, kSolidGroups | (triggers == QueryTriggers::Collide ? kTriggerGroups : 0));
+  world_->rayTest(from, to, cb);
+  if (!cb.hasHit()) return std::nullopt;
+  Collider* c = colliderOf(cb.m_collisionObject, cb.child);
+  if (!c) return std::nullopt;
+  RaycastHit hit;
+  hit.point = toGlm(cb.point());
+  btVector3 n = cb.normal;
+  if (n.length2() > 0) n.normalize();
+  if (n.dot(to - from) > 0) n = -n;  // facing the ray
+  hit.normal = toGlm(n);
+  hit.distance = cb.m_closestHitFraction * reach;
+  hit.collider = c;
+  hit.object = &c->object();
+  hit.body = c->body_;
+  return hit;
+}
+
+Collider* PhysicsWorld::colliderOf(const btCollisionObject* object, int childIndex) const {
+  if (!object || object->getUserIndex() == kUserNone) return nullptr;
+  const btCollisionShape* shape = object->getCollisionShape();
+  if (!shape) return nullptr;
+  if (shape->isCompound()) {
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    const int n = compound->getNumChildShapes();
+    if (n == 0) return nullptr;
+    if (childIndex < 0 || childIndex >= n) childIndex = 0;
+    return static_cast<Collider*>(compound->getChildShape(childIndex)->getUserPointer());
+  }
+  return static_cast<Collider*>(shape->getUserPointer());
+}
+
+SceneObject* PhysicsWorld::objectOf(const btCollisionObject* object, int childIndex) const {
+  if (Collider* c = colliderOf(object, childIndex)) return &c->object();
+  if (RigidBody* b = bodyOf(object)) return &b->object();
+  return nullptr;
+}
+
+RigidBody* PhysicsWorld::bodyOf(const btCollisionObject* object) const {
+  if (!object) return nullptr;
+  switch (object->getUserIndex()) {
+    case kUserBody: return static_cast<RigidBody*>(object->getUserPointer());
+    case kUserCollider: return static_cast<Collider*>(object->getUserPointer())->body_;
+    default: return nullptr;
+  }
+}
+
+std::optional<RaycastHit> raycast(Engine& engine, const Vec3& origin, const Vec3& direction, float maxDistance,
+                                  QueryTriggers triggers) {
+  return PhysicsWorld::of(engine).raycast(origin, direction, maxDistance, triggers);
+}
+
+}  // namespace platform

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/Behaviour.h"
+#include "platform/Handle.h"
+#include "platform/Math.h"
+#include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/WheelSettings.h"
+
+namespace platform {
+
+class Collider;
+class PhysicsWorld;
+class RigidBody;
+
+// The ground under a wheel.
+struct WheelHit {
+  Vec3 point{0};            // world, where the tyre touches
+  Vec3 normal{0};           // world, the ground's
+  Vec3 forwardDir{0};       // world, the rolling direction in the ground plane
+  Vec3 sidewaysDir{0};      // world, the axle direction in the ground plane (wheel's right)
+  float force = 0;          // N along the normal (spring, damper and bump stop)
+  float forwardSlip = 0;    // (ω·r − v) / max(|v|, 0.1 m/s); positive while driving
+  float sidewaysSlip = 0;   // slip angle, rad; positive when the tyre slides to its right
+  Collider* collider = nullptr;
+  SceneObject* object = nullptr;
+};
+
+// A wheel of a rigid body: a suspension, a spinning wheel and a tyre. It sits
+// on its own object under the body's object; that object's position is the
+// mount, the top of the suspension travel, and its axes are the wheel's
+// (x axle, y up, z rolling direction). Torques and the steer angle stay in
+// force until set again.
+class WheelCollider final : public Behaviour {
+  OFFROAD_CLASS(WheelCollider)
+
+ public:
+  explicit WheelCollider(const WheelSettings& settings = {});
+  ~WheelCollider() override;
+
+  const WheelSettings& settings() const { return settings_; }
+  void setSettings(const WheelSettings& settings);
+
+  // --- inputs
+  void setMotorTorque(float newtonMetres) { motorTorque_ = newtonMetres; }
+  float motorTorque() const { return motorTorque_; }
+  // Never reverses the spin; a strong one locks the wheel.
+  void setBrakeTorque(float newtonMetres) { brakeTorque_ = newtonMetres < 0 ? 0 : newtonMetres; }
+  float brakeTorque() const { return brakeTorque_; }
+  // Degrees about the wheel's up axis, positive to the right.
+  void setSteerAngle(float degrees) { steerAngle_ = degrees; }
+  float steerAngle() const { return steerAngle_; }
+
+  // --- readings
+  float radius() const { return settings_.radius; }
+  // Spin, signed: positive while rolling forwards.
+  float rpm() const;
+  float angularVelocity() const { return omega_; }  // rad/s
+  bool isGrounded() const { return grounded_; }
+  std::optional<WheelHit> groundHit() const;
+  // Compression of the suspension from full extension, m.
+  float compression() const { return settings_.suspensionDistance - extension_; }
+  // The wheel's centre and rotation (spin, steer and suspension travel).
+  Pose worldPose() const;
+  RigidBody* body() const { return body_; }
+  std::uint64_t serial() const { return serial_; }
+
+  void onEnable() override;
+  void onDisable() override;
+
+ private:
+  friend class PhysicsWorld;
+  friend struct WheelSolver;
+
+  WheelSettings settings_;
+  float motorTorque_ = 0;
+  float brakeTorque_ = 0;
+  float steerAngle_ = 0;
+
+  // Runtime state.
+  float omega_ = 0;  // rad/s
+  float spin_ = 0;   // rad, in [0, 2π)
+  float extension_;  // m below the mount
+  bool grounded_ = false;
+  WheelHit hit_;
+  Handle<Collider> ground_;
+  // Impulses of the last step (N·s), the next step's first guess.
+  float normalImpulse_ = 0;
+  float forwardImpulse_ = 0;
+  float sidewaysImpulse_ = 0;
+  // Inputs the last step acted on (a change wakes a sleeping body).
+  float appliedBrake_ = 0;
+  float appliedSteer_ = 0;
+  // The mount relative to the body's centre of mass, refreshed each step.
+  Vec3 mountPosition_{0};
+  Quat mountRotation_{1, 0, 0, 0};
+
+  PhysicsWorld* world_ = nullptr;
+  RigidBody* body_ = nullptr;
+  std::uint64_t serial_ = 0;
+};
+
+}  // namespace platform

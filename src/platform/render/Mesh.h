@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Math.h"
+#include "platform/render/MeshRenderer.h"
+
+namespace platform {
+
+struct MeshVertex {
+  Vec3 position{0};
+  Vec3 normal{0, 1, 0};
+  Vec3 color{1};  // multiplied by the material's colour
+};
+
+// Triangles, each wound so that the cross product of its first two edges
+// points out of the surface (the side its normals face).
+struct MeshData {
+  std::vector<MeshVertex> vertices;
+  std::vector<std::uint32_t> indices;
+  Vec3 boundsMin{0};
+  Vec3 boundsMax{0};
+
+  bool empty() const { return indices.empty(); }
+  // The radius of a sphere around the local origin that holds every vertex.
+  float boundingRadius() const;
+};
+
+// The mesh of a kind with the dimensions MeshRenderer documents. A terrain
+// without a valid grid, or a size that is not finite and positive, gives an
+// empty mesh.
+MeshData buildMesh(MeshKind kind, Vec3 size, const HeightGrid* terrain = nullptr);
+
+MeshData buildBox(Vec3 extents);
+MeshData buildCylinder(float radius, float height, int segments = 24);
+MeshData buildSphere(float radius, int slices = 24, int stacks = 14);
+MeshData buildCapsule(float radius, float height, int slices = 20, int stacks = 12);
+MeshData buildWheel(float radius, float width, int segments = 40);
+MeshData buildTerrain(const HeightGrid& grid);
+
+// The terrain's colour for a surface normal and a grid sample: grass on flat
+// ground, dirt on slopes, a little variation from sample to sample.
+Vec3 terrainColor(Vec3 normal, int column, int row);
+
+}  // namespace platform

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <GL/glcorearb.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/render/Font.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/Picture.h"
+#include "platform/render/SceneView.h"
+#include "platform/sdl/GlFunctions.h"
+
+namespace platform {
+
+class EventSystem;
+
+struct RendererOptions {
+  std::filesystem::path fontPath = kDefaultFontPath;
+  int msaaSamples = 4;  // of the 3D scene (the UI is smoothed in its shader); 0 or 1: none
+};
+
+// What the last frame cost.
+struct RenderStats {
+  int drawCalls = 0;
+  int meshInstances = 0;  // drawn (after culling)
+  int meshesCulled = 0;   // outside the camera's view
+  int meshBatches = 0;    // instanced draws of meshes
+  int particles = 0;
+  int uiQuads = 0;
+};
+
+// Draws the frame with OpenGL 3.3 core or OpenGL ES 3.0 (the shaders are
+// written to both): the scene from the camera that renders (sky, lit meshes
+// grouped into one instanced draw per mesh shape, fog, lamp halos, particle
+// effects), then the UI on top, into the renderer's own buffers; then copies
+// the picture to the window. The picture stays until the next frame, so a
+// capture after rendering (the end of the frame, a script's screenshot)
+// reads exactly what was shown.
+class GlRenderer : public FrameRenderer {
+ public:
+  GlRenderer(Engine& engine, const EventSystem* events, const GlFunctions& gl, bool gles);
+  ~GlRenderer() override;
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  // Compiles the shaders and loads the font; false with `why` when it cannot.
+  bool init(const RendererOptions& options, std::string& why);
+  void render() override;
+
+  // The last rendered frame (false before the first).
+  bool capture(Picture& out) const;
+  const RenderStats& stats() const { return stats_; }
+  // The colour behind the UI when no camera renders.
+  glm::vec4 clearColor{0.05f, 0.06f, 0.08f, 1};
+
+ private:
+  struct Program {
+    GLuint id = 0;
+    std::map<std::string, GLint> uniforms;
+  };
+  struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    Vec3 center{0};
+    float radius = 0;
+    std::weak_ptr<const HeightGrid> grid;  // terrain: the grid it was built from
+    std::uint64_t lastUsed = 0;
+  };
+  struct MeshKey {
+    MeshKind kind;
+    int x, y, z;  // dimensions in tenths of millimetres
+    const HeightGrid* grid;
+    auto operator<=>(const MeshKey&) const = default;
+  };
+  struct InstanceData;
+  struct UiVertex;
+
+  bool buildProgram(Program& p, const char* vertex, const char* fragment, std::string& why);
+  GLint uniform(Program& p, const char* name);
+  bool ensureTargets(int width, int height);
+  void releaseTargets();
+  GpuMesh* meshFor(const MeshRenderer& r);
+  void drawScene(int width, int height);
+  void drawSky();
+  void drawMeshes();
+  void drawGlows();
+  void drawParticles();
+  void drawUi(int width, int height);
+  void countDraw() { ++stats_.drawCalls; }
+
+  Engine& engine_;
+  const EventSystem* events_;
+  const GlFunctions& gl_;
+  bool gles_;
+  RendererOptions options_;
+  bool ready_ = false;
+
+  Program meshProgram_, skyProgram_, glowProgram_, particleProgram_, uiProgram_;
+  GLuint emptyVao_ = 0;  // for draws whose vertices come from gl_VertexID
+  GLuint instanceVbo_ = 0, glowVao_ = 0, glowVbo_ = 0, particleVao_ = 0, particleVbo_ = 0;
+  GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
+  std::size_t uiIndexQuads_ = 0;
+  GLuint atlasTexture_ = 0;
+
+  int targetWidth_ = 0, targetHeight_ = 0, samples_ = 0;
+  GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;  // multisampled when samples_ > 1
+  GLuint resolveFbo_ = 0, resolveColor_ = 0;
+  bool hasFrame_ = false;
+
+  std::map<MeshKey, GpuMesh> meshes_;
+  std::uint64_t frame_ = 0;
+  SceneCollector collector_;
+  SceneView view_;
+  Mat4 viewProjection_{1};
+  Font font_;
+  RenderStats stats_;
+};
+
+}  // namespace platform

@@ -1,0 +1,90 @@
+#include "platform/sdl/SdlBackend.h"
+
+#include <SDL2/SDL.h>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
+namespace platform {
+
+SdlBackend::~SdlBackend() {
+  detach();
+  renderer_.reset();  // its GL objects go while the context is still there
+  window_.close();
+}
+
+bool SdlBackend::open(const WindowOptions& options, std::string& why) { return window_.open(options, why); }
+
+bool SdlBackend::attach(Engine& engine, const EventSystem* events, const RendererOptions& options, std::string& why) {
+  if (!window_.isOpen()) {
+    why = "no window";
+    return false;
+  }
+  auto renderer = std::make_unique<GlRenderer>(engine, events, window_.gl(), window_.gles());
+  if (!renderer->init(options, why)) return false;
+  renderer_ = std::move(renderer);
+  engine_ = &engine;
+  engine.setRenderer(renderer_.get());
+  engine.setGraphics(this);
+  syncSizes();
+  return true;
+}
+
+void SdlBackend::detach() {
+  if (!engine_) return;
+  engine_->setRenderer(nullptr);
+  engine_->setGraphics(nullptr);
+  engine_ = nullptr;
+}
+
+void SdlBackend::syncSizes() {
+  const Vec2 drawable = window_.drawableSize();
+  input_.setSizes(window_.windowSize(), drawable);
+  if (engine_ && drawable.x > 0 && drawable.y > 0 && engine_->screenSize() != drawable)
+    engine_->setScreenSize(drawable);
+}
+
+void SdlBackend::pumpEvents(bool takeInput) {
+  if (!window_.isOpen()) return;
+  SdlInput::Outcome outcome;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (engine_)
+      input_.apply(e, engine_->input(), takeInput, outcome);
+  }
+  if (outcome.quit && engine_) engine_->requestQuit();
+  syncSizes();
+}
+
+void SdlBackend::present() {
+  window_.swap();
+  if (window_.vsync()) return;
+  // Without vertical sync, no more than 240 frames a second: more shows
+  // nothing and only heats the machine.
+  constexpr double kMinFrame = 1.0 / 240;
+  const double t = now();
+  if (lastPresent_ > 0 && t - lastPresent_ < kMinFrame)
+    SDL_Delay(static_cast<Uint32>((kMinFrame - (t - lastPresent_)) * 1000.0));
+  lastPresent_ = now();
+}
+
+double SdlBackend::now() const {
+  return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+bool SdlBackend::captureScreen(Picture& out) { return renderer_ && renderer_->capture(out); }
+
+Vec2 SdlBackend::displayResolution() const { return window_.displayResolution(); }
+
+void SdlBackend::setResolution(int width, int height, bool fullscreen) {
+  std::string why;
+  if (!window_.setResolution(width, height, fullscreen, why)) {
+    if (engine_) engine_->log().error("screen resolution: " + why);
+    return;
+  }
+  syncSizes();
+}
+
+bool SdlBackend::fullscreen() const { return window_.fullscreen(); }
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "platform/Input.h"
+#include "platform/Math.h"
+
+union SDL_Event;
+
+namespace platform {
+
+// Turns SDL's events into the engine's input: keys (by their place on the
+// keyboard, so W A S D sit where they should on any layout), mouse position,
+// buttons and wheel, and touch fingers, each finger its own pointer.
+//
+// Positions become screen pixels with the origin at the bottom-left: mouse
+// coordinates are scaled from window units to drawable pixels, finger
+// coordinates (0 ... 1 over the window) to the drawable size.
+class SdlInput {
+ public:
+  struct Outcome {
+    bool quit = false;     // the window was closed
+    bool resized = false;  // the drawable size may have changed
+  };
+
+  void setSizes(Vec2 windowSize, Vec2 drawableSize);
+  // Applies one event: to `input` when takeInput, and reports window changes.
+  void apply(const SDL_Event& event, Input& input, bool takeInput, Outcome& outcome);
+
+  // The engine's key for an SDL scancode, if the game has one.
+  static std::optional<Key> keyFor(int scancode);
+  // Mouse button index (0 left, 1 right, 2 middle) for an SDL button.
+  static int mouseButtonFor(int sdlButton);
+  Vec2 mouseToScreen(float x, float y) const;
+  Vec2 fingerToScreen(float x, float y) const;
+  // The finger id of an SDL finger: the smallest not in use, kept until the
+  // finger lifts. -1 when the finger is not down.
+  int fingerId(std::int64_t touch, std::int64_t finger, bool create);
+  std::size_t fingersDown() const { return fingers_.size(); }
+
+  // Mouse wheel units per notch ("Mouse ScrollWheel").
+  static constexpr float kWheelPerNotch = 0.1f;
+
+ private:
+  Vec2 window_{1280, 720};
+  Vec2 drawable_{1280, 720};
+  std::map<std::pair<std::int64_t, std::int64_t>, int> fingers_;
+};
+
+}  // namespace platform

@@ -1,0 +1,10 @@
+#include "vehicle/JSObjectRotator.h"
+
+#include "platform/SceneObject.h"
+#include "platform/Time.h"
+
+OFFROAD_HANDLERS(JSObjectRotator, )
+
+void JSObjectRotator::onUpdate() {
+  object().rotate(rotationAxis, rotationSpeed * time().deltaTime, true);
+}

@@ -1,0 +1,166 @@
+// Particle systems: emission by rate and cap, motion under gravity, stopping
+// that lets particles finish, child systems, shapes, and repeatable runs.
+
+#include <cmath>
+
+#include "EngineFixture.h"
+#include "platform/ParticleSystem.h"
+
+namespace enginetest {
+namespace {
+
+using platform::Particle;
+using platform::ParticleSystem;
+using platform::Scene;
+using platform::SceneObject;
+using platform::Vec3;
+
+constexpr float kDt = 1.0f / 64;
+
+void frames(platform::Engine& engine, int n) {
+  for (int i = 0; i < n; ++i) engine.frame(kDt);
+}
+
+class ParticleSystemTest : public EngineFixture {
+ protected:
+  ParticleSystemTest() {
+    loadNow("Level", [&](Scene& s) {
+      SceneObject& o = s.create("Dust");
+      o.setLocalPosition({1, 2, 3});
+      o.setLocalEulerAngles({0, 90, 0});  // forward is +x
+      dust = &o.add<ParticleSystem>();
+      dust->emissionRate = 16;
+      dust->lifetime = 0.5f;
+      dust->startSpeed = 4;
+      dust->coneAngle = 0;
+      dust->shapeRadius = 0;
+      child = &o.createChild("Sparks").add<ParticleSystem>();
+      child->emissionRate = 64;
+      child->lifetime = 0.25f;
+    });
+  }
+  ParticleSystem* dust = nullptr;
+  ParticleSystem* child = nullptr;
+};
+
+TEST_F(ParticleSystemTest, EmitsAtItsRateAndKeepsLiveParticlesUnderTheCap) {
+  EXPECT_FALSE(dust->isPlaying());  // no play on awake by default
+  dust->play(false);
+  frames(engine, 16);  // 0.25 s at 16 a second
+  EXPECT_EQ(dust->particles().size(), 4u);
+  frames(engine, 48);  // a steady state of rate x lifetime
+  EXPECT_EQ(dust->particles().size(), 8u);
+  EXPECT_FALSE(child->isPlaying());  // not asked to play with children
+  dust->maxParticles = 3;
+  frames(engine, 64);
+  EXPECT_EQ(dust->particles().size(), 3u);
+}
+
+TEST_F(ParticleSystemTest, ParticlesFlyFromTheObjectAlongForwardAndFall) {
+  dust->play();
+  frames(engine, 4);  // one particle, emitted at the end of the 4th frame
+  ASSERT_EQ(dust->particles().size(), 1u);
+  frames(engine, 8);
+  const Particle& p = dust->particles().front();
+  EXPECT_FLOAT_EQ(p.age, 8 * kDt);
+  EXPECT_LT(glm::length(p.position - (Vec3(1, 2, 3) + Vec3(4, 0, 0) * p.age)), 1e-4f);
+  EXPECT_FLOAT_EQ(p.size, dust->startSize);
+
+  // With gravity the velocity gains g per second of game time; half speed
+  // time halves what a frame adds.
+  dust->gravity = {0, -10, 0};
+  engine.setTimeScale(0.5f);
+  const Vec3 before = dust->particles().front().velocity;
+  frames(engine, 8);
+  EXPECT_LT(glm::length(dust->particles().front().velocity - (before + Vec3(0, -10 * 8 * kDt * 0.5f, 0))), 1e-4f);
+}
+
+TEST_F(ParticleSystemTest, StopEndsEmissionWithChildrenAndParticlesFinishTheirLives) {
+  dust->play();
+  EXPECT_TRUE(child->isEmitting());
+  frames(engine, 20);
+  ASSERT_FALSE(dust->particles().empty());
+  ASSERT_FALSE(child->particles().empty());
+  dust->stop();
+  EXPECT_FALSE(child->isEmitting());
+  EXPECT_TRUE(dust->isPlaying());  // particles still alive
+  const std::size_t left = dust->particles().size();
+  frames(engine, 1);
+  EXPECT_LE(dust->particles().size(), left);  // no new ones
+  frames(engine, 14);
+  EXPECT_TRUE(child->isPlaying());
+  frames(engine, 1);  // the children's last ones, emitted with the stop, are 0.25 s old
+  EXPECT_FALSE(child->isPlaying());
+  frames(engine, 15);
+  EXPECT_TRUE(dust->isPlaying());
+  frames(engine, 1);  // 0.5 s since the stop
+  EXPECT_TRUE(dust->particles().empty());
+  EXPECT_FALSE(dust->isPlaying());
+}
+
+TEST_F(ParticleSystemTest, SwitchingTheObjectOffClearsItAndPlayOnAwakeRestartsIt) {
+  dust->play();
+  frames(engine, 20);
+  dust->object().setActive(false);
+  EXPECT_FALSE(dust->isPlaying());
+  EXPECT_FALSE(child->isPlaying());
+  dust->playOnAwake = true;
+  dust->object().setActive(true);
+  EXPECT_TRUE(dust->isEmitting());
+  EXPECT_FALSE(child->isEmitting());
+}
+
+// The shapes keep their particles inside their bounds; the same seed gives
+// the same particles.
+TEST(ParticleShapeTest, ShapesStayInBoundsAndASeedRepeatsTheRun) {
+  struct Run {
+    std::vector<Particle> cone, sphere;
+  };
+  auto run = [](std::uint32_t seed) {
+    platform::Log log;
+    platform::SettingsStore settings{"", log};
+    platform::Engine engine{log, settings, seed};
+    ParticleSystem *cone = nullptr, *sphere = nullptr;
+    engine.registerScene("Level", [&](Scene& s) {
+      cone = &s.create("Cone").add<ParticleSystem>();
+      cone->shapeRadius = 0.5f;
+      cone->coneAngle = 30;
+      cone->emissionRate = 640;
+      sphere = &s.create("Sphere").add<ParticleSystem>();
+      sphere->shape = ParticleSystem::Shape::Sphere;
+      sphere->shapeRadius = 2;
+      sphere->emissionRate = 640;
+      sphere->startSpeed = 1;
+      sphere->object().setLocalPosition({0, 10, 0});
+    });
+    engine.loadSceneNow("Level");
+    cone->play();
+    sphere->play();
+    engine.frame(kDt);  // 10 each, all just emitted
+    return Run{cone->particles(), sphere->particles()};
+  };
+  const Run a = run(7);
+  ASSERT_EQ(a.cone.size(), 10u);
+  ASSERT_EQ(a.sphere.size(), 10u);
+  for (const Particle& p : a.cone) {
+    EXPECT_LE(glm::length(p.position), 0.5f + 1e-5f);
+    EXPECT_NEAR(p.position.z, 0, 1e-6f);
+    EXPECT_GE(p.velocity.z / glm::length(p.velocity), std::cos(glm::radians(30.0f)) - 1e-5f);
+  }
+  for (const Particle& p : a.sphere) {
+    const Vec3 offset = p.position - Vec3(0, 10, 0);
+    EXPECT_LE(glm::length(offset), 2 + 1e-5f);
+    EXPECT_NEAR(glm::length(p.velocity), 1, 1e-5f);
+    EXPECT_GT(glm::dot(offset, p.velocity), 0);  // outward
+  }
+  const Run b = run(7);
+  const Run c = run(8);
+  for (std::size_t i = 0; i < a.cone.size(); ++i) {
+    EXPECT_EQ(a.cone[i].position, b.cone[i].position);
+    EXPECT_EQ(a.sphere[i].velocity, b.sphere[i].velocity);
+  }
+  EXPECT_NE(a.cone[0].position, c.cone[0].position);
+}
+
+}  // namespace
+}  // namespace enginetest

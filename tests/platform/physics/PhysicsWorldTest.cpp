@@ -1,0 +1,475 @@
+// Rigid bodies, colliders, triggers, contact events and ray casts of the
+// physics world, driven through whole engine frames.
+
+#include <btBulletDynamicsCommon.h>
+
+#include <glm/gtc/constants.hpp>
+#include <stdexcept>
+
+#include "PhysicsFixture.h"
+
+namespace physicstest {
+namespace {
+
+using platform::BoxCollider;
+using platform::Collider;
+using platform::PhysicsWorld;
+using platform::Quat;
+using platform::QueryTriggers;
+using platform::RigidBody;
+using platform::SceneObject;
+
+// ---------------------------------------------------------------- falling and resting
+
+struct RestCase {
+  const char* name;
+  std::function<void(SceneObject&)> addShape;
+  float restHeight;  // of the object's origin above the ground
+};
+
+class RestTest : public PhysicsFixture, public ::testing::WithParamInterface<RestCase> {};
+
+TEST_P(RestTest, FallsAndComesToRestOnTheGround) {
+  ground();
+  auto& o = scene().create("Body");
+  o.setPosition(Vec3(0, 3, 0));
+  auto& body = o.add<RigidBody>(2.0f);
+  GetParam().addShape(o);
+
+  frames(10);
+  EXPECT_LT(body.linearVelocity().y, -1.0f) << "falls under gravity";
+  seconds(4);
+  EXPECT_NEAR(o.position().y, GetParam().restHeight, 0.03f);
+  EXPECT_LT(glm::length(body.linearVelocity()), 0.02f);
+  EXPECT_NEAR(o.position().x, 0, 0.25f) << "round shapes may roll a little";
+  EXPECT_NEAR(o.position().z, 0, 0.25f);
+  seconds(3);
+  EXPECT_TRUE(body.isSleeping()) << "a body at rest falls asleep";
+  EXPECT_NEAR(o.position().y, GetParam().restHeight, 0.03f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, RestTest,
+    ::testing::Values(
+        RestCase{"Box", [](SceneObject& o) { o.add<BoxCollider>(Vec3(1, 0.6f, 1)); }, 0.3f},
+        RestCase{"Sphere", [](SceneObject& o) { o.add<platform::SphereCollider>(0.4f); }, 0.4f},
+        RestCase{"CapsuleLying",
+                 [](SceneObject& o) { o.add<platform::CapsuleCollider>(0.3f, 2.0f, platform::Axis::X); }, 0.3f},
+        RestCase{"CylinderStanding", [](SceneObject& o) { o.add<platform::CylinderCollider>(0.5f, 0.8f); }, 0.4f},
+        RestCase{"ConvexHullCube",
+                 [](SceneObject& o) {
+                   std::vector<Vec3> pts;
+                   for (int i = 0; i < 8; ++i)
+                     pts.emplace_back(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.25f : -0.25f, i & 4 ? 0.5f : -0.5f);
+                   o.add<platform::ConvexHullCollider>(pts);
+                 },
+                 0.25f + 0.01f},
+        RestCase{"CompoundOfChildren",
+                 [](SceneObject& o) {
+                   // Two boxes on child objects, side by side, bottoms at -0.2.
+                   auto& a = o.createChild("A");
+                   a.setLocalPosition(Vec3(-0.5f, 0, 0));
+                   a.add<BoxCollider>(Vec3(1, 0.4f, 1));
+                   auto& b = o.createChild("B");
+                   b.setLocalPosition(Vec3(0.5f, 0.1f, 0));
+                   b.add<BoxCollider>(Vec3(1, 0.6f, 1));
+                 },
+                 0.2f},
+        RestCase{"ScaledBox",
+                 [](SceneObject& o) {
+                   o.setLocalScale(Vec3(2, 0.5f, 2));
+                   o.add<BoxCollider>(Vec3(1));
+                 },
+                 0.25f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsFixture, ColliderWithoutBodyIsStaticAndStopsFallingBodies) {
+  auto& shelf = scene().create("Shelf");
+  shelf.setPosition(Vec3(0, 1, 0));
+  shelf.add<BoxCollider>(Vec3(2, 0.2f, 2));
+  auto& o = box("Crate", Vec3(0, 3, 0), Vec3(0.5f));
+  seconds(3);
+  EXPECT_NEAR(o.position().y, 1.1f + 0.25f, 0.03f);
+  EXPECT_EQ(shelf.position(), Vec3(0, 1, 0));
+}
+
+TEST_F(PhysicsFixture, ObjectMovedByGameCodeTeleportsItsBody) {
+  ground();
+  auto& o = box("Crate", Vec3(0, 0.5f, 0));
+  auto& body = *o.get<RigidBody>();
+  seconds(2);
+  body.setLinearVelocity(Vec3(2, 0, 0));
+  o.setPosition(Vec3(10, 5, -3));
+  o.setRotation(glm::angleAxis(glm::radians(90.0f), platform::kUp));
+  frames(1);
+  EXPECT_NEAR(o.position().x, 10.04f, 0.01f) << "moved there, velocity kept";
+  EXPECT_NEAR(o.position().z, -3, 0.01f);
+  EXPECT_GT(o.position().y, 4.9f);
+  seconds(3);
+  EXPECT_NEAR(o.position().y, 0.5f, 0.03f) << "falls from the new place";
+  EXPECT_NEAR(std::abs(glm::dot(o.rotation() * platform::kForward, platform::kRight)), 1.0f, 0.01f);
+}
+
+TEST_F(PhysicsFixture, KinematicBodyFollowsItsObjectAndPushesDynamicOnes) {
+  ground();
+  auto& pusher = scene().create("Pusher");
+  pusher.setPosition(Vec3(-3, 0.5f, 0));
+  pusher.add<RigidBody>(100.0f).setKinematic(true);
+  pusher.add<BoxCollider>(Vec3(1));
+  auto& crate = box("Crate", Vec3(0, 0.5f, 0));
+  seconds(1);
+  for (int i = 0; i < 100; ++i) {
+    pusher.setPosition(pusher.position() + Vec3(0.04f, 0, 0));  // 2 m/s
+    frames(1);
+  }
+  EXPECT_NEAR(pusher.position().x, 1.0f, 1e-4f) << "no physics moves a kinematic body";
+  EXPECT_NEAR(pusher.position().y, 0.5f, 1e-4f);
+  EXPECT_GT(crate.position().x, 1.4f) << "pushed ahead";
+}
+
+TEST_F(PhysicsFixture, CenterOfMassIsSetInBodyCoordinatesWithoutMovingTheObject) {
+  ground();
+  auto& o = box("Plank", Vec3(0, 0.1f, 0), Vec3(4, 0.2f, 1), 10);
+  auto& body = *o.get<RigidBody>();
+  seconds(2);
+  EXPECT_NEAR(glm::length(body.centerOfMass()), 0, 1e-4f) << "default: the middle of the collider";
+  body.setCenterOfMass(Vec3(1.5f, 0, 0));
+  frames(1);
+  EXPECT_NEAR(glm::distance(o.position(), Vec3(0, 0.1f, 0)), 0, 0.01f);
+  EXPECT_NEAR(glm::distance(body.worldCenterOfMass(), o.transformPoint(Vec3(1.5f, 0, 0))), 0, 1e-3f);
+
+  // Over a ledge: with the mass at the supported end the plank stays; with
+  // the mass at the free end it tips over.
+  auto& ledge = scene().create("Ledge");
+  ledge.setPosition(Vec3(20, 1, 0));
+  ledge.add<BoxCollider>(Vec3(2, 2, 2));
+  auto drop = [&](float comX) {
+    o.setPosition(Vec3(21.5f, 2.11f, 0));  // left end over the ledge, 2.5 m hanging out to the right
+    o.setRotation(Quat(1, 0, 0, 0));
+    body.setLinearVelocity(Vec3(0));
+    body.setAngularVelocity(Vec3(0));
+    body.setCenterOfMass(Vec3(comX, 0, 0));
+    seconds(3);
+    return o.position().y;
+  };
+  EXPECT_NEAR(drop(-1.5f), 2.1f, 0.05f);
+  EXPECT_LT(drop(1.5f), 1.5f);
+}
+
+TEST_F(PhysicsFixture, ContinuousCollisionStopsAFastBodyAtAThinWall) {
+  auto& wall = scene().create("Wall");
+  wall.setPosition(Vec3(0, 0, 10));
+  wall.add<BoxCollider>(Vec3(10, 10, 0.1f));
+  world().setGravity(Vec3(0));
+  auto shoot = [&](bool ccd, const std::string& name) {
+    auto& o = scene().create(name);
+    o.setPosition(Vec3(ccd ? 2.0f : -2.0f, 0, 0));
+    auto& b = o.add<RigidBody>(1.0f);
+    o.add<platform::SphereCollider>(0.1f);
+    b.setContinuousCollision(ccd);
+    b.setLinearVelocity(Vec3(0, 0, 300));  // 6 m a step
+    seconds(0.2);
+    return o.position().z;
+  };
+  EXPECT_GT(shoot(false, "Plain"), 10.0f) << "without it the sphere tunnels (so the test shows something)";
+  EXPECT_LT(shoot(true, "Swept"), 10.0f);
+}
+
+// ---------------------------------------------------------------- contact events
+
+TEST_F(PhysicsFixture, CollisionBeginsOnceForBothObjects) {
+  auto& g = ground();
+  g.add<ContactRecorder>(trace);
+  auto& crate = box("Crate", Vec3(0, 2, 0));
+  auto& rec = crate.add<ContactRecorder>(trace);
+  seconds(4);  // falls, bounces a little, rests
+  EXPECT_EQ(trace, (Trace{"Ground.onCollisionBegin Crate", "Crate.onCollisionBegin Ground"}));
+  EXPECT_EQ(rec.last().otherCollider, g.get<Collider>());
+  EXPECT_NEAR(rec.last().normal.y, 1, 0.01f) << "from the ground towards the crate";
+  EXPECT_GT(rec.last().relativeSpeed, 4.0f) << "about the impact speed";
+  EXPECT_NEAR(rec.last().point.y, 0, 0.05f);
+
+  // Lifted off and dropped again: a second contact.
+  trace.clear();
+  crate.setPosition(Vec3(0, 2, 0));
+  seconds(3);
+  EXPECT_EQ(trace, (Trace{"Ground.onCollisionBegin Crate", "Crate.onCollisionBegin Ground"}));
+}
+
+TEST_F(PhysicsFixture, TriggerBeginsOnceForBothObjectsAndDoesNotPush) {
+  ground();
+  auto& zone = scene().create("Zone");
+  zone.setPosition(Vec3(0, 1, 0));
+  zone.add<BoxCollider>(Vec3(4, 2, 4)).setTrigger(true);
+  zone.add<ContactRecorder>(trace);
+  auto& crate = box("Crate", Vec3(0, 5, 0));
+  crate.add<ContactRecorder>(trace);
+  seconds(4);
+  EXPECT_EQ(trace, (Trace{"Zone.onTriggerBegin Crate", "Crate.onTriggerBegin Zone", "Crate.onCollisionBegin Ground"}));
+  EXPECT_NEAR(crate.position().y, 0.5f, 0.03f) << "fell through the trigger onto the ground";
+}
+
+TEST_F(PhysicsFixture, ContactOnAChildColliderReachesTheBodysObjectToo) {
+  ground();
+  auto& zone = scene().create("Zone");
+  zone.setPosition(Vec3(0, 1, 0));
+  zone.add<BoxCollider>(Vec3(4, 2, 4)).setTrigger(true);
+  auto& car = scene().create("Car");
+  car.setPosition(Vec3(0, 5, 0));
+  car.add<RigidBody>(10.0f);
+  car.add<ContactRecorder>(trace);
+  auto& shell = car.createChild("Shell");
+  shell.add<BoxCollider>(Vec3(1));
+  shell.add<ContactRecorder>(trace);
+  seconds(3);
+  EXPECT_EQ(trace, (Trace{"Shell.onTriggerBegin Zone", "Car.onTriggerBegin Zone", "Shell.onCollisionBegin Ground",
+                          "Car.onCollisionBegin Ground"}));
+}
+
+TEST_F(PhysicsFixture, ContactsOfOneStepArriveInColliderOrder) {
+  world().setGravity(Vec3(0));
+  // Three triggers created in the order C, A, B; one body sweeps into all
+  // three in the same step.
+  for (const char* name : {"C", "A", "B"}) {
+    auto& t = scene().create(name);
+    t.setPosition(Vec3(0, 0, 0));
+    t.add<BoxCollider>(Vec3(1)).setTrigger(true);
+    t.add<ContactRecorder>(trace);
+  }
+  auto& probe = box("Probe", Vec3(0, 0, 5), Vec3(0.5f));
+  probe.add<ContactRecorder>(trace);
+  frames(1);
+  probe.setPosition(Vec3(0, 0, 0));
+  frames(1);
+  EXPECT_EQ(trace, (Trace{"C.onTriggerBegin Probe", "Probe.onTriggerBegin C", "A.onTriggerBegin Probe",
+                          "Probe.onTriggerBegin A", "B.onTriggerBegin Probe", "Probe.onTriggerBegin B"}));
+}
+
+TEST_F(PhysicsFixture, ResumedContactAfterLeavingAndReturningBeginsAgain) {
+  ground();
+  auto& zone = scene().create("Zone");
+  zone.add<BoxCollider>(Vec3(2)).setTrigger(true);
+  zone.setPosition(Vec3(0, 5, 0));
+  auto& crate = box("Crate", Vec3(0, 0.5f, 0));
+  crate.add<ContactRecorder>(trace);
+  seconds(1);
+  trace.clear();
+  zone.setActive(false);
+  zone.setPosition(Vec3(0, 0.5f, 0));  // over the crate while inactive: no contact
+  seconds(0.5);
+  EXPECT_TRUE(trace.empty());
+  zone.setActive(true);
+  seconds(0.5);
+  EXPECT_EQ(trace, (Trace{"Crate.onTriggerBegin Zone"}));
+}
+
+class Thrower : public platform::Behaviour {
+  OFFROAD_CLASS(Thrower)
+
+ public:
+  void onCollisionBegin(const platform::ContactInfo&) override { throw std::runtime_error("boom"); }
+};
+
+TEST_F(PhysicsFixture, AThrowingContactHookIsLoggedAndTheOthersStillRun) {
+  auto& g = ground();
+  g.add<Thrower>();
+  auto& crate = box("Crate", Vec3(0, 1, 0));
+  crate.add<ContactRecorder>(trace);
+  seconds(2);
+  EXPECT_EQ(trace, (Trace{"Crate.onCollisionBegin Ground"}));
+  ASSERT_EQ(errors().size(), 1u);
+  EXPECT_NE(errors()[0].find("Thrower onCollisionBegin failed: boom"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- activity
+
+TEST_F(PhysicsFixture, InactiveObjectsLeaveTheWorldAndComeBack) {
+  ground();
+  auto& crate = box("Crate", Vec3(0, 0.5f, 0));
+  auto& body = *crate.get<RigidBody>();
+  seconds(1);
+  const int all = world().collisionObjectCount();
+  EXPECT_EQ(all, 2);
+  ASSERT_TRUE(world().raycast(Vec3(0, 5, 0), -platform::kUp));
+  EXPECT_EQ(world().raycast(Vec3(0, 5, 0), -platform::kUp)->object, &crate);
+
+  crate.setActive(false);
+  EXPECT_EQ(world().collisionObjectCount(), 1) << "leaves at once";
+  EXPECT_FALSE(body.inWorld());
+  EXPECT_EQ(world().raycast(Vec3(0, 5, 0), -platform::kUp)->object->name(), "Ground");
+  crate.setPosition(Vec3(0, 3, 0));
+  seconds(1);
+  EXPECT_EQ(crate.position(), Vec3(0, 3, 0)) << "an inactive body does not fall";
+
+  crate.setActive(true);
+  seconds(2);
+  EXPECT_EQ(world().collisionObjectCount(), 2);
+  EXPECT_NEAR(crate.position().y, 0.5f, 0.03f) << "back, and falls from where it was put";
+
+  engine.destroy(crate);
+  frames(1);
+  EXPECT_EQ(world().collisionObjectCount(), 1) << "destroyed: gone for good";
+  seconds(1);
+  EXPECT_EQ(world().raycast(Vec3(0, 5, 0), -platform::kUp)->object->name(), "Ground");
+}
+
+TEST_F(PhysicsFixture, DisabledColliderOfABodyLeavesItsCompound) {
+  ground();
+  auto& car = scene().create("Car");
+  car.setPosition(Vec3(0, 0.5f, 0));
+  car.add<RigidBody>(10.0f);
+  auto& left = car.createChild("Left");
+  left.setLocalPosition(Vec3(-1, 0, 0));
+  left.add<BoxCollider>(Vec3(1));
+  auto& right = car.createChild("Right");
+  right.setLocalPosition(Vec3(1, 0, 0));
+  auto& rightBox = right.add<BoxCollider>(Vec3(1));
+  seconds(1);
+  EXPECT_EQ(world().raycast(Vec3(1, 5, 0), -platform::kUp)->object, &right);
+  rightBox.setEnabled(false);
+  EXPECT_EQ(world().raycast(Vec3(1, 5, 0), -platform::kUp)->object->name(), "Ground");
+  EXPECT_EQ(world().raycast(Vec3(-1, 5, 0), -platform::kUp)->object, &left);
+  rightBox.setEnabled(true);
+  EXPECT_EQ(world().raycast(Vec3(1, 5, 0), -platform::kUp)->object, &right);
+  EXPECT_EQ(world().collisionObjectCount(), 2) << "one body, one ground";
+}
+
+TEST_F(PhysicsFixture, BodyOfAnInactiveParentTakesItsChildCollidersAlong) {
+  ground();
+  auto& car = scene().create("Car");
+  car.setPosition(Vec3(0, 0.5f, 0));
+  car.add<RigidBody>(10.0f);
+  car.createChild("Shell").add<BoxCollider>(Vec3(1));
+  seconds(0.5);
+  car.setActive(false);
+  EXPECT_EQ(world().collisionObjectCount(), 1);
+  EXPECT_EQ(world().raycast(Vec3(0, 5, 0), -platform::kUp)->object->name(), "Ground");
+  car.setActive(true);
+  frames(1);
+  EXPECT_EQ(world().raycast(Vec3(0, 5, 0), -platform::kUp)->object->name(), "Shell");
+}
+
+// ---------------------------------------------------------------- ray casts
+
+TEST_F(PhysicsFixture, RaycastReturnsTheFirstColliderHit) {
+  auto& near = scene().create("Near");
+  near.setPosition(Vec3(0, 0, 5));
+  near.add<BoxCollider>(Vec3(2, 2, 1));
+  auto& far = scene().create("Far");
+  far.setPosition(Vec3(0, 0, 10));
+  far.add<BoxCollider>(Vec3(2, 2, 1));
+  frames(1);
+
+  auto hit = world().raycast(Vec3(0.3f, 0.2f, 0), Vec3(0, 0, 2));  // direction need not be unit
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object, &near);
+  EXPECT_EQ(hit->collider, near.get<Collider>());
+  EXPECT_EQ(hit->collider, platform::colliderOn(near));
+  EXPECT_EQ(hit->body, nullptr);
+  EXPECT_NEAR(hit->distance, 4.5f, 1e-3f);
+  EXPECT_NEAR(glm::distance(hit->point, Vec3(0.3f, 0.2f, 4.5f)), 0, 1e-3f);
+  EXPECT_NEAR(glm::distance(hit->normal, Vec3(0, 0, -1)), 0, 1e-3f);
+
+  EXPECT_FALSE(world().raycast(Vec3(0, 0, 0), platform::kForward, 4.0f)) << "out of reach";
+  EXPECT_TRUE(world().raycast(Vec3(0, 0, 0), platform::kForward, 4.6f));
+  EXPECT_EQ(world().raycast(Vec3(0, 0, 7), platform::kForward)->object, &far);
+  EXPECT_FALSE(world().raycast(Vec3(0, 0, 0), -platform::kForward));
+  EXPECT_FALSE(world().raycast(Vec3(0, 0, 0), Vec3(0))) << "no direction";
+  EXPECT_EQ(platform::raycast(engine, Vec3(0, 0, 0), platform::kForward)->object, &near);
+}
+
+TEST_F(PhysicsFixture, RaycastIgnoresTriggersUnlessAsked) {
+  auto& zone = scene().create("Zone");
+  zone.setPosition(Vec3(0, 0, 3));
+  zone.add<BoxCollider>(Vec3(2)).setTrigger(true);
+  auto& wall = scene().create("Wall");
+  wall.setPosition(Vec3(0, 0, 8));
+  wall.add<BoxCollider>(Vec3(2));
+  frames(1);
+  EXPECT_EQ(world().raycast(Vec3(0), platform::kForward)->object, &wall);
+  auto hit = world().raycast(Vec3(0), platform::kForward, platform::kInfinity, QueryTriggers::Collide);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object, &zone);
+  EXPECT_NEAR(hit->distance, 2, 1e-3f);
+}
+
+TEST_F(PhysicsFixture, RaycastNamesTheChildColliderOfABodyAndBulletObjectsMapBack) {
+  world().setGravity(Vec3(0));
+  auto& car = scene().create("Car");
+  car.add<RigidBody>(100.0f);
+  auto& body = car.createChild("Body");
+  body.add<BoxCollider>(Vec3(2, 1, 4));
+  auto& door = car.createChild("Door");
+  door.setLocalPosition(Vec3(1.1f, 0, 0));
+  auto& doorBox = door.add<BoxCollider>(Vec3(0.2f, 1, 1.5f));
+  car.setPosition(Vec3(0, 0, 0));
+  frames(1);
+
+  auto hit = world().raycast(Vec3(10, 0, 0), -platform::kRight);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, &doorBox);
+  EXPECT_EQ(hit->object, &door);
+  EXPECT_EQ(hit->body, car.get<RigidBody>());
+  EXPECT_NEAR(hit->distance, 10 - 1.2f, 1e-3f);
+  hit = world().raycast(Vec3(0, 0, 10), -platform::kForward);
+  EXPECT_EQ(hit->object, &body);
+
+  const btCollisionObject* co = doorBox.collisionObject();
+  ASSERT_NE(co, nullptr);
+  EXPECT_EQ(co, car.get<RigidBody>()->bullet());
+  EXPECT_EQ(world().bodyOf(co), car.get<RigidBody>());
+  EXPECT_EQ(world().colliderOf(co, 1), &doorBox) << "the second child, in the order the colliders joined";
+  EXPECT_EQ(world().objectOf(co, 0), &body);
+}
+
+// ---------------------------------------------------------------- terrain
+
+TEST_F(PhysicsFixture, HeightfieldPointsSitWhereTheirHeightsSay) {
+  const int columns = 9, rows = 7;
+  const float spacing = 2.5f;
+  std::vector<float> heights;
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < columns; ++i) heights.push_back(3.0f * std::sin(0.7f * i) + 0.5f * j - 1.0f);
+  auto& terrain = scene().create("Terrain");
+  const Vec3 origin(-10, 2, 5);
+  terrain.setPosition(origin);
+  auto& field = terrain.add<platform::HeightfieldCollider>(columns, rows, spacing, heights);
+  frames(1);
+
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < columns; ++i) {
+      // Bullet's cells are half open: a ray exactly on the far edges misses,
+      // so those points are probed a tenth of a millimetre inside.
+      const float x = i * spacing - (i == columns - 1 ? 1e-4f : 0.0f);
+      const float z = j * spacing - (j == rows - 1 ? 1e-4f : 0.0f);
+      const Vec3 above = origin + Vec3(x, 50, z);
+      auto hit = world().raycast(above, -platform::kUp);
+      ASSERT_TRUE(hit) << i << "," << j;
+      EXPECT_EQ(hit->collider, &field);
+      EXPECT_NEAR(hit->point.y, origin.y + field.height(i, j), 1e-3f) << i << "," << j;
+    }
+  // Outside the grid: nothing.
+  EXPECT_FALSE(world().raycast(origin + Vec3(-1, 50, 0), -platform::kUp));
+
+  // A ball comes to rest on it at the surface height (flat patch).
+  std::vector<float> flat(static_cast<std::size_t>(columns * rows), 1.5f);
+  field.setHeights(flat);
+  auto& ball = scene().create("Ball");
+  ball.setPosition(origin + Vec3(8, 5, 6));
+  ball.add<RigidBody>(1.0f);
+  ball.add<platform::SphereCollider>(0.5f);
+  seconds(3);
+  EXPECT_NEAR(ball.position().y, origin.y + 1.5f + 0.5f, 0.03f);
+}
+
+TEST_F(PhysicsFixture, TerrainUnderABodyIsRefusedWithAnError) {
+  auto& o = scene().create("Odd");
+  o.add<RigidBody>(1.0f);
+  o.add<platform::HeightfieldCollider>(3, 3, 1.0f, std::vector<float>(9, 0.0f));
+  frames(1);
+  ASSERT_EQ(errors().size(), 1u);
+  EXPECT_NE(errors()[0].find("terrain colliders cannot move with a body"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace physicstest

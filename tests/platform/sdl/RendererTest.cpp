@@ -1,0 +1,395 @@
+// The renderer in an offscreen window: what it draws, read back from the
+// picture it made.
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "WindowFixture.h"
+#include "content/UiKit.h"
+#include "platform/Camera.h"
+#include "platform/Light.h"
+#include "platform/ParticleSystem.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderSettings.h"
+#include "screens/LoadingBarManager.h"
+
+namespace {
+
+using platform::Camera;
+using platform::Picture;
+using platform::SceneObject;
+using platform::Vec2;
+using platform::Vec3;
+using sdltest::near;
+using sdltest::show;
+
+class RendererTest : public sdltest::WindowFixture {};
+
+// The median of each channel over a square around a screen point (stars
+// and cloud grain do not move a median).
+glm::vec3 medianAround(const Picture& p, int x, int y, int radius) {
+  std::vector<int> ch[3];
+  for (int dy = -radius; dy <= radius; ++dy)
+    for (int dx = -radius; dx <= radius; ++dx) {
+      const auto px = p.atScreen(x + dx, y + dy);
+      for (int c = 0; c < 3; ++c) ch[c].push_back(px[c]);
+    }
+  glm::vec3 out;
+  for (int c = 0; c < 3; ++c) {
+    std::nth_element(ch[c].begin(), ch[c].begin() + static_cast<long>(ch[c].size() / 2), ch[c].end());
+    out[c] = static_cast<float>(ch[c][ch[c].size() / 2]) / 255.0f;
+  }
+  return out;
+}
+
+// How many pixels in a screen rectangle are within `tolerance` of a colour.
+int countNear(const Picture& p, const platform::Rect& r, glm::vec3 color, int tolerance) {
+  int n = 0;
+  for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max().y); ++y)
+    for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max().x); ++x)
+      if (near(p.atScreen(x, y), color, tolerance)) ++n;
+  return n;
+}
+
+// A camera at `at` looking at `target`.
+Camera& makeCamera(platform::Scene& s, Vec3 at, Vec3 target) {
+  SceneObject& o = s.create("Camera");
+  o.setPosition(at);
+  o.lookAt(target);
+  o.setTag(Camera::kMainCameraTag);
+  return o.add<Camera>();
+}
+
+TEST_F(RendererTest, BootSceneRenders) {
+  frames(20);
+  Picture p = shot();
+  ASSERT_EQ(p.width, 1280);
+  ASSERT_EQ(p.height, 720);
+  // The background panel fills the screen in its colour.
+  for (auto [x, y] : {std::pair{3, 3}, {1276, 3}, {3, 716}, {1276, 716}})
+    EXPECT_TRUE(near(p.atScreen(x, y), glm::vec3(content::palette::night), 2)) << x << "," << y << show(p.atScreen(x, y));
+  // The title is drawn in its colour, centred across the screen.
+  SceneObject* title = engine().findObjects("Title").front();
+  const platform::Rect tr = platform::uiScreenRect(*title);
+  const glm::vec3 sand(content::palette::sand);
+  int left = p.width, right = 0, count = 0;
+  for (int y = static_cast<int>(tr.min.y); y < static_cast<int>(tr.max().y); ++y)
+    for (int x = 0; x < p.width; ++x)
+      if (near(p.atScreen(x, y), sand, 12)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        ++count;
+      }
+  EXPECT_GT(count, 5000) << "the title's glyphs";
+  EXPECT_NEAR((left + right) / 2.0, 640.0, 6.0);
+  EXPECT_GT(right - left, 300);
+  // The bar's track is there, and the UI costs one draw call.
+  SceneObject* back = engine().findObjects("BarBack").front();
+  const platform::Rect br = platform::uiScreenRect(*back);
+  EXPECT_TRUE(near(p.atScreen(static_cast<int>(br.max().x) - 8, static_cast<int>(br.center().y)),
+                   glm::vec3(content::palette::slate), 2));
+  EXPECT_EQ(renderer().stats().drawCalls, 1);
+}
+
+TEST_F(RendererTest, SkyRegionHasThePresetsColour) {
+  load("Sky", [](platform::Scene& s) { makeCamera(s, {0, 1, 0}, {0, 3, 10}); });
+  std::vector<glm::vec3> seen;
+  for (const auto& sky : {platform::SkyMaterial::sunny(), platform::SkyMaterial::rainy(), platform::SkyMaterial::night()}) {
+    engine().renderSettings().skybox = sky;
+    const Picture p = shot();
+    const Camera* cam = Camera::main(engine());
+    ASSERT_NE(cam, nullptr);
+    for (Vec2 at : {Vec2(640, 650), Vec2(200, 500), Vec2(1100, 420)}) {
+      const Vec3 dir = cam->screenPointToRay(at).direction;
+      ASSERT_GT(dir.y, 0.05f);
+      // The gradient, darkened at most by the shade of the clouds that cross it.
+      const glm::vec3 want = platform::skyGradient(sky, dir);
+      const float darkest = 1 - sky.cloudShade * sky.cloudCover;
+      const glm::vec3 got = medianAround(p, static_cast<int>(at.x), static_cast<int>(at.y), 4);
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_LE(got[c], want[c] + 5.0 / 255) << sky.name << " channel " << c << " at " << at.x << "," << at.y;
+        EXPECT_GE(got[c], want[c] * darkest - 5.0 / 255) << sky.name << " channel " << c << " at " << at.x << "," << at.y;
+      }
+    }
+    // Below the horizon the sky shows its ground colour.
+    const glm::vec3 low = medianAround(p, 640, 20, 3);
+    const Vec3 lowDir = cam->screenPointToRay(Vec2(640, 20)).direction;
+    ASSERT_LT(lowDir.y, -0.2f);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(low[c], sky.groundColor[c], 6.0 / 255) << sky.name;
+    seen.push_back(medianAround(p, 640, 650, 4));
+  }
+  // The three skies are clearly different from each other.
+  for (std::size_t a = 0; a < seen.size(); ++a)
+    for (std::size_t b = a + 1; b < seen.size(); ++b) EXPECT_GT(glm::length(seen[a] - seen[b]), 0.15f) << a << " vs " << b;
+}
+
+TEST_F(RendererTest, LoadingBarFilledWidthFollowsFillAmount) {
+  frames(2);
+  auto* bar = engine().findFirst<LoadingBarManager>();
+  ASSERT_NE(bar, nullptr);
+  bar->stopAllRoutines();  // hold the bar where the test puts it
+  platform::Image* fill = engine().findObjects("fillImage").front()->get<platform::Image>();
+  const platform::Rect whole = platform::uiScreenRect(fill->object());
+  const glm::vec3 orange(content::palette::orange);
+  for (float amount : {0.0f, 0.1f, 0.25f, 0.5f, 0.8f, 1.0f}) {
+    fill->setFillAmount(amount);
+    const Picture p = shot();
+    const int y = static_cast<int>(whole.center().y);
+    int filled = 0;
+    for (int x = static_cast<int>(whole.min.x) - 4; x < static_cast<int>(whole.max().x) + 4; ++x)
+      if (near(p.atScreen(x, y), orange, 40)) ++filled;
+    EXPECT_NEAR(filled, whole.size.x * amount, 2.0) << "fill " << amount;
+  }
+}
+
+TEST_F(RendererTest, MeshesFaceTheCameraFromEverySide) {
+  // A box seen from each of its six sides fills the middle of the screen
+  // with a lit colour, not the sky: the triangles face outward and culling
+  // keeps the right ones.
+  platform::MeshRenderer* box = nullptr;
+  load("Box", [&](platform::Scene& s) {
+    SceneObject& o = s.create("Box");
+    box = &o.add<platform::MeshRenderer>().box({2, 2, 2});
+    box->material.color = {0.9f, 0.2f, 0.2f, 1};
+    makeCamera(s, {0, 0, -6}, {0, 0, 0});
+    SceneObject& sun = s.create("Sun");
+    sun.lookAt({0.3f, -1, 0.5f});
+    sun.add<platform::Light>().kind = platform::Light::Kind::Directional;
+  });
+  engine().renderSettings().fog = false;
+  SceneObject* cam = engine().findObjects("Camera").front();
+  for (Vec3 from : {Vec3(0, 0, -6), Vec3(0, 0, 6), Vec3(6, 0, 0), Vec3(-6, 0, 0), Vec3(0, 6, 0.01f), Vec3(0, -6, 0.01f)}) {
+    cam->setPosition(from);
+    cam->lookAt({0, 0, 0});
+    const Picture p = shot();
+    const auto px = p.atScreen(640, 360);
+    EXPECT_GT(px.r, px.g + 40) << "from " << from.x << "," << from.y << "," << from.z << " " << show(px);
+    EXPECT_GT(px.r, px.b + 40);
+  }
+  EXPECT_EQ(renderer().stats().meshInstances, 1);
+}
+
+TEST_F(RendererTest, ManyMeshesOfOneShapeAreOneDrawAndHiddenOnesAreCulled) {
+  load("Crowd", [](platform::Scene& s) {
+    for (int i = 0; i < 200; ++i) {
+      SceneObject& o = s.create("Crate");
+      o.setPosition({static_cast<float>(i % 20) * 3 - 30, 0, static_cast<float>(i / 20) * 3 + 10});
+      o.add<platform::MeshRenderer>().box({1, 1, 1});
+    }
+    SceneObject& behind = s.create("Behind");
+    behind.setPosition({0, 0, -50});
+    behind.add<platform::MeshRenderer>().sphere(1);
+    makeCamera(s, {0, 8, -10}, {0, 0, 20});
+  });
+  shot();
+  const auto& st = renderer().stats();
+  EXPECT_EQ(st.meshBatches, 1);
+  EXPECT_EQ(st.meshesCulled, 1 + (200 - st.meshInstances));
+  EXPECT_GT(st.meshInstances, 100);
+  EXPECT_EQ(st.drawCalls, 2);  // the sky and the crates (no UI in this scene)
+}
+
+TEST_F(RendererTest, DisabledRendererAndInactiveObjectsAreNotDrawnAndTheEnabledCameraRenders) {
+  platform::MeshRenderer* mesh = nullptr;
+  Camera* away = nullptr;
+  load("Switch", [&](platform::Scene& s) {
+    SceneObject& o = s.create("Ball");
+    mesh = &o.add<platform::MeshRenderer>().sphere(1);
+    mesh->material = platform::Material::lamp({0.1f, 1.0f, 0.2f}, 0);
+    makeCamera(s, {0, 0, -4}, {0, 0, 0});
+    // A second camera looking away: drawn last while it is enabled.
+    SceneObject& o2 = s.create("Away");
+    o2.setPosition({0, 0, -4});
+    o2.lookAt({0, 0, -20});
+    away = &o2.add<Camera>();
+    away->depth = 1;
+  });
+  engine().renderSettings().fog = false;
+  const glm::vec3 green(0.1f, 1.0f, 0.2f);
+  EXPECT_FALSE(near(shot().atScreen(640, 360), green, 10)) << "the camera of higher depth looks away";
+  away->setEnabled(false);
+  EXPECT_TRUE(near(shot().atScreen(640, 360), green, 10)) << show(shot().atScreen(640, 360));
+  mesh->setEnabled(false);
+  EXPECT_FALSE(near(shot().atScreen(640, 360), green, 10));
+  mesh->setEnabled(true);
+  mesh->object().setActive(false);
+  EXPECT_FALSE(near(shot().atScreen(640, 360), green, 10));
+}
+
+TEST_F(RendererTest, LampsShineInTheirColourAndGlowAtNight) {
+  SceneObject* lamp = nullptr;
+  load("Lamp", [&](platform::Scene& s) {
+    lamp = &s.create("Headlight");
+    lamp->add<platform::MeshRenderer>().sphere(0.3f).material = platform::Material::lamp({1.0f, 0.9f, 0.6f}, 2);
+    makeCamera(s, {0, 0, -8}, {0, 0, 0});
+  });
+  engine().renderSettings().skybox = platform::SkyMaterial::night();
+  engine().renderSettings().fog = false;
+  const Picture on = shot();
+  // At least its own colour (its halo adds to it), whatever the night.
+  const auto core = on.atScreen(640, 360);
+  EXPECT_GE(core.r, 250) << show(core);
+  EXPECT_GE(core.g, 225) << show(core);
+  EXPECT_GE(core.b, 150) << show(core);
+  // Beside the lamp, the halo lifts the night sky.
+  const glm::vec3 halo = medianAround(on, 640 + 40, 360, 2);
+  lamp->setActive(false);
+  const Picture off = shot();
+  const glm::vec3 dark = medianAround(off, 640 + 40, 360, 2);
+  EXPECT_GT(halo.r, dark.r + 0.1f) << "halo " << halo.r << " sky " << dark.r;
+  EXPECT_FALSE(near(off.atScreen(640, 360), {1.0f, 0.9f, 0.6f}, 40));
+}
+
+TEST_F(RendererTest, FarMeshesFadeIntoTheFog) {
+  SceneObject* box = nullptr;
+  load("Fog", [&](platform::Scene& s) {
+    box = &s.create("Box");
+    box->add<platform::MeshRenderer>().box({40, 40, 1}).material = platform::Material::colored({0.1f, 0.1f, 0.1f, 1});
+    makeCamera(s, {0, 0, 0}, {0, 0, 10});
+  });
+  auto& settings = engine().renderSettings();
+  settings.fogFromSky = false;
+  settings.fogColor = {0.8f, 0.5f, 0.2f};
+  settings.fogDensity = 0.01f;
+  std::vector<float> distance;
+  for (float z : {10.0f, 100.0f, 300.0f}) {
+    box->setPosition({0, 0, z});
+    box->setLocalScale(Vec3(z / 10));
+    const glm::vec3 c = medianAround(shot(), 640, 360, 2);
+    distance.push_back(glm::length(c - settings.fogColor));
+  }
+  EXPECT_GT(distance[0], distance[1] + 0.1f);
+  EXPECT_GT(distance[1], distance[2] + 0.05f);
+  EXPECT_LT(distance[2], 0.05f);
+}
+
+TEST_F(RendererTest, ParticlesAreDrawnWhileAlive) {
+  platform::ParticleSystem* dust = nullptr;
+  load("Dust", [&](platform::Scene& s) {
+    SceneObject& o = s.create("Dust");
+    o.setRotation(platform::quatFromEuler({-90, 0, 0}));  // emitting upwards
+    dust = &o.add<platform::ParticleSystem>();
+    dust->emissionRate = 200;
+    dust->lifetime = 2;
+    dust->startSpeed = 0.5f;
+    dust->startSize = 1.2f;
+    dust->color = {0.9f, 0.7f, 0.4f, 0.9f};
+    makeCamera(s, {0, 1, -6}, {0, 1, 0});
+  });
+  const glm::vec3 before = medianAround(shot(), 640, 330, 3);
+  dust->play();
+  frames(30);
+  const Picture p = shot();
+  EXPECT_GT(renderer().stats().particles, 50);
+  const glm::vec3 after = medianAround(p, 640, 330, 3);
+  EXPECT_GT(glm::length(after - before), 0.1f);
+}
+
+TEST_F(RendererTest, ButtonsShowNormalPressedAndDisabledLooks) {
+  platform::Button* button = nullptr;
+  load("Look", [&](platform::Scene& s) {
+    SceneObject& canvas = content::makeCanvas(s, "Canvas");
+    SceneObject& b = content::makeImage(canvas, "Btn", {0.2f, 0.6f, 1.0f, 1});
+    content::place(b, {0.5f, 0.5f}, {0, 0}, {300, 120});
+    button = &b.add<platform::Button>();
+    button->bind(b.add<sdltest::HitCounter>(), "Hit");
+  });
+  const glm::vec3 base(0.2f, 0.6f, 1.0f);
+  const Vec2 c(640, 360);
+  EXPECT_TRUE(near(shot().atScreen(640, 360), base, 2));
+  pushMouse(c, true);
+  const Picture pressed = shot();
+  EXPECT_TRUE(button->isPressed());
+  EXPECT_TRUE(near(pressed.atScreen(640, 360), base * glm::vec3(button->pressedColor), 2)) << show(pressed.atScreen(640, 360));
+  // Pressed, it sinks a little: its edge moves in.
+  const int edge = static_cast<int>(640 - 150 * engine().screenSize().y / 720) + 2;
+  EXPECT_FALSE(near(pressed.atScreen(edge, 360), base * glm::vec3(button->pressedColor), 10));
+  pushMouse(c, false);
+  frames(1);
+  button->interactable = false;
+  const Picture disabled = shot();
+  // Half transparent over the dark background: darker and duller.
+  const glm::vec3 dim = base * glm::vec3(button->disabledColor) * button->disabledColor.a +
+                        glm::vec3(renderer().clearColor) * (1 - button->disabledColor.a);
+  EXPECT_TRUE(near(disabled.atScreen(640, 360), dim, 3)) << show(disabled.atScreen(640, 360));
+}
+
+TEST_F(RendererTest, UiFollowsTheScreenSize) {
+  // A resolution change reaches the engine's screen and the picture; the UI
+  // keeps its place on the reference canvas.
+  window().setResolution(960, 540, false);
+  ASSERT_EQ(engine().screenSize(), Vec2(960, 540));
+  frames(2);
+  const Picture p = shot();
+  EXPECT_EQ(p.width, 960);
+  EXPECT_EQ(p.height, 540);
+  SceneObject* back = engine().findObjects("BarBack").front();
+  const platform::Rect br = platform::uiScreenRect(*back);
+  EXPECT_NEAR(br.size.x, 800 * 0.75f, 1);
+  EXPECT_TRUE(near(p.atScreen(static_cast<int>(br.max().x) - 6, static_cast<int>(br.center().y)),
+                   glm::vec3(content::palette::slate), 2));
+}
+
+TEST_F(RendererTest, ALevelSizedSceneStaysFarUnderTheDrawCallBudget) {
+  // Terrain, a few hundred props of a dozen shapes, lamps, lights and two
+  // particle effects: grouped, it costs a handful of draws.
+  load("Level", [](platform::Scene& s) {
+    auto grid = std::make_shared<platform::HeightGrid>();
+    grid->columns = grid->rows = 129;
+    grid->cellSize = 2;
+    for (int r = 0; r < grid->rows; ++r)
+      for (int c = 0; c < grid->columns; ++c)
+        grid->heights.push_back(3 * std::sin(c * 0.1f) * std::cos(r * 0.13f));
+    s.create("Terrain").add<platform::MeshRenderer>().heightfield(grid);
+    for (int i = 0; i < 400; ++i) {
+      SceneObject& o = s.create("Prop");
+      o.setPosition({static_cast<float>(i % 20) * 6 - 60, 2, static_cast<float>(i / 20) * 6});
+      auto& m = o.add<platform::MeshRenderer>();
+      switch (i % 6) {
+        case 0: m.box({1, 2, 1}); break;
+        case 1: m.box({3, 0.5f, 3}); break;
+        case 2: m.cylinder(0.4f, 3); break;
+        case 3: m.sphere(0.8f); break;
+        case 4: m.capsule(0.3f, 1.8f); break;
+        default: m.wheel(0.45f, 0.3f); break;
+      }
+      if (i % 50 == 0) m.material = platform::Material::lamp({1, 0.2f, 0.1f});
+      if (i % 40 == 0) o.add<platform::Light>().range = 12;
+    }
+    for (int k = 0; k < 2; ++k) {
+      auto& p = s.create("Dust").add<platform::ParticleSystem>();
+      p.playOnAwake = true;
+      p.emissionRate = 100;
+    }
+    SceneObject& sun = s.create("Sun");
+    sun.lookAt({0.2f, -1, 0.4f});
+    sun.add<platform::Light>().kind = platform::Light::Kind::Directional;
+    makeCamera(s, {0, 15, -30}, {0, 0, 40});
+  });
+  frames(10);
+  shot();
+  const auto& st = renderer().stats();
+  EXPECT_GT(st.meshInstances, 200);
+  EXPECT_LT(st.drawCalls, 20) << "meshes " << st.meshBatches;
+  EXPECT_GT(st.particles, 0);
+}
+
+class GlesRendererTest : public sdltest::WindowFixture {
+ protected:
+  GlesRendererTest() { gles_ = true; }
+};
+
+TEST_F(GlesRendererTest, TheSameShadersDrawTheBootScreenOnOpenGlEs3) {
+  // The phone's renderer is this one: its shaders compile as GLSL ES 3.00
+  // and the boot screen looks as on the desktop.
+  frames(20);
+  const Picture p = shot();
+  EXPECT_TRUE(window().window().gles());
+  EXPECT_TRUE(near(p.atScreen(3, 3), glm::vec3(content::palette::night), 2));
+  SceneObject* title = engine().findObjects("Title").front();
+  const platform::Rect tr = platform::uiScreenRect(*title);
+  EXPECT_GT(countNear(p, tr, glm::vec3(content::palette::sand), 12), 5000);
+}
+
+}  // namespace

@@ -1,0 +1,356 @@
+// The vehicles on the proving ground, driven through the real scene: the
+// driving input reads keys, the controller feeds the wheel colliders, the
+// physics world steps at the fixed step. Each row of the table is a fault
+// that shipped driving games have had.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "content/Content.h"
+#include "content/ProvingGround.h"
+#include "content/Vehicles.h"
+#include "platform/AudioSource.h"
+#include "platform/Engine.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/ParticleSystem.h"
+#include "platform/SceneObject.h"
+#include "platform/SettingsStore.h"
+#include "platform/physics/Physics.h"
+#include "state/Keys.h"
+#include "vehicle/JsVehicleController.h"
+
+namespace {
+
+using platform::Key;
+using platform::Quat;
+using platform::SceneObject;
+using platform::Vec3;
+using platform::WheelCollider;
+
+constexpr float kDegrees = 3.14159265f / 180.0f;
+// The far end of the centre lane: some 300 m of flat ground up to the wall.
+const Vec3 kLongRunStart{0, 0, -content::proving::kGroundHalfSize + 40};
+
+// The proving ground with one vehicle out, at a fixed step of `stepHz`.
+class ProvingGround {
+ public:
+  explicit ProvingGround(int vehicle = 0, float stepHz = 50) : settings_("", log_), engine_(log_, settings_, 1) {
+    log_.setStdout(false);
+    content::registerScenes(engine_);
+    settings_.setInt(keys::player, vehicle);
+    dt_ = 1.0f / stepHz;
+    engine_.setFixedDeltaTime(dt_);
+    engine_.loadSceneNow(scenes::Proving);
+    truck_ = engine_.findObjects("Truck[" + std::to_string(vehicle) + "]").at(0);
+    controller_ = truck_->get<JsVehicleController>();
+    body_ = truck_->get<platform::RigidBody>();
+    wheels_ = {controller_->frontLeftWheel, controller_->frontRightWheel, controller_->rearLeftWheel,
+               controller_->rearRightWheel};
+    groundOffset_ = content::restingGroundOffset(content::vehicleTunings()[static_cast<std::size_t>(vehicle)]);
+  }
+
+  // Puts the vehicle with its tyres `clearance` above the ground point
+  // `ground`, turned by `euler` (degrees), at rest.
+  void place(Vec3 ground, Vec3 euler = Vec3(0), float clearance = 0.02f) {
+    const Quat q = platform::quatFromEuler(euler);
+    truck_->setRotation(q);
+    truck_->setPosition(ground + q * Vec3(0, groundOffset_ + clearance, 0));
+    body_->setLinearVelocity(Vec3(0));
+    body_->setAngularVelocity(Vec3(0));
+  }
+
+  // One frame of one fixed step.
+  void step() { engine_.frame(dt_); }
+  void run(double seconds, const std::function<void()>& each = {}) {
+    const long steps = std::lround(seconds / dt_);
+    for (long i = 0; i < steps; ++i) {
+      step();
+      if (each) each();
+    }
+  }
+  void hold(Key k, bool down) { engine_.input().postKey(k, down); }
+
+  float speed() const { return glm::length(body_->linearVelocity()); }
+  // Speed along the vehicle's forward axis (negative backwards).
+  float forwardSpeed() const { return glm::dot(body_->linearVelocity(), truck_->forward()); }
+  float maxAbsRpm() const {
+    float m = 0;
+    for (auto* w : wheels_) m = std::max(m, std::abs(w->rpm()));
+    return m;
+  }
+  float maxAbsSlip() const {
+    float m = 0;
+    for (auto* w : wheels_)
+      if (auto hit = w->groundHit()) m = std::max({m, std::abs(hit->forwardSlip), std::abs(hit->sidewaysSlip)});
+    return m;
+  }
+  bool dustPlaying() const { return controller_->frontLeftDustParticleSystem->isEmitting(); }
+  // The lowest point of any drawn tyre, from the wheel pose.
+  float lowestTyre() const {
+    float low = 1e9f;
+    for (auto* w : wheels_) low = std::min(low, w->worldPose().position.y - w->radius());
+    return low;
+  }
+
+  platform::Engine& engine() { return engine_; }
+  SceneObject& truck() { return *truck_; }
+  JsVehicleController& controller() { return *controller_; }
+  platform::RigidBody& body() { return *body_; }
+  const std::vector<WheelCollider*>& wheels() const { return wheels_; }
+  float dt() const { return dt_; }
+
+ private:
+  platform::Log log_;
+  platform::SettingsStore settings_;
+  platform::Engine engine_;
+  float dt_ = 0.02f;
+  SceneObject* truck_ = nullptr;
+  JsVehicleController* controller_ = nullptr;
+  platform::RigidBody* body_ = nullptr;
+  std::vector<WheelCollider*> wheels_;
+  float groundOffset_ = 0;
+};
+
+// A point on the surface of the slope lane at `x`, `along` metres up it.
+Vec3 onSlope(float x, float degrees, float along) {
+  const float a = degrees * kDegrees;
+  return {x, along * std::sin(a), content::proving::kSlopeStartZ + along * std::cos(a)};
+}
+
+// Drives full throttle for `seconds`, then brakes until stopped; returns the
+// top speed and the stopping distance.
+struct DriveResult {
+  float topSpeed = 0;
+  float stoppingDistance = 0;
+};
+DriveResult throttleThenBrake(ProvingGround& g, double seconds) {
+  g.place(kLongRunStart);
+  g.run(1.0);
+  g.hold(Key::W, true);
+  DriveResult r;
+  g.run(seconds, [&] { r.topSpeed = std::max(r.topSpeed, g.speed()); });
+  g.hold(Key::W, false);
+  g.hold(Key::Space, true);
+  const Vec3 from = g.truck().position();
+  g.run(10.0);
+  g.hold(Key::Space, false);
+  r.stoppingDistance = glm::length(g.truck().position() - from);
+  return r;
+}
+
+struct Row {
+  const char* name;
+  std::function<void(ProvingGround&)> check;
+};
+void PrintTo(const Row& r, std::ostream* os) {
+  *os << r.name;
+}
+
+const Row kRows[] = {
+    {"SettlesAfterAHalfMetreDrop",
+     [](ProvingGround& g) {
+       g.place({0, 0, 0}, Vec3(0), 0.5f);
+       g.run(3.0);
+       EXPECT_LT(g.speed(), 0.01f);
+       EXPECT_LT(g.maxAbsRpm(), 1.0f);
+       EXPECT_LT(g.maxAbsSlip(), 0.01f);
+       // No oscillation after: it stays put for the next 5 s.
+       const Vec3 at = g.truck().position();
+       float worst = 0;
+       g.run(5.0, [&] { worst = std::max(worst, glm::length(g.truck().position() - at)); });
+       EXPECT_LT(worst, 0.002f);
+       EXPECT_LT(g.speed(), 0.01f);
+     }},
+    {"BrakedOnA10DegreeSlopeNoseUpHolds",
+     [](ProvingGround& g) {
+       g.hold(Key::Space, true);
+       g.place(onSlope(content::proving::kSlope10X, 10, 12), {-10, 0, 0});
+       g.run(2.0);  // settle onto the slope
+       const Vec3 at = g.truck().position();
+       g.run(10.0);
+       EXPECT_LT(glm::length(g.truck().position() - at), 0.01f);
+     }},
+    {"BrakedOnA10DegreeSlopeSidewaysHolds",
+     [](ProvingGround& g) {
+       g.hold(Key::Space, true);
+       // Facing +x across the slope: the slope tilts the vehicle onto its side.
+       g.place(onSlope(content::proving::kSlope10X, 10, 15), {0, 90, 10});
+       g.run(2.0);
+       const Vec3 at = g.truck().position();
+       g.run(10.0);
+       EXPECT_LT(glm::length(g.truck().position() - at), 0.01f);
+     }},
+    {"BrakeTooWeakForTheSlopeRolls",
+     [](ProvingGround& g) {
+       g.controller().brakeForce = 50;  // far below what 20° needs
+       g.hold(Key::Space, true);
+       g.place(onSlope(content::proving::kSlope20X, 20, 12), {-20, 0, 0});
+       g.run(1.0);
+       const Vec3 at = g.truck().position();
+       g.run(3.0);
+       EXPECT_GT(glm::length(g.truck().position() - at), 1.0f);
+       EXPECT_LT(g.forwardSpeed(), -0.5f);  // rolling back down
+     }},
+    {"FullThrottleGearsUpInOrderAndWheelsRoll",
+     [](ProvingGround& g) {
+       g.place(kLongRunStart);
+       g.run(1.0);
+       g.hold(Key::W, true);
+       std::vector<int> gears{g.controller().gear()};
+       float last = 0;
+       bool rising = true;
+       int checks = 0, matched = 0;
+       g.run(14.0, [&] {
+         if (g.controller().gear() != gears.back()) gears.push_back(g.controller().gear());
+         const float v = g.forwardSpeed();
+         if (g.engine().time().time > 3.0 && v < last - 0.05f) rising = false;
+         last = v;
+         // v ≈ ω r on the rear wheels once rolling (4x4: all driven; compare a rear one).
+         auto* w = g.wheels()[2];
+         if (v > 3) {
+           ++checks;
+           const float wr = w->angularVelocity() * w->radius();
+           if (std::abs(wr - v) <= 0.05f * v) ++matched;
+         }
+       });
+       EXPECT_TRUE(rising);
+       EXPECT_GT(g.forwardSpeed(), 15.0f);
+       ASSERT_GE(gears.size(), 3u) << "gears went up";
+       for (std::size_t i = 1; i < gears.size(); ++i) EXPECT_EQ(gears[i], gears[i - 1] + 1);
+       ASSERT_GT(checks, 100);
+       EXPECT_GE(matched, checks * 95 / 100);
+     }},
+    {"BrakeFromSpeedStopsWithDustWhileSkidding",
+     [](ProvingGround& g) {
+       g.place(kLongRunStart);
+       g.run(0.5);
+       g.hold(Key::W, true);
+       g.run(5.0);
+       g.hold(Key::W, false);
+       g.hold(Key::Space, true);
+       // The controller decides on dust in its fixed step, before that step's
+       // physics: dust follows a wheel that locked one step later.
+       int skidding = 0, skiddingWithDust = 0, dustStopped = 0;
+       bool wasSkidding = false;
+       g.run(8.0, [&] {
+         // A locked wheel: on the ground, braked, not turning.
+         bool locked = false;
+         for (auto* w : g.wheels())
+           locked = locked || (w->isGrounded() && w->brakeTorque() > 0 && std::abs(w->rpm()) < 1);
+         const bool skids = locked && g.speed() > 0.1f;
+         if (skids && wasSkidding) {
+           ++skidding;
+           if (g.dustPlaying()) ++skiddingWithDust;
+         }
+         wasSkidding = skids;
+         if (g.speed() < 0.01f && !g.dustPlaying()) ++dustStopped;
+       });
+       EXPECT_LT(g.speed(), 0.01f);
+       EXPECT_GT(skidding, 0) << "the brake locks the wheels";
+       EXPECT_EQ(skiddingWithDust, skidding);
+       EXPECT_GT(dustStopped, 0) << "no dust once stopped";
+     }},
+    {"DropsOf2And6MetresNeverGoThroughTheGround",
+     [](ProvingGround& g) {
+       for (float height : {2.0f, 6.0f}) {
+         g.place({0, 0, 0}, Vec3(0), height);
+         float lowestBody = 1e9f, lowestTyre = 1e9f;
+         g.run(4.0, [&] {
+           lowestBody = std::min(lowestBody, g.truck().position().y);
+           lowestTyre = std::min(lowestTyre, g.lowestTyre());
+         });
+         EXPECT_GT(lowestBody, 0.0f) << height;
+         EXPECT_GT(lowestTyre, -0.05f) << height;
+         EXPECT_LT(g.speed(), 0.05f) << height;
+       }
+     }},
+    {"FortyMetresASecondIntoTheWallStops",
+     [](ProvingGround& g) {
+       g.place({0, 0, content::proving::kWallZ - 30});
+       g.run(0.5);
+       g.body().setLinearVelocity({0, 0, 40});
+       float furthest = 0;
+       g.run(3.0, [&] { furthest = std::max(furthest, g.truck().position().z); });
+       EXPECT_LT(furthest, content::proving::kWallZ);
+     }},
+    {"ReverseFromRestSpinsBackwardsInGearOneAndStaysSilent",
+     [](ProvingGround& g) {
+       g.place({0, 0, 0});
+       g.run(0.5);
+       g.hold(Key::S, true);
+       bool alwaysGearOne = true;
+       g.run(4.0, [&] { alwaysGearOne = alwaysGearOne && g.controller().gear() == 1; });
+       EXPECT_LT(g.controller().frontLeftWheel->rpm(), -10.0f);
+       EXPECT_LT(g.controller().wheelSpeed(), 0.0f);
+       EXPECT_LT(g.forwardSpeed(), -1.0f);
+       EXPECT_TRUE(alwaysGearOne);
+       EXPECT_FALSE(g.controller().engineAudioSource->isPlaying());
+       EXPECT_FALSE(g.controller().engineStartAudioSource->isPlaying());
+       EXPECT_FALSE(g.controller().startedMoving());
+       // The first forward roll starts the engine: the start sound now, the loop 2 s later.
+       g.hold(Key::S, false);
+       g.hold(Key::Space, true);
+       g.run(3.0);
+       g.hold(Key::Space, false);
+       g.hold(Key::W, true);
+       g.run(1.0);
+       EXPECT_TRUE(g.controller().startedMoving());
+       EXPECT_TRUE(g.controller().engineStartAudioSource->isPlaying());
+       EXPECT_FALSE(g.controller().engineAudioSource->isPlaying());
+       g.run(2.1);
+       EXPECT_TRUE(g.controller().engineAudioSource->isPlaying());
+     }},
+};
+
+class DrivingFaultTest : public ::testing::TestWithParam<Row> {};
+
+TEST_P(DrivingFaultTest, DoesNotHappen) {
+  ProvingGround g;
+  GetParam().check(g);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vehicle0, DrivingFaultTest, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same drive at three step rates: the outcome must not depend on the step.
+TEST(DrivingStepRateTest, StoppingDistanceAndTopSpeedAgreeAt30_50And120Hz) {
+  std::vector<DriveResult> results;
+  for (float hz : {30.0f, 50.0f, 120.0f}) {
+    ProvingGround g(0, hz);
+    results.push_back(throttleThenBrake(g, 6.0));
+  }
+  const DriveResult& ref = results[1];
+  ASSERT_GT(ref.topSpeed, 5.0f);
+  ASSERT_GT(ref.stoppingDistance, 2.0f);
+  for (const DriveResult& r : results) {
+    EXPECT_NEAR(r.topSpeed, ref.topSpeed, 0.05f * ref.topSpeed);
+    EXPECT_NEAR(r.stoppingDistance, ref.stoppingDistance, 0.05f * ref.stoppingDistance);
+  }
+}
+
+// Every vehicle of the garage settles, drives forward and stops.
+TEST(GarageVehiclesTest, EachSettlesDrivesAndStops) {
+  for (int v = 0; v < content::kVehicleCount; ++v) {
+    SCOPED_TRACE(content::vehicleTunings()[static_cast<std::size_t>(v)].name);
+    ProvingGround g(v);
+    g.place({0, 0, 0});
+    g.run(2.0);
+    EXPECT_LT(g.speed(), 0.02f);
+    const DriveResult r = throttleThenBrake(g, 5.0);
+    std::printf("%-8s top %.1f m/s in 5 s, stops in %.1f m, gear %d\n",
+                content::vehicleTunings()[static_cast<std::size_t>(v)].name.c_str(), r.topSpeed, r.stoppingDistance,
+                g.controller().gear());
+    EXPECT_GT(r.topSpeed, 8.0f);
+    EXPECT_LT(g.speed(), 0.02f);
+    EXPECT_LT(r.stoppingDistance, 60.0f);
+  }
+}
+
+}  // namespace
