@@ -170,7 +170,7 @@ void BM_BootScreenFrame(benchmark::State& state) {
   if (!game) return state.SkipWithError(why.c_str());
   runFrames(state, *game);
 }
-BENCHMARK(BM_BootScreenFrame)->ArgName("msaa")->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BootScreenFrame)->ArgName("msaa")->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CourseFrame(benchmark::State& state) {
   std::string why;
@@ -187,7 +187,7 @@ BENCHMARK(BM_CourseFrame)->ArgName("msaa")->Arg(0)->Arg(4)->Unit(benchmark::kMil
 void BM_ProvingGroundFrame(benchmark::State& state) {
   std::string why;
   const DataDir dir("proving");
-  auto game = startGame(dir, 4, why);
+  auto game = startGame(dir, -1, why);
   if (!game) return state.SkipWithError(why.c_str());
   if (!game->engine().hasScene(scenes::Proving) || !game->engine().loadSceneNow(scenes::Proving))
     return state.SkipWithError("no proving ground in this build");
@@ -203,7 +203,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     std::string why;
-    auto game = startGame(dir, 4, why);
+    auto game = startGame(dir, -1, why);
     if (!game) return state.SkipWithError(why.c_str());
     game->frame();
     const auto t1 = std::chrono::steady_clock::now();

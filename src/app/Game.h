@@ -28,7 +28,7 @@ struct GameOptions {
   bool fullscreen = false;
   bool vsync = true;
   bool gles = false;               // OpenGL ES 3.0 instead of OpenGL 3.3 core
-  int msaaSamples = 4;
+  int msaaSamples = -1;            // -1: four on graphics hardware, none on a software renderer
   std::filesystem::path fontPath;  // the UI's TrueType font; empty: DejaVu Sans
   // Whether the window's keyboard, mouse and touch reach the game. A script
   // run turns it off, so a window changes nothing of what a script does.

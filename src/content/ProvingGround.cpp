@@ -126,7 +126,7 @@ void buildProvingGround(platform::Scene& scene, const SoundBank& sounds) {
 
   // Flat ground, its top at y = 0.
   const float ground = proving::kGroundHalfSize * 2;
-  staticBox(scene, "Ground", {0, -0.5f, 0}, {ground, 1, ground}, {0.42f, 0.55f, 0.30f, 1});
+  staticBox(scene, "Ground", {0, -0.5f, 0}, {ground, 1, ground}, {0.30f, 0.44f, 0.17f, 1});
   // Lane marks on the straight, so speed shows.
   for (int i = 0; i < 15; ++i)
     scene.create("LaneMark[" + std::to_string(i) + "]")

@@ -13,12 +13,24 @@
 
 namespace platform::physics_detail {
 
-inline btVector3 toBt(const Vec3& v) { return {v.x, v.y, v.z}; }
-inline Vec3 toGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion toBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
-inline Quat toGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
-inline btTransform toBt(const Pose& p) { return btTransform(toBt(p.rotation), toBt(p.position)); }
-inline Pose toPose(const btTransform& t) { return {toGlm(t.getOrigin()), glm::normalize(toGlm(t.getRotation()))}; }
+inline btVector3 toBt(const Vec3& v) {
+  return {v.x, v.y, v.z};
+}
+inline Vec3 toGlm(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion toBt(const Quat& q) {
+  return {q.x, q.y, q.z, q.w};
+}
+inline Quat toGlm(const btQuaternion& q) {
+  return {q.w(), q.x(), q.y(), q.z()};
+}
+inline btTransform toBt(const Pose& p) {
+  return btTransform(toBt(p.rotation), toBt(p.position));
+}
+inline Pose toPose(const btTransform& t) {
+  return {toGlm(t.getOrigin()), glm::normalize(toGlm(t.getRotation()))};
+}
 
 // Collision groups. Static colliders never test against each other, nor
 // against kinematic bodies; triggers test against everything that moves.
@@ -36,12 +48,18 @@ inline constexpr int kTriggerGroups = kStaticTrigger | kBodyTrigger;
 
 inline int maskFor(int group) {
   switch (group) {
-    case kStatic: return kDynamic | kBodyTrigger | kQuery;
-    case kStaticTrigger: return kDynamic | kKinematic | kBodyTrigger | kQuery;
-    case kDynamic: return kStatic | kStaticTrigger | kDynamic | kKinematic | kBodyTrigger | kQuery;
-    case kKinematic: return kDynamic | kStaticTrigger | kBodyTrigger | kQuery;
-    case kBodyTrigger: return kStatic | kStaticTrigger | kDynamic | kKinematic | kBodyTrigger | kQuery;
-    default: return 0;
+    case kStatic:
+      return kDynamic | kBodyTrigger | kQuery;
+    case kStaticTrigger:
+      return kDynamic | kKinematic | kBodyTrigger | kQuery;
+    case kDynamic:
+      return kStatic | kStaticTrigger | kDynamic | kKinematic | kBodyTrigger | kQuery;
+    case kKinematic:
+      return kDynamic | kStaticTrigger | kBodyTrigger | kQuery;
+    case kBodyTrigger:
+      return kStatic | kStaticTrigger | kDynamic | kKinematic | kBodyTrigger | kQuery;
+    default:
+      return 0;
   }
 }
 
@@ -88,6 +106,9 @@ inline bool rayIntoBox(const btTransform& box, const btVector3& half, const btVe
 }
 
 // The nearest hit of a ray, with the compound child it hit; `self` is skipped.
+// Boxes (alone or as compound children) are tested here exactly rather than
+// by Bullet's iterative test, which on a large box misses now and then and
+// is off by millimetres otherwise.
 struct FirstRayHit : btCollisionWorld::RayResultCallback {
   FirstRayHit(const btVector3& from, const btVector3& to, int mask, const btCollisionObject* self = nullptr)
       : from_(from), to_(to), self_(self) {
@@ -96,46 +117,60 @@ struct FirstRayHit : btCollisionWorld::RayResultCallback {
   }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     if (self_ && proxy->m_clientObject == self_) return false;
-    return RayResultCallback::needsCollision(proxy);
+    if (!RayResultCallback::needsCollision(proxy)) return false;
+    const auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    const btCollisionShape* shape = co->getCollisionShape();
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      testBox(co, -1, co->getWorldTransform(), shape);
+      return false;
+    }
+    if (!shape->isCompound()) return true;
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    bool others = false;
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+      const btCollisionShape* child = compound->getChildShape(i);
+      if (child->getShapeType() == BOX_SHAPE_PROXYTYPE)
+        testBox(co, i, co->getWorldTransform() * compound->getChildTransform(i), child);
+      else
+        others = true;
+    }
+    return others;  // Bullet tests the rest (and the boxes again, see below)
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-    if (r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
-    btScalar fraction = r.m_hitFraction;
-    btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                     : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     const int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    // Boxes, alone or as a compound's child: the exact answer.
     const btCollisionShape* shape = r.m_collisionObject->getCollisionShape();
-    btTransform at = r.m_collisionObject->getWorldTransform();
     if (shape->isCompound()) {
       const auto* compound = static_cast<const btCompoundShape*>(shape);
-      if (index >= 0 && index < compound->getNumChildShapes()) {
-        at = at * compound->getChildTransform(index);
-        shape = compound->getChildShape(index);
-      }
+      if (index >= 0 && index < compound->getNumChildShapes() &&
+          compound->getChildShape(index)->getShapeType() == BOX_SHAPE_PROXYTYPE)
+        return m_closestHitFraction;  // already done exactly
     }
-    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-      btScalar exact;
-      btVector3 exactNormal;
-      if (rayIntoBox(at, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), from_, to_, exact,
-                     exactNormal)) {
-        fraction = exact;
-        n = exactNormal;
-      }
-    }
-    if (fraction > m_closestHitFraction) return m_closestHitFraction;
-    m_closestHitFraction = fraction;
+    if (r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
     m_collisionObject = r.m_collisionObject;
-    normal = n;
+    normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     child = index;
-    return fraction;
+    return r.m_hitFraction;
   }
   btVector3 point() const { return from_.lerp(to_, m_closestHitFraction); }
 
-  btVector3 normal{0, 1, 0};
-  int child = -1;
+  mutable btVector3 normal{0, 1, 0};
+  mutable int child = -1;
 
  private:
+  void testBox(const btCollisionObject* co, int index, const btTransform& at, const btCollisionShape* box) const {
+    btScalar f;
+    btVector3 n;
+    if (!rayIntoBox(at, static_cast<const btBoxShape*>(box)->getHalfExtentsWithMargin(), from_, to_, f, n)) return;
+    if (f >= m_closestHitFraction) return;
+    auto* self = const_cast<FirstRayHit*>(this);
+    self->m_closestHitFraction = f;
+    self->m_collisionObject = co;
+    normal = n;
+    child = index;
+  }
+
   btVector3 from_, to_;
   const btCollisionObject* self_;
 };

@@ -13,7 +13,9 @@ Collider::~Collider() {
   if (world_) world_->remove(*this);
 }
 
-void Collider::onEnable() { PhysicsWorld::of(engine()).add(*this); }
+void Collider::onEnable() {
+  PhysicsWorld::of(engine()).add(*this);
+}
 
 void Collider::onDisable() {
   if (world_) world_->remove(*this);
@@ -48,29 +50,18 @@ void Collider::setRestitution(float restitution) {
 
 const btCollisionObject* Collider::collisionObject() const {
   switch (placement_) {
-    case Placement::Own: return own_.get();
-    case Placement::Child: return body_ ? body_->bullet() : nullptr;
-    case Placement::None: break;
+    case Placement::Own:
+      return own_.get();
+    case Placement::Child:
+      return body_ ? body_->bullet() : nullptr;
+    case Placement::None:
+      break;
   }
   return nullptr;
 }
 
-Collider* colliderOn(const SceneObject& object) { return object.get<Collider>(); }
-
-Pose worldPoseOf(const SceneObject& object) {
-  Pose p{object.localPosition(), object.localRotation()};
-  for (const SceneObject* parent = object.parent(); parent; parent = parent->parent()) {
-    p.position = parent->localPosition() + parent->localRotation() * (parent->localScale() * p.position);
-    p.rotation = parent->localRotation() * p.rotation;
-  }
-  p.rotation = glm::normalize(p.rotation);
-  return p;
-}
-
-Vec3 worldScaleOf(const SceneObject& object) {
-  Vec3 s = object.localScale();
-  for (const SceneObject* parent = object.parent(); parent; parent = parent->parent()) s *= parent->localScale();
-  return s;
+Collider* colliderOn(const SceneObject& object) {
+  return object.get<Collider>();
 }
 
 }  // namespace platform

@@ -44,7 +44,9 @@ namespace platform {
 //   2. kinematic bodies, static colliders and triggers take their objects'
 //      poses; a dynamic body whose object was moved by game code is moved there;
 //   3. one Bullet step of dt (gravity -9.81 m/s² along y); inside it, before
-//      the solver, the wheel colliders act on their bodies' predicted velocity;
+//      the solver, the wheel colliders act on their bodies' predicted velocity,
+//      and after it fast bodies with continuous collision are swept back to
+//      the first thing they met;
 //   4. dynamic bodies write their poses to their objects;
 //   5. the pairs of colliders touching now are compared with the last step's:
 //      the new ones become contact-begin events.
@@ -136,6 +138,8 @@ class PhysicsWorld final : public PhysicsStepper {
   void pullPoses();
   void findContacts();
   void deliver(SceneObject& to, const ContactInfo& info, bool trigger);
+  // Distance between the shapes of a pair's colliders (infinite when unknown).
+  float separation(const PairKey& key) const;
   // A body point's velocity at the start of the step.
   static Vec3 velocityBefore(const RigidBody* body, const Vec3& point);
 
@@ -147,7 +151,7 @@ class PhysicsWorld final : public PhysicsStepper {
   std::unique_ptr<btDiscreteDynamicsWorld> world_;
 
   Vec3 gravity_{0, -9.81f, 0};
-  int wheelPasses_ = 6;
+  int wheelPasses_ = 4;
   float stepDt_ = 0.02f;
   std::uint64_t steps_ = 0;
   std::uint64_t nextSerial_ = 1;
@@ -155,10 +159,11 @@ class PhysicsWorld final : public PhysicsStepper {
 
   // Live components, in the order they joined.
   std::vector<Collider*> colliders_;
+  std::map<std::uint64_t, Collider*> bySerial_;
   std::vector<RigidBody*> bodies_;
   std::vector<WheelCollider*> wheels_;
 
-  std::map<PairKey, bool> touching_;  // pairs touching after the last step
+  std::map<PairKey, int> touching_;  // pairs touching after the last step: steps since a point was seen
   std::vector<ContactEvent> events_;
   std::vector<SweptContact> sweptContacts_;
 };

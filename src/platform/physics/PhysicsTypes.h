@@ -26,8 +26,8 @@ enum class Axis { X, Y, Z };
 
 // The first collider a ray met.
 struct RaycastHit {
-  Vec3 point{0};   // world
-  Vec3 normal{0};  // world, unit, facing the ray's origin side
+  Vec3 point{0};       // world
+  Vec3 normal{0};      // world, unit, facing the ray's origin side
   float distance = 0;  // m from the ray's origin
   Collider* collider = nullptr;
   SceneObject* object = nullptr;  // the collider's scene object

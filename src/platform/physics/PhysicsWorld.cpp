@@ -1,3 +1,6 @@
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -18,6 +21,11 @@ namespace {
 // Rays of unlimited length end this far away: far beyond any course, close
 // enough for float precision.
 constexpr float kUnlimitedRay = 1.0e4f;
+
+// A touching pair without contact points lasts while its shapes are this
+// close (m), else for this many steps.
+constexpr float kContactKeepDistance = 0.01f;
+constexpr int kContactGraceSteps = 3;
 
 // A body at rest slower than these (m/s, rad/s) for 2 s falls asleep.
 constexpr float kSleepLinear = 0.1f;
@@ -80,7 +88,9 @@ void PhysicsWorld::setGravity(const Vec3& g) {
   }
 }
 
-int PhysicsWorld::collisionObjectCount() const { return world_->getNumCollisionObjects(); }
+int PhysicsWorld::collisionObjectCount() const {
+  return world_->getNumCollisionObjects();
+}
 
 // ---------------------------------------------------------------- registration
 
@@ -90,18 +100,25 @@ void PhysicsWorld::add(Collider& c) {
   if (!c.serial_) c.serial_ = nextSerial_++;
   c.dirty_ = true;
   colliders_.push_back(&c);
+  bySerial_[c.serial_] = &c;
   dirty_ = true;
 }
 
 void PhysicsWorld::remove(Collider& c) {
   if (c.world_ != this) return;
   unplace(c);
+  bySerial_.erase(c.serial_);
+  // Its contacts end now: back in the world, they begin again.
+  for (auto it = touching_.begin(); it != touching_.end();)
+    it = it->first.first == c.serial_ || it->first.second == c.serial_ ? touching_.erase(it) : std::next(it);
   eraseOne(colliders_, &c);
   c.world_ = nullptr;
   dirty_ = true;
 }
 
-void PhysicsWorld::changed(Collider&) { dirty_ = true; }
+void PhysicsWorld::changed(Collider&) {
+  dirty_ = true;
+}
 
 void PhysicsWorld::add(RigidBody& b) {
   if (b.world_ == this) return;
@@ -121,7 +138,9 @@ void PhysicsWorld::remove(RigidBody& b) {
   dirty_ = true;
 }
 
-void PhysicsWorld::changed(RigidBody&) { dirty_ = true; }
+void PhysicsWorld::changed(RigidBody&) {
+  dirty_ = true;
+}
 
 void PhysicsWorld::add(WheelCollider& w) {
   if (w.world_ == this) return;
@@ -261,7 +280,8 @@ void PhysicsWorld::unplace(Collider& c) {
         dirty_ = true;
       }
       break;
-    case Collider::Placement::None: break;
+    case Collider::Placement::None:
+      break;
   }
   c.shape_.reset();
   c.placement_ = Collider::Placement::None;
@@ -348,7 +368,8 @@ void PhysicsWorld::rebuildShape(RigidBody& b) {
     com /= b.mass_;
   }
 
-  while (b.compound_->getNumChildShapes() > 0) b.compound_->removeChildShapeByIndex(b.compound_->getNumChildShapes() - 1);
+  while (b.compound_->getNumChildShapes() > 0)
+    b.compound_->removeChildShapeByIndex(b.compound_->getNumChildShapes() - 1);
   for (const Child& k : kids)
     b.compound_->addChildShape(btTransform(toBt(k.rotation), toBt(k.position - com)), k.c->shape_.get());
 
@@ -496,7 +517,8 @@ struct SweepForBody : FirstSweepHit {
       : FirstSweepHit(kSolidGroups, self), self_(self), pairs_(pairs) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     if (!FirstSweepHit::needsCollision(proxy)) return false;
-    const btBroadphasePair* pair = pairs_->findPair(const_cast<btBroadphaseProxy*>(self_->getBroadphaseHandle()), proxy);
+    const btBroadphasePair* pair =
+        pairs_->findPair(const_cast<btBroadphaseProxy*>(self_->getBroadphaseHandle()), proxy);
     if (pair && pair->m_algorithm) {
       btManifoldArray manifolds;
       pair->m_algorithm->getAllContactManifolds(manifolds);
@@ -645,15 +667,25 @@ void PhysicsWorld::findContacts() {
   }
   sweptContacts_.clear();
 
-  std::map<PairKey, bool> touching;
+  // A pair begins at a point of contact and lasts while Bullet keeps any
+  // point for it, and a few steps more: a resting contact hovering about zero
+  // (some shapes only report penetrating points) begins once.
+  std::map<PairKey, int> touching;
+  for (const auto& [key, missing] : touching_) {
+    if (now.count(key) != 0) continue;
+    // No point this step: still touching while the shapes are within a
+    // centimetre of each other (box against box only reports penetration).
+    if (separation(key) <= kContactKeepDistance)
+      touching.emplace(key, 0);
+    else if (missing + 1 < kContactGraceSteps)
+      touching.emplace(key, missing + 1);
+  }
   for (const auto& [key, s] : now) {
     const bool was = touching_.count(key) != 0;
-    // A pair begins at a point of contact and lasts while Bullet keeps any
-    // point for it, so a resting contact hovering about zero begins once.
     if (!(s.depth <= 0) && !was) continue;
-    const bool trigger = s.a->trigger_ || s.b->trigger_;
-    touching.emplace(key, trigger);
+    touching.emplace(key, 0);
     if (was) continue;
+    const bool trigger = s.a->trigger_ || s.b->trigger_;
     auto side = [](Collider* c) {
       Side out{Handle<Collider>(c), Handle<SceneObject>(&c->object()), {}};
       if (c->body_ && &c->body_->object() != &c->object()) out.bodyObject = Handle<SceneObject>(&c->body_->object());
@@ -669,6 +701,36 @@ void PhysicsWorld::findContacts() {
     events_.push_back(std::move(e));
   }
   touching_ = std::move(touching);
+}
+
+float PhysicsWorld::separation(const PairKey& key) const {
+  const auto ia = bySerial_.find(key.first), ib = bySerial_.find(key.second);
+  if (ia == bySerial_.end() || ib == bySerial_.end()) return kInfinity;
+  // A collider's convex shape and where it is now.
+  auto where = [](const Collider& c, btTransform& t) -> const btConvexShape* {
+    if (!c.shape_ || !c.shape_->isConvex()) return nullptr;
+    if (c.placement_ == Collider::Placement::Own) {
+      t = c.own_->getWorldTransform();
+    } else if (c.placement_ == Collider::Placement::Child && c.body_ && c.body_->rb_) {
+      const auto& kids = c.body_->children_;
+      const auto index = std::find(kids.begin(), kids.end(), &c) - kids.begin();
+      if (index >= c.body_->compound_->getNumChildShapes()) return nullptr;
+      t = c.body_->rb_->getWorldTransform() * c.body_->compound_->getChildTransform(static_cast<int>(index));
+    } else {
+      return nullptr;
+    }
+    return static_cast<const btConvexShape*>(c.shape_.get());
+  };
+  btGjkPairDetector::ClosestPointInput input;
+  const btConvexShape* a = where(*ia->second, input.m_transformA);
+  const btConvexShape* b = where(*ib->second, input.m_transformB);
+  if (!a || !b) return kInfinity;
+  btVoronoiSimplexSolver simplex;
+  btGjkEpaPenetrationDepthSolver depth;
+  btGjkPairDetector gjk(a, b, &simplex, &depth);
+  btPointCollector out;
+  gjk.getClosestPoints(input, out, nullptr);
+  return out.m_hasResult ? out.m_distance : kInfinity;
 }
 
 void PhysicsWorld::deliver(SceneObject& to, const ContactInfo& info, bool trigger) {
@@ -754,9 +816,12 @@ SceneObject* PhysicsWorld::objectOf(const btCollisionObject* object, int childIn
 RigidBody* PhysicsWorld::bodyOf(const btCollisionObject* object) const {
   if (!object) return nullptr;
   switch (object->getUserIndex()) {
-    case kUserBody: return static_cast<RigidBody*>(object->getUserPointer());
-    case kUserCollider: return static_cast<Collider*>(object->getUserPointer())->body_;
-    default: return nullptr;
+    case kUserBody:
+      return static_cast<RigidBody*>(object->getUserPointer());
+    case kUserCollider:
+      return static_cast<Collider*>(object->getUserPointer())->body_;
+    default:
+      return nullptr;
   }
 }
 

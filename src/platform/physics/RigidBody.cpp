@@ -17,7 +17,9 @@ RigidBody::~RigidBody() {
   if (world_) world_->remove(*this);
 }
 
-void RigidBody::onEnable() { PhysicsWorld::of(engine()).add(*this); }
+void RigidBody::onEnable() {
+  PhysicsWorld::of(engine()).add(*this);
+}
 
 void RigidBody::onDisable() {
   if (world_) world_->remove(*this);
@@ -31,7 +33,9 @@ void RigidBody::setMass(float kg) {
   if (world_) world_->changed(*this);
 }
 
-Vec3 RigidBody::linearVelocity() const { return rb_ ? toGlm(rb_->getLinearVelocity()) : linearVelocity_; }
+Vec3 RigidBody::linearVelocity() const {
+  return rb_ ? toGlm(rb_->getLinearVelocity()) : linearVelocity_;
+}
 
 void RigidBody::setLinearVelocity(const Vec3& v) {
   linearVelocity_ = v;
@@ -41,7 +45,9 @@ void RigidBody::setLinearVelocity(const Vec3& v) {
   }
 }
 
-Vec3 RigidBody::angularVelocity() const { return rb_ ? toGlm(rb_->getAngularVelocity()) : angularVelocity_; }
+Vec3 RigidBody::angularVelocity() const {
+  return rb_ ? toGlm(rb_->getAngularVelocity()) : angularVelocity_;
+}
 
 void RigidBody::setAngularVelocity(const Vec3& w) {
   angularVelocity_ = w;
@@ -121,7 +127,9 @@ void RigidBody::setSleepingAllowed(bool allowed) {
   if (world_) world_->changed(*this);
 }
 
-bool RigidBody::isSleeping() const { return rb_ && rb_->getActivationState() == ISLAND_SLEEPING; }
+bool RigidBody::isSleeping() const {
+  return rb_ && rb_->getActivationState() == ISLAND_SLEEPING;
+}
 
 void RigidBody::sleep() {
   if (!rb_ || kinematic_ || !sleepAllowed_) return;

@@ -119,7 +119,7 @@ class RigidBody final : public Behaviour {
   std::vector<Collider*> children_;  // compound order
   std::vector<Collider*> triggers_;  // triggers moving with the body
   std::vector<WheelCollider*> wheels_;
-  Pose written_;  // the object's pose as last written or read
+  Pose written_;            // the object's pose as last written or read
   Vec3 velocityBefore_{0};  // at the start of the step (contact speeds)
   Vec3 spinBefore_{0};
   Vec3 ccdStart_{0};  // centre of mass at the start of the step

@@ -25,17 +25,26 @@ namespace {
 constexpr float kPi = glm::pi<float>();
 constexpr float kMinSize = 1e-3f;
 
-Vec3 positive(const Vec3& v) { return glm::max(glm::abs(v), Vec3(kMinSize)); }
-float positive(float v) { return std::max(std::abs(v), kMinSize); }
-float maxOf(const Vec3& v) { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
+Vec3 positive(const Vec3& v) {
+  return glm::max(glm::abs(v), Vec3(kMinSize));
+}
+float positive(float v) {
+  return std::max(std::abs(v), kMinSize);
+}
+float maxOf(const Vec3& v) {
+  return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)});
+}
 
 // The scale across and along an axis.
 std::pair<float, float> acrossAlong(const Vec3& s, Axis axis) {
   const Vec3 a = glm::abs(s);
   switch (axis) {
-    case Axis::X: return {std::max(a.y, a.z), a.x};
-    case Axis::Y: return {std::max(a.x, a.z), a.y};
-    case Axis::Z: return {std::max(a.x, a.y), a.z};
+    case Axis::X:
+      return {std::max(a.y, a.z), a.x};
+    case Axis::Y:
+      return {std::max(a.x, a.z), a.y};
+    case Axis::Z:
+      return {std::max(a.x, a.y), a.z};
   }
   return {1, 1};
 }
@@ -97,9 +106,12 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::makeShape(const Vec3& scale) 
   const float r = positive(radius_ * across);
   const float straight = std::max(0.0f, height_ * along - 2 * r);  // between the caps' centres
   switch (axis_) {
-    case Axis::X: return std::make_unique<btCapsuleShapeX>(r, straight);
-    case Axis::Y: return std::make_unique<btCapsuleShape>(r, straight);
-    case Axis::Z: return std::make_unique<btCapsuleShapeZ>(r, straight);
+    case Axis::X:
+      return std::make_unique<btCapsuleShapeX>(r, straight);
+    case Axis::Y:
+      return std::make_unique<btCapsuleShape>(r, straight);
+    case Axis::Z:
+      return std::make_unique<btCapsuleShapeZ>(r, straight);
   }
   return nullptr;
 }
@@ -131,9 +143,12 @@ std::unique_ptr<btCollisionShape> CylinderCollider::makeShape(const Vec3& scale)
   const float r = positive(radius_ * across);
   const float half = positive(height_ * along) * 0.5f;
   switch (axis_) {
-    case Axis::X: return std::make_unique<btCylinderShapeX>(btVector3(half, r, r));
-    case Axis::Y: return std::make_unique<btCylinderShape>(btVector3(r, half, r));
-    case Axis::Z: return std::make_unique<btCylinderShapeZ>(btVector3(r, r, half));
+    case Axis::X:
+      return std::make_unique<btCylinderShapeX>(btVector3(half, r, r));
+    case Axis::Y:
+      return std::make_unique<btCylinderShape>(btVector3(r, half, r));
+    case Axis::Z:
+      return std::make_unique<btCylinderShapeZ>(btVector3(r, r, half));
   }
   return nullptr;
 }
@@ -176,7 +191,10 @@ float ConvexHullCollider::volume(const Vec3& scale) const {
 // ---------------------------------------------------------------- heightfield
 
 HeightfieldCollider::HeightfieldCollider(int columns, int rows, float spacing, std::vector<float> heights)
-    : columns_(std::max(columns, 2)), rows_(std::max(rows, 2)), spacing_(positive(spacing)), heights_(std::move(heights)) {
+    : columns_(std::max(columns, 2)),
+      rows_(std::max(rows, 2)),
+      spacing_(positive(spacing)),
+      heights_(std::move(heights)) {
   heights_.resize(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), 0.0f);
   bounds();
 }
@@ -207,7 +225,9 @@ std::unique_ptr<btCollisionShape> HeightfieldCollider::makeShape(const Vec3& sca
   return shape;
 }
 
-float HeightfieldCollider::volume(const Vec3&) const { return kMinSize; }
+float HeightfieldCollider::volume(const Vec3&) const {
+  return kMinSize;
+}
 
 Vec3 HeightfieldCollider::shapeOrigin(const Vec3& scale) const {
   return Vec3(0.5f * static_cast<float>(columns_ - 1) * spacing_ * scale.x, 0.5f * (min_ + max_) * scale.y,

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/constants.hpp>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Log.h"
@@ -28,7 +30,9 @@ constexpr float kSoftSpeedFloor = 0.002f;
 // Share of a bump-stop penetration removed per step.
 constexpr float kBumpRecovery = 0.3f;
 
-float signOf(float v) { return v < 0 ? -1.0f : 1.0f; }
+float signOf(float v) {
+  return v < 0 ? -1.0f : 1.0f;
+}
 
 }  // namespace
 
@@ -49,7 +53,8 @@ float FrictionCurve::limit(float slip) const {
 
 // ---------------------------------------------------------------- the component
 
-WheelCollider::WheelCollider(const WheelSettings& settings) : settings_(settings), extension_(settings.suspensionDistance) {}
+WheelCollider::WheelCollider(const WheelSettings& settings)
+    : settings_(settings), extension_(settings.suspensionDistance) {}
 
 WheelCollider::~WheelCollider() {
   if (world_) world_->remove(*this);
@@ -60,13 +65,17 @@ void WheelCollider::setSettings(const WheelSettings& settings) {
   extension_ = std::clamp(extension_, 0.0f, settings_.suspensionDistance);
 }
 
-void WheelCollider::onEnable() { PhysicsWorld::of(engine()).add(*this); }
+void WheelCollider::onEnable() {
+  PhysicsWorld::of(engine()).add(*this);
+}
 
 void WheelCollider::onDisable() {
   if (world_) world_->remove(*this);
 }
 
-float WheelCollider::rpm() const { return omega_ * 60.0f / kTwoPi; }
+float WheelCollider::rpm() const {
+  return omega_ * 60.0f / kTwoPi;
+}
 
 std::optional<WheelHit> WheelCollider::groundHit() const {
   if (!grounded_) return std::nullopt;
@@ -80,8 +89,8 @@ Pose WheelCollider::worldPose() const {
   const Pose mount = worldPoseOf(object());
   Pose p;
   p.position = mount.position - mount.rotation * kUp * extension_;
-  p.rotation = glm::normalize(mount.rotation * glm::angleAxis(glm::radians(steerAngle_), kUp) *
-                              glm::angleAxis(spin_, kRight));
+  p.rotation =
+      glm::normalize(mount.rotation * glm::angleAxis(glm::radians(steerAngle_), kUp) * glm::angleAxis(spin_, kRight));
   return p;
 }
 
@@ -125,7 +134,7 @@ struct Contact {
   WheelCollider* wheel = nullptr;
   bool seen = false;      // the cast found ground (maybe beyond reach)
   bool grounded = false;  // within reach of the tyre
-  float distance = 0;  // from the mount to the ground along the suspension (m)
+  float distance = 0;     // from the mount to the ground along the suspension (m)
   btVector3 point{0, 0, 0}, normal{0, 1, 0}, forward{0, 0, 1}, side{1, 0, 0};
   btVector3 up{0, 1, 0};  // the suspension's axis
   const btCollisionObject* ground = nullptr;
@@ -154,9 +163,9 @@ float brakedSpin(float omega0, float brakeImpulse, float inertia) {
 // pressed into the ground still finds it; the bump stop then pushes it out),
 // looking further by how far the mount will drop this step so the pose after
 // the step never hangs below the ground.
-void castWheel(Contact& c, const WheelSettings& ws, const btTransform& body, const Vec3& mountPos,
-               const Quat& mountRot, const btCollisionObject* self, btCollisionWorld& world, float steerDeg,
-               const BodyState& state, float dt, btVector3& forward, btVector3& right) {
+void castWheel(Contact& c, const WheelSettings& ws, const btTransform& body, const Vec3& mountPos, const Quat& mountRot,
+               const btCollisionObject* self, btCollisionWorld& world, float steerDeg, const BodyState& state, float dt,
+               btVector3& forward, btVector3& right) {
   const btTransform mount = body * btTransform(toBt(mountRot), toBt(mountPos));
   const btMatrix3x3& basis = mount.getBasis();
   const btVector3 up = basis.getColumn(1);
@@ -269,8 +278,22 @@ void WheelSolver::solve(RigidBody& owner, btCollisionWorld& world, float dt, int
   BodyState state{vNow + rb.getTotalForce() * (invM * dt), wNow + invI * (rb.getTotalTorque() * dt), invM};
   const btVector3 vPredicted = state.v, wPredicted = state.w;
 
-  std::vector<Contact> contacts(wheels.size());
-  for (std::size_t i = 0; i < wheels.size(); ++i) {
+  // Scratch for the contacts: on the stack for any ordinary vehicle, and
+  // only as many as there are wheels are built.
+  constexpr std::size_t kOnStack = 8;
+  alignas(Contact) unsigned char storage[sizeof(Contact) * kOnStack];
+  std::vector<Contact> many;
+  const std::size_t count = wheels.size();
+  Contact* contacts = nullptr;
+  if (count > kOnStack) {
+    many.resize(count);
+    contacts = many.data();
+  } else {
+    contacts = reinterpret_cast<Contact*>(storage);
+    for (std::size_t i = 0; i < count; ++i) new (&contacts[i]) Contact();
+  }
+  static_assert(std::is_trivially_destructible_v<Contact>);
+  for (std::size_t i = 0; i < count; ++i) {
     WheelCollider& w = *wheels[i];
     const WheelSettings& ws = w.settings_;
     Contact& c = contacts[i];
@@ -340,7 +363,8 @@ void WheelSolver::solve(RigidBody& owner, btCollisionWorld& world, float dt, int
   }
 
   for (int pass = 0; pass < passes; ++pass) {
-    for (Contact& c : contacts) {
+    for (std::size_t i = 0; i < count; ++i) {
+      Contact& c = contacts[i];
       if (!c.grounded) continue;
       const float jv = state.velocity(c.n, c.groundVelocity);
       const float spring = std::max(0.0f, c.lamN - c.springMass * (jv + c.springBias + c.springGamma * c.lamN));
@@ -351,15 +375,17 @@ void WheelSolver::solve(RigidBody& owner, btCollisionWorld& world, float dt, int
       state.apply(c.n, bump - c.lamB);
       c.lamB = bump;
     }
-    for (Contact& c : contacts)
-      if (c.grounded) solveTyre(c, state, c.wheel->settings_, c.wheel->brakeTorque_, dt);
+    for (std::size_t i = 0; i < count; ++i)
+      if (contacts[i].grounded)
+        solveTyre(contacts[i], state, contacts[i].wheel->settings_, contacts[i].wheel->brakeTorque_, dt);
   }
 
   // Hand the change to Bullet: its solver adds gravity again on top.
   rb.setLinearVelocity(vNow + (state.v - vPredicted));
   rb.setAngularVelocity(wNow + (state.w - wPredicted));
 
-  for (Contact& c : contacts) {
+  for (std::size_t i = 0; i < count; ++i) {
+    Contact& c = contacts[i];
     WheelCollider& w = *c.wheel;
     const WheelSettings& ws = w.settings_;
     w.appliedBrake_ = w.brakeTorque_;

@@ -17,13 +17,13 @@ class RigidBody;
 
 // The ground under a wheel.
 struct WheelHit {
-  Vec3 point{0};            // world, where the tyre touches
-  Vec3 normal{0};           // world, the ground's
-  Vec3 forwardDir{0};       // world, the rolling direction in the ground plane
-  Vec3 sidewaysDir{0};      // world, the axle direction in the ground plane (wheel's right)
-  float force = 0;          // N along the normal (spring, damper and bump stop)
-  float forwardSlip = 0;    // (ω·r − v) / max(|v|, 0.1 m/s); positive while driving
-  float sidewaysSlip = 0;   // slip angle, rad; positive when the tyre slides to its right
+  Vec3 point{0};           // world, where the tyre touches
+  Vec3 normal{0};          // world, the ground's
+  Vec3 forwardDir{0};      // world, the rolling direction in the ground plane
+  Vec3 sidewaysDir{0};     // world, the axle direction in the ground plane (wheel's right)
+  float force = 0;         // N along the normal (spring, damper and bump stop)
+  float forwardSlip = 0;   // (ω·r − v) / max(|v|, 0.1 m/s); positive while driving
+  float sidewaysSlip = 0;  // slip angle, rad; positive when the tyre slides to its right
   Collider* collider = nullptr;
   SceneObject* object = nullptr;
 };

@@ -31,9 +31,9 @@ struct WheelSettings {
   float springFrequency = 1.5f;      // Hz: natural frequency of the wheel's share of the body on its spring
   float dampingRatio = 0.5f;         // 1 is critical damping
   float rollingResistance = 0.015f;  // resisting torque / (load × radius), dimensionless
-  FrictionCurve forwardFriction{0.1f, 1.0f, 0.8f, 0.75f};      // over slip ratio
-  FrictionCurve sidewaysFriction{0.15f, 1.0f, 0.6f, 0.75f};    // over slip angle, rad (8.6° peak)
-  WheelCast cast = WheelCast::Ray;   // a ray, or a sphere of `radius`, swept down the travel
+  FrictionCurve forwardFriction{0.1f, 1.0f, 0.8f, 0.75f};    // over slip ratio
+  FrictionCurve sidewaysFriction{0.15f, 1.0f, 0.6f, 0.75f};  // over slip angle, rad (8.6° peak)
+  WheelCast cast = WheelCast::Ray;                           // a ray, or a sphere of `radius`, swept down the travel
 };
 
 }  // namespace platform

@@ -254,6 +254,83 @@ MeshData buildTerrain(const HeightGrid& grid) {
   return b.finish();
 }
 
+TerrainMesh buildTerrainChunks(const HeightGrid& grid, int chunkCells) {
+  TerrainMesh out;
+  out.mesh = buildTerrain(grid);
+  if (out.mesh.empty() || chunkCells < 1) return out;
+  out.mesh.indices.clear();
+  out.chunkSize = static_cast<float>(chunkCells) * grid.cellSize;
+  const int nx = grid.columns, nz = grid.rows;
+  const auto w = static_cast<std::uint32_t>(nx);
+  // Skirt vertices: every sample again, lowered by a few cells' worth, with
+  // the surface's normal and colour so the skirt shades like the ground.
+  const float drop = grid.cellSize * 3;
+  const auto skirtBase = static_cast<std::uint32_t>(out.mesh.vertices.size());
+  for (std::uint32_t i = 0; i < skirtBase; ++i) {
+    MeshVertex v = out.mesh.vertices[i];
+    v.position.y -= drop;
+    out.mesh.vertices.push_back(v);
+  }
+  const auto& verts = out.mesh.vertices;
+  auto push = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    // Turned to face up (the surface) or out of the chunk (the skirt) as the normals say.
+    const Vec3 face = glm::cross(verts[b].position - verts[a].position, verts[c].position - verts[a].position);
+    if (glm::dot(face, verts[a].normal + verts[b].normal + verts[c].normal) < 0) std::swap(b, c);
+    out.mesh.indices.insert(out.mesh.indices.end(), {a, b, c});
+  };
+  for (int cz = 0; cz < nz - 1; cz += chunkCells)
+    for (int cx = 0; cx < nx - 1; cx += chunkCells) {
+      TerrainMesh::Chunk chunk;
+      const int x1 = std::min(cx + chunkCells, nx - 1), z1 = std::min(cz + chunkCells, nz - 1);
+      Vec3 lo(1e30f), hi(-1e30f);
+      for (int r = cz; r <= z1; ++r)
+        for (int c = cx; c <= x1; ++c) {
+          const Vec3 p = verts[static_cast<std::size_t>(r * nx + c)].position;
+          lo = glm::min(lo, p - Vec3(0, drop, 0));
+          hi = glm::max(hi, p);
+        }
+      chunk.center = (lo + hi) * 0.5f;
+      chunk.radius = glm::length(hi - lo) * 0.5f;
+      for (int level = 0; level < TerrainMesh::kLevels; ++level) {
+        const int step = 1 << level;
+        // A level must divide the chunk into whole cells.
+        if ((x1 - cx) % step != 0 || (z1 - cz) % step != 0) break;
+        chunk.levels = level + 1;
+        chunk.firstIndex[level] = static_cast<std::uint32_t>(out.mesh.indices.size());
+        auto at = [&](int c, int r) { return static_cast<std::uint32_t>(r) * w + static_cast<std::uint32_t>(c); };
+        for (int r = cz; r < z1; r += step)
+          for (int c = cx; c < x1; c += step) {
+            push(at(c, r), at(c + step, r), at(c + step, r + step));
+            push(at(c, r), at(c + step, r + step), at(c, r + step));
+          }
+        // The skirt along each edge, from the surface down.
+        auto skirt = [&](std::uint32_t a, std::uint32_t b) {
+          const std::uint32_t la = a + skirtBase, lb = b + skirtBase;
+          // Both windings: a skirt is seen from whichever side a crack shows it.
+          out.mesh.indices.insert(out.mesh.indices.end(), {a, b, lb, a, lb, la, a, lb, b, a, la, lb});
+        };
+        for (int c = cx; c < x1; c += step) {
+          skirt(at(c, cz), at(c + step, cz));
+          skirt(at(c, z1), at(c + step, z1));
+        }
+        for (int r = cz; r < z1; r += step) {
+          skirt(at(cx, r), at(cx, r + step));
+          skirt(at(x1, r), at(x1, r + step));
+        }
+        chunk.indexCount[level] = static_cast<std::uint32_t>(out.mesh.indices.size()) - chunk.firstIndex[level];
+      }
+      out.chunks.push_back(chunk);
+    }
+  return out;
+}
+
+int terrainLevel(float distance, float chunkSize, int levels) {
+  // Full detail nearby; each step out doubles the distance a level holds.
+  int level = 0;
+  for (float reach = chunkSize * 1.5f; level + 1 < levels && distance > reach; reach *= 2) ++level;
+  return level;
+}
+
 MeshData buildMesh(MeshKind kind, Vec3 size, const HeightGrid* terrain) {
   switch (kind) {
     case MeshKind::Box: return buildBox(size);

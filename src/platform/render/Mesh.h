@@ -33,11 +33,32 @@ struct MeshData {
 MeshData buildMesh(MeshKind kind, Vec3 size, const HeightGrid* terrain = nullptr);
 
 MeshData buildBox(Vec3 extents);
-MeshData buildCylinder(float radius, float height, int segments = 24);
-MeshData buildSphere(float radius, int slices = 24, int stacks = 14);
-MeshData buildCapsule(float radius, float height, int slices = 20, int stacks = 12);
-MeshData buildWheel(float radius, float width, int segments = 40);
+MeshData buildCylinder(float radius, float height, int segments = 20);
+MeshData buildSphere(float radius, int slices = 16, int stacks = 10);
+MeshData buildCapsule(float radius, float height, int slices = 16, int stacks = 8);
+MeshData buildWheel(float radius, float width, int segments = 24);
 MeshData buildTerrain(const HeightGrid& grid);
+
+// A terrain cut into square chunks, each drawable at several levels of
+// detail from one set of vertices: level k uses every 2^k-th sample. Each
+// chunk's edges carry a skirt hanging below the surface, so neighbouring
+// chunks at different levels show no cracks between them.
+struct TerrainMesh {
+  static constexpr int kLevels = 4;
+  struct Chunk {
+    std::uint32_t firstIndex[kLevels] = {};
+    std::uint32_t indexCount[kLevels] = {};
+    Vec3 center{0};  // of its bounds, local
+    float radius = 0;
+    int levels = 1;  // the levels this chunk has (a small one has fewer)
+  };
+  MeshData mesh;  // every chunk's indices, level after level
+  std::vector<Chunk> chunks;
+  float chunkSize = 0;  // metres across a chunk
+};
+TerrainMesh buildTerrainChunks(const HeightGrid& grid, int chunkCells = 32);
+// The level of detail for a chunk whose centre is `distance` metres away.
+int terrainLevel(float distance, float chunkSize, int levels);
 
 // The terrain's colour for a surface normal and a grid sample: grass on flat
 // ground, dirt on slopes, a little variation from sample to sample.

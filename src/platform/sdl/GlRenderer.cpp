@@ -28,13 +28,16 @@ constexpr const char* kEsHeader = "#version 300 es\nprecision highp float;\nprec
 // Colour after light: a soft shoulder, so a strong sun brightens without
 // flattening the colours to white.
 constexpr const char* kCommon = R"(
-vec3 toneMap(vec3 c) { return vec3(1.0) - exp(-c * 1.25); }
+vec3 toneMap(vec3 c) { return c * 1.25 / (vec3(1.0) + 0.75 * c); }
 float fogAmount(float density, float dist) {
   float d = density * dist;
   return 1.0 - exp(-d * d);
 }
 )";
 
+// Lit meshes. The ambient light is worked out per vertex; the sun, the fog
+// and the lamps' point and spot lights per pixel, the lights only in the
+// draws they reach (most reach none), so the pixel work stays small.
 constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -48,21 +51,28 @@ layout(location = 8) in vec3 iNormal1;
 layout(location = 9) in vec3 iNormal2;
 layout(location = 10) in vec4 iColor;
 layout(location = 11) in vec4 iEmissive;  // rgb; a: 0 lit, 1 flat, 2 lamp
-layout(location = 12) in float iSpecular;
+layout(location = 12) in float iSpecular;  // strength of the sun's shine
 uniform mat4 uViewProjection;
+uniform vec3 uCameraPosition;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform float uFogDensity;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec4 vEmissive;
-out float vSpecular;
+out vec3 vAmbient;
+flat out float vSpecular;
 void main() {
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
   vec4 world = model * vec4(aPosition, 1.0);
   vWorld = world.xyz;
-  vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+  vec3 n = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+  vNormal = n;
   vColor = vec4(aColor * iColor.rgb, iColor.a);
   vEmissive = iEmissive;
   vSpecular = iSpecular;
+  vAmbient = mix(uAmbientGround, uAmbientSky, normalize(n).y * 0.5 + 0.5);
   gl_Position = uViewProjection * world;
 }
 )";
@@ -72,24 +82,21 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec4 vEmissive;
-in float vSpecular;
+in vec3 vAmbient;
+flat in float vSpecular;
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
-uniform vec3 uAmbientSky;
-uniform vec3 uAmbientGround;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform vec3 uCameraPosition;
-uniform int uLightCount;
+uniform int uLightCount;           // the lights that reach this draw's meshes
 uniform vec4 uLightPosition[8];   // xyz, w: range
 uniform vec4 uLightColor[8];      // rgb, w: cosine of the spot's half angle, -2 for a point light
 uniform vec4 uLightDirection[8];  // xyz: where a spot shines
 layout(location = 0) out vec4 fragColor;
 void main() {
-  fragColor = vec4(vColor.rgb, 1.0); return;
   vec3 color;
-  float dist = length(vWorld - uCameraPosition);
-  float fog = fogAmount(uFogDensity, dist);
+  float fog = fogAmount(uFogDensity, length(vWorld - uCameraPosition));
   if (vEmissive.a > 1.5) {
     color = vEmissive.rgb;
     fog *= 0.5;  // lamps shine through the haze
@@ -97,25 +104,30 @@ void main() {
     color = vColor.rgb;
   } else {
     vec3 n = normalize(vNormal);
-    vec3 light = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     float ndl = max(dot(n, uToSun), 0.0);
-    light += uSunColor * ndl;
-    for (int i = 0; i < uLightCount; ++i) {
-      vec3 toLight = uLightPosition[i].xyz - vWorld;
-      float d = length(toLight);
-      vec3 l = toLight / max(d, 0.0001);
-      float fall = clamp(1.0 - d / uLightPosition[i].w, 0.0, 1.0);
-      float cone = 1.0;
-      if (uLightColor[i].w > -1.5) {
-        float c = dot(-l, uLightDirection[i].xyz);
-        cone = smoothstep(uLightColor[i].w, mix(uLightColor[i].w, 1.0, 0.3), c);
+    vec3 light = vAmbient + uSunColor * ndl;
+#if LIGHTS
+    {
+      for (int i = 0; i < uLightCount; ++i) {
+        vec3 toLight = uLightPosition[i].xyz - vWorld;
+        float d = length(toLight);
+        vec3 l = toLight / max(d, 0.0001);
+        float fall = clamp(1.0 - d / uLightPosition[i].w, 0.0, 1.0);
+        float cone = 1.0;
+        if (uLightColor[i].w > -1.5) {
+          float c = dot(-l, uLightDirection[i].xyz);
+          cone = smoothstep(uLightColor[i].w, mix(uLightColor[i].w, 1.0, 0.3), c);
+        }
+        light += uLightColor[i].rgb * max(dot(n, l), 0.0) * fall * fall * cone;
       }
-      light += uLightColor[i].rgb * max(dot(n, l), 0.0) * fall * fall * cone;
     }
-    vec3 v = normalize(uCameraPosition - vWorld);
-    vec3 h = normalize(uToSun + v);
-    float spec = ndl > 0.0 ? pow(max(dot(n, h), 0.0), 40.0) * vSpecular : 0.0;
-    color = toneMap(vColor.rgb * light + uSunColor * spec);
+#endif
+    vec3 shine = vec3(0.0);
+#if SPECULAR
+    vec3 h = normalize(uToSun + normalize(uCameraPosition - vWorld));
+    shine = uSunColor * (pow(max(dot(n, h), 0.0), 40.0) * vSpecular * step(0.0001, ndl));
+#endif
+    color = toneMap(vColor.rgb * light + shine);
   }
   fragColor = vec4(mix(color, uFogColor, fog), vColor.a);
 }
@@ -127,7 +139,7 @@ out vec2 vNdc;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
   vNdc = p;
-  gl_Position = vec4(p, 0.0, 1.0);
+  gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: only where nothing was drawn
 }
 )";
 
@@ -281,7 +293,7 @@ layout(location = 0) in vec2 aPosition;  // screen pixels, y up
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec4 aShape;   // xy: pixel from the shape's centre, zw: half size
-layout(location = 4) in vec4 aParams;  // x: corner radius, y: mode (0 shape, 1 glyph), z: edge softness, w: gradient
+layout(location = 4) in vec4 aParams;  // x: corner radius, y: mode (0 shape, 1 glyph), z: edge softness, w: gradient (shape) or growth (glyph)
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
@@ -313,13 +325,20 @@ void main() {
     float d = length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - r;
     float soft = max(vParams.z, 1.0);
     alpha = clamp(0.5 - d / soft, 0.0, 1.0);
-    if (vParams.z > 1.5) alpha = alpha * alpha * (3.0 - 2.0 * alpha);  // a shadow fades smoothly
+    if (vParams.z > 1.5) {
+      // A shadow or a glow fades smoothly, and a touch of noise keeps its
+      // slow fade from showing steps of the 8-bit picture.
+      alpha = alpha * alpha * (3.0 - 2.0 * alpha);
+      float noise = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
+      alpha = clamp(alpha + (noise - 0.5) * (1.5 / 255.0) / max(color.a, 0.05), 0.0, 1.0);
+    }
     // A gradient brightens the top and darkens the bottom.
     float t = clamp(vShape.y / max(halfSize.y, 1.0), -1.0, 1.0);
     color.rgb *= 1.0 + vParams.w * t;
   } else {
-    float dist = texture(uAtlas, vUv).r;
-    float w = max(fwidth(dist), 0.0001) * 0.7;
+    // A glyph; a shadow's edge is softer (z), and grows a little (w).
+    float dist = texture(uAtlas, vUv).r + vParams.w;
+    float w = max(fwidth(dist), 0.0001) * 0.7 * max(vParams.z, 1.0);
     alpha = smoothstep(0.5 - w, 0.5 + w, dist);
   }
   fragColor = vec4(color.rgb, color.a * alpha);
@@ -348,6 +367,7 @@ float maxScale(const Mat4& m) {
 // The UI's sprite words: a shape and its finish.
 struct SpriteLook {
   enum Shape { Plain, Rounded, Pill } shape = Plain;
+  bool glow = false;  // a soft light: the shape's edge fades over most of it
   bool gradient = false;
   bool shadow = false;
   bool outline = false;
@@ -360,6 +380,7 @@ SpriteLook parseSprite(const std::string& sprite) {
   while (words >> w) {
     if (w == "rounded") look.shape = SpriteLook::Rounded;
     if (w == "pill" || w == "circle") look.shape = SpriteLook::Pill;
+    if (w == "glow") look.shape = SpriteLook::Pill, look.glow = true;
     if (w == "gradient") look.gradient = true;
     if (w == "shadow") look.shadow = true;
     if (w == "outline") look.outline = true;
@@ -404,16 +425,18 @@ GlRenderer::~GlRenderer() {
   for (GLuint b : {instanceVbo_, glowVbo_, particleVbo_, uiVbo_, uiIbo_})
     if (b) gl_.glDeleteBuffers(1, &b);
   if (atlasTexture_) gl_.glDeleteTextures(1, &atlasTexture_);
-  for (Program* p : {&meshProgram_, &skyProgram_, &glowProgram_, &particleProgram_, &uiProgram_})
+  for (Program* p : {&meshPrograms_[0], &meshPrograms_[1], &meshPrograms_[2], &meshPrograms_[3], &skyProgram_,
+                     &glowProgram_, &particleProgram_, &uiProgram_})
     if (p->id) gl_.glDeleteProgram(p->id);
 }
 
-bool GlRenderer::buildProgram(Program& p, const char* vertex, const char* fragment, std::string& why) {
+bool GlRenderer::buildProgram(Program& p, const char* vertex, const char* fragment, std::string& why,
+                              const char* defines) {
   const char* header = gles_ ? kEsHeader : kDesktopHeader;
   auto compile = [&](GLenum type, const char* body, GLuint& out) {
-    const char* parts[3] = {header, kCommon, body};
+    const char* parts[4] = {header, defines, kCommon, body};
     out = gl_.glCreateShader(type);
-    gl_.glShaderSource(out, 3, parts, nullptr);
+    gl_.glShaderSource(out, 4, parts, nullptr);
     gl_.glCompileShader(out);
     GLint ok = 0;
     gl_.glGetShaderiv(out, GL_COMPILE_STATUS, &ok);
@@ -455,8 +478,12 @@ GLint GlRenderer::uniform(Program& p, const char* name) {
 
 bool GlRenderer::init(const RendererOptions& options, std::string& why) {
   options_ = options;
-  if (!buildProgram(meshProgram_, kMeshVertex, kMeshFragment, why) ||
-      !buildProgram(skyProgram_, kSkyVertex, kSkyFragment, why) ||
+  static const char* const kVariants[4] = {
+      "#define SPECULAR 0\n#define LIGHTS 0\n", "#define SPECULAR 1\n#define LIGHTS 0\n",
+      "#define SPECULAR 0\n#define LIGHTS 1\n", "#define SPECULAR 1\n#define LIGHTS 1\n"};
+  for (int v = 0; v < 4; ++v)
+    if (!buildProgram(meshPrograms_[v], kMeshVertex, kMeshFragment, why, kVariants[v])) return false;
+  if (!buildProgram(skyProgram_, kSkyVertex, kSkyFragment, why) ||
       !buildProgram(glowProgram_, kGlowVertex, kGlowFragment, why) ||
       !buildProgram(particleProgram_, kParticleVertex, kParticleFragment, why) ||
       !buildProgram(uiProgram_, kUiVertex, kUiFragment, why))
@@ -518,7 +545,16 @@ bool GlRenderer::init(const RendererOptions& options, std::string& why) {
 
   GLint maxSamples = 0;
   gl_.glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-  samples_ = std::clamp(options.msaaSamples, 0, std::max(0, static_cast<int>(maxSamples)));
+  int samples = options.msaaSamples;
+  if (samples < 0) {
+    const auto* name = reinterpret_cast<const char*>(gl_.glGetString(GL_RENDERER));
+    const std::string renderer = name ? name : "";
+    const bool software = renderer.find("llvmpipe") != std::string::npos ||
+                          renderer.find("softpipe") != std::string::npos ||
+                          renderer.find("SwiftShader") != std::string::npos;
+    samples = software ? 0 : 4;
+  }
+  samples_ = std::clamp(samples, 0, std::max(0, static_cast<int>(maxSamples)));
   if (samples_ < 2) samples_ = 0;
   ready_ = gl_.glGetError() == GL_NO_ERROR;
   if (!ready_) why = "OpenGL reported an error while setting up the renderer";
@@ -528,6 +564,7 @@ bool GlRenderer::init(const RendererOptions& options, std::string& why) {
 // ---------------------------------------------------------------- targets
 
 void GlRenderer::releaseTargets() {
+  if (sceneFbo_ == resolveFbo_) sceneFbo_ = 0;  // one buffer without multisampling
   for (GLuint* fbo : {&sceneFbo_, &resolveFbo_})
     if (*fbo) gl_.glDeleteFramebuffers(1, fbo), *fbo = 0;
   for (GLuint* rb : {&sceneColor_, &sceneDepth_, &resolveColor_})
@@ -539,30 +576,40 @@ void GlRenderer::releaseTargets() {
 bool GlRenderer::ensureTargets(int width, int height) {
   if (width == targetWidth_ && height == targetHeight_ && resolveFbo_) return true;
   releaseTargets();
-  auto storage = [&](GLuint rb, GLenum format, int samples) {
+  auto storage = [&](GLuint& rb, GLenum format, int samples) {
+    gl_.glGenRenderbuffers(1, &rb);
     gl_.glBindRenderbuffer(GL_RENDERBUFFER, rb);
     if (samples > 1)
       gl_.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
     else
       gl_.glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
   };
-  gl_.glGenRenderbuffers(1, &sceneColor_);
-  gl_.glGenRenderbuffers(1, &sceneDepth_);
-  gl_.glGenRenderbuffers(1, &resolveColor_);
-  storage(sceneColor_, GL_RGBA8, samples_);
-  storage(sceneDepth_, GL_DEPTH_COMPONENT24, samples_);
+  auto complete = [&] { return gl_.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE; };
+  // The picture: what the UI goes on, what is copied to the window and captured.
   storage(resolveColor_, GL_RGBA8, 0);
-  gl_.glGenFramebuffers(1, &sceneFbo_);
-  gl_.glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
-  gl_.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
-  gl_.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
-  const bool sceneOk = gl_.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   gl_.glGenFramebuffers(1, &resolveFbo_);
   gl_.glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
   gl_.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
-  const bool resolveOk = gl_.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  bool ok;
+  if (samples_ > 1) {
+    // The scene is drawn multisampled apart, then resolved into the picture.
+    ok = complete();
+    storage(sceneColor_, GL_RGBA8, samples_);
+    storage(sceneDepth_, GL_DEPTH_COMPONENT24, samples_);
+    gl_.glGenFramebuffers(1, &sceneFbo_);
+    gl_.glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+    gl_.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
+    gl_.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+    ok = ok && complete();
+  } else {
+    // Straight into the picture, with a depth buffer of its own.
+    storage(sceneDepth_, GL_DEPTH_COMPONENT24, 0);
+    gl_.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+    sceneFbo_ = resolveFbo_;
+    ok = complete();
+  }
   gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (!sceneOk || !resolveOk) {
+  if (!ok) {
     engine_.log().error("renderer: cannot make a " + std::to_string(width) + "x" + std::to_string(height) +
                         " frame buffer");
     releaseTargets();
@@ -587,11 +634,13 @@ void GlRenderer::render() {
   collector_.collect(engine_, screen, view_);
   gl_.glViewport(0, 0, width, height);
   if (view_.camera) {
-    drawScene(width, height);
-    // Resolve the multisampled scene into the picture the UI goes on.
-    gl_.glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
-    gl_.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
-    gl_.glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    drawScene();
+    if (sceneFbo_ != resolveFbo_) {
+      // Resolve the multisampled scene into the picture the UI goes on.
+      gl_.glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+      gl_.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+      gl_.glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
   } else {
     gl_.glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
     gl_.glClearColor(clearColor.r, clearColor.g, clearColor.b, 1);
@@ -656,8 +705,16 @@ GlRenderer::GpuMesh* GlRenderer::meshFor(const MeshRenderer& r) {
     it = meshes_.end();
   }
   if (it == meshes_.end()) {
-    const MeshData data = buildMesh(r.mesh, r.size, r.terrain.get());
     GpuMesh m;
+    MeshData data;
+    if (terrain && r.terrain) {
+      TerrainMesh t = buildTerrainChunks(*r.terrain);
+      data = std::move(t.mesh);
+      m.chunks = std::move(t.chunks);
+      m.chunkSize = t.chunkSize;
+    } else {
+      data = buildMesh(r.mesh, r.size, r.terrain.get());
+    }
     if (!data.empty()) {
       gl_.glGenVertexArrays(1, &m.vao);
       gl_.glGenBuffers(1, &m.vbo);
@@ -691,22 +748,26 @@ GlRenderer::GpuMesh* GlRenderer::meshFor(const MeshRenderer& r) {
   return it->second.indexCount > 0 ? &it->second : nullptr;
 }
 
-void GlRenderer::drawScene(int width, int height) {
-  (void)width;
-  (void)height;
+void GlRenderer::drawScene() {
   gl_.glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
   gl_.glDepthMask(GL_TRUE);
   gl_.glClear(GL_DEPTH_BUFFER_BIT);
   viewProjection_ = view_.projection * view_.view;
+  // Opaque meshes near to far, then the sky where they left the far plane
+  // showing (no pixel of sky is shaded twice), then what blends over both.
+  prepareMeshes();
+  drawMeshes(false);
   drawSky();
-  drawMeshes();
+  drawMeshes(true);
   drawParticles();
   drawGlows();
 }
 
 void GlRenderer::drawSky() {
   const SkyMaterial& sky = engine_.renderSettings().skybox;
-  gl_.glDisable(GL_DEPTH_TEST);
+  gl_.glEnable(GL_DEPTH_TEST);
+  gl_.glDepthFunc(GL_LEQUAL);
+  gl_.glDepthMask(GL_FALSE);
   gl_.glDisable(GL_BLEND);
   gl_.glDisable(GL_CULL_FACE);
   gl_.glUseProgram(skyProgram_.id);
@@ -730,37 +791,64 @@ void GlRenderer::drawSky() {
   gl_.glBindVertexArray(emptyVao_);
   gl_.glDrawArrays(GL_TRIANGLES, 0, 3);
   countDraw();
+  gl_.glDepthMask(GL_TRUE);
 }
 
-void GlRenderer::drawMeshes() {
+void GlRenderer::prepareMeshes() {
   const RenderSettings& settings = engine_.renderSettings();
-  // Group the visible instances by mesh, opaque ones first, then blended.
-  struct Item {
-    GpuMesh* mesh;
-    bool blended;
-    const MeshInstance* instance;
-  };
-  std::vector<Item> items;
-  items.reserve(view_.meshes.size());
+  items_.clear();
+  // The lights nearest the camera, at most what the shader takes.
+  lights_.clear();
+  for (const auto& l : view_.lights) lights_.push_back(&l);
+  std::stable_sort(lights_.begin(), lights_.end(), [&](const LightInstance* a, const LightInstance* b) {
+    return glm::length(a->position - view_.cameraPosition) - a->range <
+           glm::length(b->position - view_.cameraPosition) - b->range;
+  });
+  if (lights_.size() > static_cast<std::size_t>(kMaxLights)) lights_.resize(kMaxLights);
+
   for (const MeshInstance& inst : view_.meshes) {
     GpuMesh* mesh = meshFor(*inst.renderer);
     if (!mesh) continue;
     const Vec3 center(inst.model * glm::vec4(mesh->center, 1));
-    if (!sphereVisible(viewProjection_, center, mesh->radius * maxScale(inst.model))) {
+    const float radius = mesh->radius * maxScale(inst.model);
+    if (!sphereVisible(viewProjection_, center, radius)) {
       ++stats_.meshesCulled;
       continue;
     }
-    items.push_back({mesh, inst.renderer->material.color.a < 0.999f, &inst});
+    Item item;
+    item.mesh = mesh;
+    item.instance = &inst;
+    item.blended = inst.renderer->material.color.a < 0.999f;
+    const bool terrain = !mesh->chunks.empty();
+    // The terrain goes last among the opaque: most of it is behind the rest.
+    item.distance = terrain ? 1e30f : glm::length(center - view_.cameraPosition);
+    if (!terrain) {  // a terrain's chunks find their own lights
+      item.lightMask = lightMaskFor(center, radius);
+      item.variant = kSpecular | (item.lightMask ? kLights : 0);
+    }
+    items_.push_back(item);
   }
-  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+  // Grouped by mesh and shader (one draw each); the groups and the instances
+  // in them near to far, so hidden pixels fail the depth test unshaded.
+  std::map<std::pair<const GpuMesh*, int>, float> nearest;
+  for (const Item& it : items_) {
+    auto [pos, fresh] = nearest.emplace(std::make_pair(it.mesh, it.variant), it.distance);
+    if (!fresh) pos->second = std::min(pos->second, it.distance);
+  }
+  std::stable_sort(items_.begin(), items_.end(), [&](const Item& a, const Item& b) {
     if (a.blended != b.blended) return !a.blended;
-    return a.mesh < b.mesh;
+    if (a.mesh != b.mesh || a.variant != b.variant) {
+      const float da = nearest[{a.mesh, a.variant}], db = nearest[{b.mesh, b.variant}];
+      if (da != db) return da < db;
+      return a.mesh != b.mesh ? a.mesh < b.mesh : a.variant < b.variant;
+    }
+    return a.distance < b.distance;
   });
-  if (items.empty()) return;
+  if (items_.empty()) return;
 
-  std::vector<InstanceData> data(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const MeshInstance& inst = *items[i].instance;
+  std::vector<InstanceData> data(items_.size());
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const MeshInstance& inst = *items_[i].instance;
     const Material& m = inst.renderer->material;
     InstanceData& d = data[i];
     std::copy_n(&inst.model[0][0], 16, d.model);
@@ -774,44 +862,60 @@ void GlRenderer::drawMeshes() {
     d.emissive[1] = m.emissiveColor.g;
     d.emissive[2] = m.emissiveColor.b;
     d.emissive[3] = m.emissive ? 2.0f : m.lit ? 0.0f : 1.0f;
-    d.specular = inst.renderer->mesh == MeshKind::Terrain ? 0.0f : 0.3f;
+    d.specular = (items_[i].variant & kSpecular) ? 0.3f : 0.0f;
   }
   gl_.glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
   gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(InstanceData)), data.data(),
                    GL_STREAM_DRAW);
 
-  gl_.glUseProgram(meshProgram_.id);
-  gl_.glUniformMatrix4fv(uniform(meshProgram_, "uViewProjection"), 1, GL_FALSE, &viewProjection_[0][0]);
-  auto set3 = [&](const char* name, Vec3 v) { gl_.glUniform3f(uniform(meshProgram_, name), v.x, v.y, v.z); };
   const SkyMaterial& sky = settings.skybox;
-  set3("uToSun", view_.hasSun ? -glm::normalize(view_.sunDirection) : Vec3(0, 1, 0));
-  set3("uSunColor", view_.hasSun ? view_.sunColor : Vec3(0));
-  set3("uAmbientSky", sky.ambientSky);
-  set3("uAmbientGround", sky.ambientGround);
-  set3("uFogColor", settings.effectiveFogColor());
-  gl_.glUniform1f(uniform(meshProgram_, "uFogDensity"), settings.effectiveFogDensity());
-  set3("uCameraPosition", view_.cameraPosition);
-  // The lights nearest the camera.
-  std::vector<const LightInstance*> lights;
-  for (const auto& l : view_.lights) lights.push_back(&l);
-  std::stable_sort(lights.begin(), lights.end(), [&](const LightInstance* a, const LightInstance* b) {
-    return glm::length(a->position - view_.cameraPosition) - a->range <
-           glm::length(b->position - view_.cameraPosition) - b->range;
-  });
-  const int count = std::min(static_cast<int>(lights.size()), kMaxLights);
+  for (Program& program : meshPrograms_) {
+    gl_.glUseProgram(program.id);
+    gl_.glUniformMatrix4fv(uniform(program, "uViewProjection"), 1, GL_FALSE, &viewProjection_[0][0]);
+    auto set3 = [&](const char* name, Vec3 v) { gl_.glUniform3f(uniform(program, name), v.x, v.y, v.z); };
+    set3("uToSun", view_.hasSun ? -glm::normalize(view_.sunDirection) : Vec3(0, 1, 0));
+    set3("uSunColor", view_.hasSun ? view_.sunColor : Vec3(0));
+    set3("uAmbientSky", sky.ambientSky);
+    set3("uAmbientGround", sky.ambientGround);
+    set3("uFogColor", settings.effectiveFogColor());
+    gl_.glUniform1f(uniform(program, "uFogDensity"), settings.effectiveFogDensity());
+    set3("uCameraPosition", view_.cameraPosition);
+  }
+}
+
+void GlRenderer::sendLights(std::uint32_t mask) {
+  // Only the lights of the mask, packed: the shader's loop runs over these alone.
+  Program& program = meshPrograms_[kLights | kSpecular];
   std::array<float, kMaxLights * 4> pos{}, col{}, dir{};
-  for (int i = 0; i < count; ++i) {
-    const LightInstance& l = *lights[static_cast<std::size_t>(i)];
-    const auto k = static_cast<std::size_t>(i) * 4;
+  GLint n = 0;
+  for (std::size_t i = 0; i < lights_.size(); ++i) {
+    if (!(mask & (1u << i))) continue;
+    const LightInstance& l = *lights_[i];
+    const auto k = static_cast<std::size_t>(n++) * 4;
     pos[k] = l.position.x, pos[k + 1] = l.position.y, pos[k + 2] = l.position.z, pos[k + 3] = std::max(l.range, 0.01f);
     col[k] = l.color.r, col[k + 1] = l.color.g, col[k + 2] = l.color.b, col[k + 3] = l.spot ? l.cosHalfAngle : -2.0f;
     dir[k] = l.direction.x, dir[k + 1] = l.direction.y, dir[k + 2] = l.direction.z;
   }
-  gl_.glUniform1i(uniform(meshProgram_, "uLightCount"), count);
-  gl_.glUniform4fv(uniform(meshProgram_, "uLightPosition"), kMaxLights, pos.data());
-  gl_.glUniform4fv(uniform(meshProgram_, "uLightColor"), kMaxLights, col.data());
-  gl_.glUniform4fv(uniform(meshProgram_, "uLightDirection"), kMaxLights, dir.data());
+  for (Program* p : {&meshPrograms_[kLights], &program}) {
+    gl_.glUseProgram(p->id);
+    gl_.glUniform1i(uniform(*p, "uLightCount"), n);
+    gl_.glUniform4fv(uniform(*p, "uLightPosition"), kMaxLights, pos.data());
+    gl_.glUniform4fv(uniform(*p, "uLightColor"), kMaxLights, col.data());
+    gl_.glUniform4fv(uniform(*p, "uLightDirection"), kMaxLights, dir.data());
+  }
+}
 
+std::uint32_t GlRenderer::lightMaskFor(Vec3 center, float radius) const {
+  std::uint32_t mask = 0;
+  for (std::size_t i = 0; i < lights_.size(); ++i)
+    if (glm::length(lights_[i]->position - center) < lights_[i]->range + radius) mask |= 1u << i;
+  return mask;
+}
+
+void GlRenderer::drawMeshes(bool blended) {
+  std::size_t first = 0;
+  while (first < items_.size() && items_[first].blended != blended) ++first;
+  if (first == items_.size()) return;
   gl_.glEnable(GL_DEPTH_TEST);
   gl_.glDepthFunc(GL_LEQUAL);
   gl_.glEnable(GL_CULL_FACE);
@@ -819,25 +923,23 @@ void GlRenderer::drawMeshes() {
   // Our triangles turn clockwise on the screen when they face the camera
   // (world and view are left-handed: x right, y up, z ahead).
   gl_.glFrontFace(GL_CW);
-
-  std::size_t first = 0;
-  while (first < items.size()) {
-    std::size_t end = first + 1;
-    while (end < items.size() && items[end].mesh == items[first].mesh && items[end].blended == items[first].blended)
-      ++end;
-    const bool blended = items[first].blended;
-    if (blended) {
-      gl_.glEnable(GL_BLEND);
-      gl_.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      gl_.glDepthMask(GL_FALSE);
-    } else {
-      gl_.glDisable(GL_BLEND);
-      gl_.glDepthMask(GL_TRUE);
-    }
-    GpuMesh& mesh = *items[first].mesh;
-    gl_.glBindVertexArray(mesh.vao);
-    gl_.glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    const std::size_t base = first * sizeof(InstanceData);
+  if (blended) {
+    gl_.glEnable(GL_BLEND);
+    gl_.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl_.glDepthMask(GL_FALSE);
+  } else {
+    gl_.glDisable(GL_BLEND);
+    gl_.glDepthMask(GL_TRUE);
+  }
+  int current = -1;
+  auto use = [&](int variant) {
+    if (variant == current) return;
+    gl_.glUseProgram(meshPrograms_[variant].id);
+    current = variant;
+  };
+  // Points the instance attributes at instance `k` of the buffer.
+  auto pointAt = [&](std::size_t k) {
+    const std::size_t base = k * sizeof(InstanceData);
     auto attrib = [&](GLuint index, GLint size, std::size_t offset) {
       gl_.glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
                                 reinterpret_cast<const void*>(static_cast<std::uintptr_t>(base + offset)));
@@ -847,9 +949,55 @@ void GlRenderer::drawMeshes() {
     attrib(10, 4, offsetof(InstanceData, color));
     attrib(11, 4, offsetof(InstanceData, emissive));
     attrib(12, 1, offsetof(InstanceData, specular));
-    gl_.glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(end - first));
-    countDraw();
+  };
+  while (first < items_.size() && items_[first].blended == blended) {
+    std::size_t end = first + 1;
+    while (end < items_.size() && items_[end].mesh == items_[first].mesh &&
+           items_[end].variant == items_[first].variant && items_[end].blended == blended)
+      ++end;
+    GpuMesh& mesh = *items_[first].mesh;
+    gl_.glBindVertexArray(mesh.vao);
+    gl_.glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    if (mesh.chunks.empty()) {
+      if (items_[first].variant & kLights) {
+        std::uint32_t mask = 0;
+        for (std::size_t k = first; k < end; ++k) mask |= items_[k].lightMask;
+        sendLights(mask);
+        current = -1;
+      }
+      use(items_[first].variant);
+      pointAt(first);
+      gl_.glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
+                                  static_cast<GLsizei>(end - first));
+      countDraw();
+    } else {
+      // A terrain: the chunks in view, each finer the nearer it is, each
+      // with only the lights that reach it.
+      for (std::size_t k = first; k < end; ++k) {
+        const Mat4& model = items_[k].instance->model;
+        const float scale = maxScale(model);
+        pointAt(k);
+        for (const TerrainMesh::Chunk& chunk : mesh.chunks) {
+          const Vec3 center(model * glm::vec4(chunk.center, 1));
+          const float radius = chunk.radius * scale;
+          if (!sphereVisible(viewProjection_, center, radius)) continue;
+          const int level =
+              terrainLevel(glm::length(center - view_.cameraPosition), mesh.chunkSize * scale, chunk.levels);
+          const std::uint32_t mask = lightMaskFor(center, radius);
+          if (mask) {
+            sendLights(mask);
+            current = -1;
+          }
+          use(mask ? kLights : 0);
+          gl_.glDrawElementsInstanced(
+              GL_TRIANGLES, static_cast<GLsizei>(chunk.indexCount[level]), GL_UNSIGNED_INT,
+              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(chunk.firstIndex[level]) * sizeof(std::uint32_t)),
+              1);
+          countDraw();
+          ++stats_.terrainChunks;
+        }
+      }
+    }
     ++stats_.meshBatches;
     stats_.meshInstances += static_cast<int>(end - first);
     first = end;
@@ -988,7 +1136,13 @@ void GlRenderer::drawUi(int width, int height) {
         const float w = std::max(2.0f * scale, 1.0f);
         quad({r.min - w, r.size + 2 * w}, {1, 1, 1, 0.85f * color.a}, radius + w, 0, 1, 0, {}, {});
       }
-      quad(r, color, radius, 0, 1, look.gradient ? 0.12f : 0.0f, {}, {});
+      if (look.glow) {
+        // Inset so that the fade ends at the rect's edge.
+        const float soft = minHalf * 0.9f;
+        quad({r.min + soft, r.size - 2 * soft}, color, radius - soft, 0, soft * 2, 0, {}, {});
+      } else {
+        quad(r, color, radius, 0, 1, look.gradient ? 0.12f : 0.0f, {}, {});
+      }
     }
     if (const auto* text = o->get<Text>(); text && text->enabled() && !text->text().empty()) {
       glm::vec4 color = text->color;
@@ -996,6 +1150,13 @@ void GlRenderer::drawUi(int width, int height) {
       const float px = text->pixelFontSize() * (pressed ? 0.96f : 1.0f);
       glyphs.clear();
       font_.layout(text->text(), px, place(uiScreenRect(*o)), text->alignment, glyphs);
+      // Light text gets a soft shadow below it, so it reads on any background.
+      const float luminance = 0.2126f * color.r + 0.7152f * color.g + 0.0722f * color.b;
+      if (luminance > 0.55f) {
+        const Vec2 drop(0, -std::max(1.5f, px * 0.05f));
+        for (const auto& g : glyphs)
+          quad({g.min + drop, g.max - g.min}, {0, 0, 0, 0.45f * color.a}, 0, 1, 3.0f, 0.04f, g.uvMin, g.uvMax);
+      }
       for (const auto& g : glyphs) quad({g.min, g.max - g.min}, color, 0, 1, 0, 0, g.uvMin, g.uvMax);
     }
   }

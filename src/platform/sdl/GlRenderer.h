@@ -22,7 +22,10 @@ class EventSystem;
 
 struct RendererOptions {
   std::filesystem::path fontPath = kDefaultFontPath;
-  int msaaSamples = 4;  // of the 3D scene (the UI is smoothed in its shader); 0 or 1: none
+  // Multisampling of the 3D scene (the UI is smoothed in its shader): 0 or 1
+  // none; -1 four samples on graphics hardware, none on a software renderer
+  // (there it would halve the frame rate).
+  int msaaSamples = -1;
 };
 
 // What the last frame cost.
@@ -32,6 +35,7 @@ struct RenderStats {
   int meshesCulled = 0;   // outside the camera's view
   int meshBatches = 0;    // instanced draws of meshes
   int particles = 0;
+  int terrainChunks = 0;  // drawn (after culling)
   int uiQuads = 0;
 };
 
@@ -56,6 +60,7 @@ class GlRenderer : public FrameRenderer {
   // The last rendered frame (false before the first).
   bool capture(Picture& out) const;
   const RenderStats& stats() const { return stats_; }
+  int msaaSamples() const { return samples_; }
   // The colour behind the UI when no camera renders.
   glm::vec4 clearColor{0.05f, 0.06f, 0.08f, 1};
 
@@ -70,6 +75,8 @@ class GlRenderer : public FrameRenderer {
     Vec3 center{0};
     float radius = 0;
     std::weak_ptr<const HeightGrid> grid;  // terrain: the grid it was built from
+    std::vector<TerrainMesh::Chunk> chunks;  // terrain: drawn chunk by chunk, each at its level of detail
+    float chunkSize = 0;
     std::uint64_t lastUsed = 0;
   };
   struct MeshKey {
@@ -80,15 +87,30 @@ class GlRenderer : public FrameRenderer {
   };
   struct InstanceData;
   struct UiVertex;
+  // One visible mesh instance this frame.
+  struct Item {
+    GpuMesh* mesh = nullptr;
+    const MeshInstance* instance = nullptr;
+    bool blended = false;
+    float distance = 0;           // from the camera
+    std::uint32_t lightMask = 0;  // the lights (of those sent) that reach it
+    int variant = 0;              // kSpecular | kLights
+  };
 
-  bool buildProgram(Program& p, const char* vertex, const char* fragment, std::string& why);
+  bool buildProgram(Program& p, const char* vertex, const char* fragment, std::string& why,
+                    const char* defines = "");
   GLint uniform(Program& p, const char* name);
   bool ensureTargets(int width, int height);
   void releaseTargets();
   GpuMesh* meshFor(const MeshRenderer& r);
-  void drawScene(int width, int height);
+  void drawScene();
   void drawSky();
-  void drawMeshes();
+  void prepareMeshes();
+  void drawMeshes(bool blended);
+  // The lights (of those sent to the shader) whose range reaches a sphere.
+  std::uint32_t lightMaskFor(Vec3 center, float radius) const;
+  // Hands the lights of a mask to the shader variants that take lights.
+  void sendLights(std::uint32_t mask);
   void drawGlows();
   void drawParticles();
   void drawUi(int width, int height);
@@ -101,7 +123,12 @@ class GlRenderer : public FrameRenderer {
   RendererOptions options_;
   bool ready_ = false;
 
-  Program meshProgram_, skyProgram_, glowProgram_, particleProgram_, uiProgram_;
+  // The mesh shader in four variants, with and without the lamps' lights
+  // and the sun's shine: a software renderer pays for a branch whether it is
+  // taken or not, so what a draw does not need is left out of its shader.
+  static constexpr int kSpecular = 1, kLights = 2;
+  Program meshPrograms_[4];
+  Program skyProgram_, glowProgram_, particleProgram_, uiProgram_;
   GLuint emptyVao_ = 0;  // for draws whose vertices come from gl_VertexID
   GLuint instanceVbo_ = 0, glowVao_ = 0, glowVbo_ = 0, particleVao_ = 0, particleVbo_ = 0;
   GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
@@ -115,6 +142,8 @@ class GlRenderer : public FrameRenderer {
 
   std::map<MeshKey, GpuMesh> meshes_;
   std::uint64_t frame_ = 0;
+  std::vector<Item> items_;
+  std::vector<const LightInstance*> lights_;  // those sent to the shader this frame
   SceneCollector collector_;
   SceneView view_;
   Mat4 viewProjection_{1};

@@ -73,7 +73,8 @@ class PhysicsFixture : public ::testing::Test {
   void seconds(double s) { frames(static_cast<int>(std::lround(s / 0.02))); }
 
   // A static box whose top face is at y = top.
-  platform::SceneObject& ground(float top = 0, const Vec3& size = Vec3(200, 1, 200), const std::string& name = "Ground") {
+  platform::SceneObject& ground(float top = 0, const Vec3& size = Vec3(200, 1, 200),
+                                const std::string& name = "Ground") {
     auto& g = scene().create(name);
     g.setPosition(Vec3(0, top - size.y / 2, 0));
     g.add<platform::BoxCollider>(size);
@@ -81,7 +82,8 @@ class PhysicsFixture : public ::testing::Test {
   }
 
   // A dynamic box body at `position`.
-  platform::SceneObject& box(const std::string& name, const Vec3& position, const Vec3& size = Vec3(1), float mass = 1) {
+  platform::SceneObject& box(const std::string& name, const Vec3& position, const Vec3& size = Vec3(1),
+                             float mass = 1) {
     auto& o = scene().create(name);
     o.setPosition(position);
     o.add<platform::RigidBody>(mass);

@@ -100,7 +100,9 @@ Rig buildRig(platform::Scene& scene, const Vec3& position, const Quat& rotation 
   chassis.setLocalPosition(Vec3(0, kChassis.y / 2, 0));
   chassis.add<BoxCollider>(kChassis);
   const char* names[] = {"FL", "FR", "RL", "RR"};
-  const Vec3 mounts[] = {{-kHalfTrack, 0, kHalfBase}, {kHalfTrack, 0, kHalfBase}, {-kHalfTrack, 0, -kHalfBase},
+  const Vec3 mounts[] = {{-kHalfTrack, 0, kHalfBase},
+                         {kHalfTrack, 0, kHalfBase},
+                         {-kHalfTrack, 0, -kHalfBase},
                          {kHalfTrack, 0, -kHalfBase}};
   for (int i = 0; i < 4; ++i) {
     auto& w = rig.root->createChild(names[i]);
@@ -131,9 +133,39 @@ class WheelRig : public PhysicsFixture {
 
 // ---------------------------------------------------------------- at rest
 
-TEST_F(WheelRig, SettlesAfterAHalfMetreDropAndStaysStill) {
-  ground();
-  Rig rig = build(Vec3(0, mountFor(0.5f), 0));
+enum class Ground { Box, HugeBox, Heightfield };
+
+struct SettleCase {
+  const char* name;
+  Ground ground;
+  float mass;    // kg
+  float radius;  // m
+  platform::WheelCast cast = platform::WheelCast::Ray;
+};
+
+class SettleTest : public WheelRig, public ::testing::WithParamInterface<SettleCase> {};
+
+TEST_P(SettleTest, SettlesAfterAHalfMetreDropAndStaysStill) {
+  const SettleCase& c = GetParam();
+  switch (c.ground) {
+    case Ground::Box:
+      ground();
+      break;
+    case Ground::HugeBox:
+      ground(0, Vec3(4000, 1, 4000));
+      break;
+    case Ground::Heightfield: {
+      auto& t = scene().create("Ground");
+      t.setPosition(Vec3(-100, 0, -100));
+      t.add<platform::HeightfieldCollider>(101, 101, 2.0f, std::vector<float>(101 * 101, 0.0f));
+      break;
+    }
+  }
+  WheelSettings ws;
+  ws.radius = c.radius;
+  ws.cast = c.cast;
+  Rig rig = build(Vec3(3, mountFor(0.5f, ws), -7), Quat(1, 0, 0, 0), ws);
+  rig.body->setMass(c.mass);
   simulate(world(), 3.0, 0.02f);
   EXPECT_TRUE(rig.allGrounded());
   EXPECT_LT(rig.speed(), 0.01f);
@@ -144,22 +176,35 @@ TEST_F(WheelRig, SettlesAfterAHalfMetreDropAndStaysStill) {
   const Vec3 at = rig.root->position();
   float worst = 0;
   simulate(world(), 5.0, 0.02f, [&](double) { worst = std::max(worst, rig.speed()); });
+  std::printf("[ figure ] %s: fastest after settling %.6f m/s\n", c.name, worst);
   EXPECT_LT(worst, 0.01f);
   EXPECT_LT(glm::distance(rig.root->position(), at), 0.001f);
   EXPECT_LT(rig.maxAbsSlip(), 0.01f);
   // The springs carry the weight: loads sum to m·g, each wheel sags alike.
   float load = 0;
   for (auto* w : rig.wheels) load += w->groundHit()->force;
-  EXPECT_NEAR(load, kMass * 9.81f, kMass * 9.81f * 0.01f);
+  EXPECT_NEAR(load, c.mass * 9.81f, c.mass * 9.81f * 0.01f);
   EXPECT_NEAR(rig.wheels[FL]->compression(), rig.wheels[RR]->compression(), 0.005f);
   EXPECT_GT(rig.wheels[FL]->compression(), 0.02f);
-  EXPECT_LT(rig.wheels[FL]->compression(), WheelSettings{}.suspensionDistance);
+  EXPECT_LT(rig.wheels[FL]->compression(), ws.suspensionDistance);
+  EXPECT_NEAR(rig.wheels[FL]->worldPose().position.y, c.radius, 0.002f) << "the tyre stands on the ground";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SettleTest,
+    ::testing::Values(SettleCase{"Box", Ground::Box, kMass, 0.4f}, SettleCase{"HugeBox", Ground::HugeBox, kMass, 0.4f},
+                      SettleCase{"Heightfield", Ground::Heightfield, kMass, 0.4f},
+                      SettleCase{"LightSmallWheels", Ground::Box, 1000, 0.35f},
+                      SettleCase{"HeavyBigWheels", Ground::Heightfield, 2500, 0.55f},
+                      SettleCase{"SphereCastOnBox", Ground::Box, kMass, 0.4f, platform::WheelCast::Sphere},
+                      SettleCase{"SphereCastOnHeightfield", Ground::Heightfield, kMass, 0.4f,
+                                 platform::WheelCast::Sphere}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct SlopeCase {
   const char* name;
-  float yawDegrees;     // 0: nose up the slope; 90: across it
-  float brake;          // N·m on every wheel
+  float yawDegrees;  // 0: nose up the slope; 90: across it
+  float brake;       // N·m on every wheel
   bool shouldHold;
 };
 
@@ -250,7 +295,12 @@ TEST_F(WheelRig, HardBrakeAtSpeedLocksTheWheelsAndSkidsToAStop) {
   simulate(world(), 0.5, 0.02f);
   rig.brake(3000);
   bool locked = false;
-  simulate(world(), 0.5, 0.02f, [&](double) { locked = locked || rig.maxAbsRpm() < 1.0f; });
+  float lowestRpm = 1e9f;
+  simulate(world(), 0.5, 0.02f, [&](double) {
+    locked = locked || rig.maxAbsRpm() < 1.0f;
+    for (auto* w : rig.wheels) lowestRpm = std::min(lowestRpm, w->rpm());
+  });
+  EXPECT_GE(lowestRpm, 0.0f) << "a brake never turns a wheel backwards";
   EXPECT_TRUE(locked);
   EXPECT_GT(rig.speed(), 5.0f);
   const auto hit = rig.wheels[RL]->groundHit();
@@ -260,6 +310,60 @@ TEST_F(WheelRig, HardBrakeAtSpeedLocksTheWheelsAndSkidsToAStop) {
   simulate(world(), 4.0, 0.02f);
   EXPECT_LT(rig.speed(), 0.01f);
 }
+
+TEST_F(WheelRig, SlipReadingsAreSigned) {
+  ground();
+  Rig rig = build(Vec3(0, mountFor(0.02f), 0));
+  simulate(world(), 1.0, 0.02f);
+  // Shoved to the right: every tyre slides towards its right.
+  rig.body->setLinearVelocity(Vec3(3, 0, 0));
+  world().step(0.02f);
+  for (auto* w : rig.wheels) EXPECT_GT(w->groundHit()->sidewaysSlip, 0.1f);
+  simulate(world(), 2.0, 0.02f);
+  rig.body->setLinearVelocity(Vec3(-3, 0, 0));
+  world().step(0.02f);
+  for (auto* w : rig.wheels) EXPECT_LT(w->groundHit()->sidewaysSlip, -0.1f);
+  simulate(world(), 2.0, 0.02f);
+  // Full torque from rest spins the driven wheels: forward slip above 0.1.
+  rig.motor(2500);
+  world().step(0.02f);
+  world().step(0.02f);
+  EXPECT_GT(rig.wheels[FL]->groundHit()->forwardSlip, 0.1f);
+  EXPECT_NEAR(rig.wheels[RL]->groundHit()->forwardSlip, 0.0f, 0.1f) << "undriven";
+}
+
+struct CurbCase {
+  const char* name;
+  platform::WheelCast cast;
+};
+
+class CurbTest : public WheelRig, public ::testing::WithParamInterface<CurbCase> {};
+
+TEST_P(CurbTest, RollsUpAKerb) {
+  ground();
+  auto& kerb = scene().create("Kerb");
+  kerb.setPosition(Vec3(0, 0.06f, 115));
+  kerb.add<BoxCollider>(Vec3(10, 0.12f, 200));  // from z = 15 on
+  WheelSettings ws;
+  ws.cast = GetParam().cast;
+  Rig rig = build(Vec3(0, mountFor(0.02f), 0), Quat(1, 0, 0, 0), ws);
+  simulate(world(), 1.0, 0.02f);
+  rig.motor(400);
+  float worstSpin = 0;
+  simulate(world(), 8.0, 0.02f,
+           [&](double) { worstSpin = std::max(worstSpin, glm::length(rig.body->angularVelocity())); });
+  std::printf("[ figure ] %s cast up a 12 cm kerb: fastest body rotation %.3f rad/s\n", GetParam().name, worstSpin);
+  EXPECT_GT(rig.root->position().z, 20.0f) << "on top";
+  EXPECT_NEAR(rig.root->position().x, 0, 0.5f) << "and still straight";
+  EXPECT_TRUE(rig.allGrounded());
+  EXPECT_NEAR(rig.wheels[RL]->worldPose().position.y, 0.12f + ws.radius, 0.02f);
+  EXPECT_LT(worstSpin, 1.0f) << "no violent kick";
+}
+
+INSTANTIATE_TEST_SUITE_P(Casts, CurbTest,
+                         ::testing::Values(CurbCase{"Ray", platform::WheelCast::Ray},
+                                           CurbCase{"Sphere", platform::WheelCast::Sphere}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- drops and impacts
 
@@ -277,8 +381,9 @@ TEST_P(DropTest, NeverGoesThroughTheGround) {
     landed = landed || rig.allGrounded();
     if (landed) highestAfter = std::max(highestAfter, rig.root->position().y);
   });
-  std::printf("[ figure ] %.0f m drop: lowest chassis %.3f m, lowest wheel bottom %.3f m, highest after landing %.3f m\n",
-              height, lowestChassis, lowestWheel, highestAfter);
+  std::printf(
+      "[ figure ] %.0f m drop: lowest chassis %.3f m, lowest wheel bottom %.3f m, highest after landing %.3f m\n",
+      height, lowestChassis, lowestWheel, highestAfter);
   EXPECT_GT(lowestChassis, 0.0f) << "the chassis never touches the ground";
   EXPECT_GT(lowestWheel, -0.02f) << "a wheel never sinks into it";
   EXPECT_LT(highestAfter, mountFor(height)) << "never flies off";
@@ -296,7 +401,10 @@ TEST_F(WheelRig, FortyMetresPerSecondIntoAWallDoesNotPassThrough) {
   const float face = 30.0f, thickness = 0.5f;
   wall.setPosition(Vec3(0, 1.5f, face + thickness / 2));
   wall.add<BoxCollider>(Vec3(20, 3, thickness));
+  wall.add<ContactRecorder>(trace);
   Rig rig = build(Vec3(0, mountFor(0.02f), 0));
+  rig.root->add<ContactRecorder>(trace);
+  frames(1);  // the recorders start
   simulate(world(), 0.5, 0.02f);
   rig.body->setLinearVelocity(Vec3(0, 0, 40));
   float deepest = -1e9f;
@@ -305,6 +413,8 @@ TEST_F(WheelRig, FortyMetresPerSecondIntoAWallDoesNotPassThrough) {
   EXPECT_LT(deepest, thickness / 2) << "never half way through";
   EXPECT_LT(rig.chassisFront(), face + 0.01f) << "ends on the near side";
   EXPECT_LT(rig.velocity().z, 1.0f);
+  // The stop is a collision, reported once to both sides.
+  EXPECT_EQ(trace, (Trace{"Wall.onCollisionBegin Chassis", "Rig.onCollisionBegin Wall"}));
 }
 
 // ---------------------------------------------------------------- step rate
@@ -348,8 +458,8 @@ class StepRateTest : public ::testing::TestWithParam<float> {};
 TEST_P(StepRateTest, SameDriveGivesTheSameTopSpeedAndStoppingDistance) {
   const DriveResult reference = driveAndBrake(50);
   const DriveResult other = driveAndBrake(GetParam());
-  std::printf("[ figure ] %.0f Hz: top speed %.3f m/s (50 Hz %.3f), stopping distance %.3f m (50 Hz %.3f)\n", GetParam(),
-              other.topSpeed, reference.topSpeed, other.stoppingDistance, reference.stoppingDistance);
+  std::printf("[ figure ] %.0f Hz: top speed %.3f m/s (50 Hz %.3f), stopping distance %.3f m (50 Hz %.3f)\n",
+              GetParam(), other.topSpeed, reference.topSpeed, other.stoppingDistance, reference.stoppingDistance);
   EXPECT_GT(reference.topSpeed, 10.0f);
   EXPECT_GT(reference.stoppingDistance, 5.0f);
   EXPECT_NEAR(other.topSpeed, reference.topSpeed, 0.05f * reference.topSpeed);
