@@ -9,13 +9,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "app/Game.h"
 #include "platform/Camera.h"
@@ -96,24 +96,36 @@ void buildCourse(platform::Scene& s) {
   for (int r = 0; r < grid->rows; ++r)
     for (int c = 0; c < grid->columns; ++c)
       grid->heights.push_back(4 * std::sin(static_cast<float>(c) * 0.07f) * std::cos(static_cast<float>(r) * 0.09f));
-  if (!getenv("NO_TERRAIN")) s.create("Terrain").add<platform::MeshRenderer>().heightfield(grid);
-  for (int i = 0; i < (getenv("NO_PROPS") ? 0 : 600); ++i) {
+  s.create("Terrain").add<platform::MeshRenderer>().heightfield(grid);
+  for (int i = 0; i < 600; ++i) {
     SceneObject& o = s.create("Prop");
     o.setPosition({static_cast<float>(i % 30) * 8 - 120, 3, static_cast<float>(i / 30) * 8 - 40});
     o.setEulerAngles({0, static_cast<float>(i * 37 % 360), 0});
     auto& m = o.add<platform::MeshRenderer>();
     switch (i % 6) {
-      case 0: m.box({1, 2, 1}); break;
-      case 1: m.box({3, 0.5f, 3}); break;
-      case 2: m.cylinder(0.4f, 3); break;
-      case 3: m.sphere(0.8f); break;
-      case 4: m.capsule(0.3f, 1.8f); break;
-      default: m.wheel(0.45f, 0.3f); break;
+      case 0:
+        m.box({1, 2, 1});
+        break;
+      case 1:
+        m.box({3, 0.5f, 3});
+        break;
+      case 2:
+        m.cylinder(0.4f, 3);
+        break;
+      case 3:
+        m.sphere(0.8f);
+        break;
+      case 4:
+        m.capsule(0.3f, 1.8f);
+        break;
+      default:
+        m.wheel(0.45f, 0.3f);
+        break;
     }
     m.material.color = {0.4f + 0.1f * static_cast<float>(i % 5), 0.5f, 0.45f, 1};
     if (i % 50 == 0) {
       m.material = platform::Material::lamp({1, 0.3f, 0.1f});
-      if (!getenv("NO_LIGHTS")) o.add<platform::Light>().range = 15;
+      o.add<platform::Light>().range = 15;
     }
   }
   // The vehicle: body, cabin, four wheels, two headlights with spot lights.

@@ -4,13 +4,33 @@
 #include <system_error>
 
 #include "content/Content.h"
+#include "platform/ColliderPointer.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
+#include "platform/openal/SoundOutput.h"
 #include "platform/render/Picture.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/ui/Ui.h"
 #include "state/Keys.h"
+
+namespace {
+
+// The input phase: the UI event system first, then pointers in the 3D view.
+class InputPhases : public platform::InputPhaseHandler {
+ public:
+  InputPhases(platform::InputPhaseHandler& ui, platform::InputPhaseHandler& world) : ui_(ui), world_(world) {}
+  void process() override {
+    ui_.process();
+    world_.process();
+  }
+
+ private:
+  platform::InputPhaseHandler& ui_;
+  platform::InputPhaseHandler& world_;
+};
+
+}  // namespace
 
 Game::Game(GameOptions options) : options_(std::move(options)), log_(std::make_unique<platform::Log>()) {
   log_->setStdout(options_.logToStdout);
@@ -23,6 +43,9 @@ Game::~Game() {
     engine_->setInputPhaseHandler(nullptr);
     log_->setClock([t = engine_->time().time] { return t; });
   }
+  sound_.reset();
+  inputPhases_.reset();
+  colliderPointers_.reset();
   events_.reset();
   engine_.reset();
   store_.reset();
@@ -62,10 +85,13 @@ bool Game::start() {
   store_ = std::make_unique<platform::SettingsStore>(options_.dataDir / "settings.db", *log_);
   engine_ = std::make_unique<platform::Engine>(*log_, *store_, options_.seed);
   log_->setClock([e = engine_.get()] { return e->time().time; });
+  sound_ = std::make_unique<platform::SoundOutput>(*engine_, options_.headless);
   engine_->setScreenSize(options_.screen);
   engine_->setPersistentDataPath(options_.dataDir);
   events_ = std::make_unique<platform::EventSystem>(*engine_);
-  engine_->setInputPhaseHandler(events_.get());
+  colliderPointers_ = std::make_unique<platform::ColliderPointerDispatcher>(*engine_);
+  inputPhases_ = std::make_unique<InputPhases>(*events_, *colliderPointers_);
+  engine_->setInputPhaseHandler(inputPhases_.get());
   if (window_) {
     platform::RendererOptions r;
     if (!options_.fontPath.empty()) r.fontPath = options_.fontPath;
@@ -91,6 +117,7 @@ bool Game::start() {
 void Game::frame() {
   if (window_) window_->pumpEvents(options_.windowInput);
   engine_->frame(options_.frameDt);
+  if (sound_) sound_->update();
   if (window_) window_->present();
 }
 
@@ -105,6 +132,7 @@ void Game::play() {
     window_->pumpEvents(true);
     const float dt = clock.tick(window_->now(), engine_->time().fixedDeltaTime, engine_->timeScale());
     engine_->frame(dt);
+    if (sound_) sound_->update();
     window_->present();
   }
 }

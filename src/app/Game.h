@@ -8,11 +8,14 @@
 #include "platform/Math.h"
 
 namespace platform {
+class ColliderPointerDispatcher;
 class Engine;
 class EventSystem;
+class InputPhaseHandler;
 class Log;
 class SdlBackend;
 class SettingsStore;
+class SoundOutput;
 }  // namespace platform
 
 struct GameOptions {
@@ -73,7 +76,11 @@ class Game {
   std::unique_ptr<platform::Log> log_;
   std::unique_ptr<platform::SettingsStore> store_;
   std::unique_ptr<platform::Engine> engine_;
+  std::unique_ptr<platform::SoundOutput> sound_;
   std::unique_ptr<platform::EventSystem> events_;
+  // Pointers in the 3D view (a tap on a door), after the UI has had them.
+  std::unique_ptr<platform::ColliderPointerDispatcher> colliderPointers_;
+  std::unique_ptr<platform::InputPhaseHandler> inputPhases_;
   std::unique_ptr<platform::SdlBackend> window_;
   std::string windowError_;
 };

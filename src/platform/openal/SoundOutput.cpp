@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <unordered_map>
 
 #include "platform/AudioSource.h"
@@ -108,9 +111,39 @@ struct SoundOutput::Impl {
   void release(const Tracked& t);
 };
 
+namespace {
+
+// Whether the machine has anything to play sound on: a sound server's socket
+// or a sound card. Without either, opening the default device only fills
+// standard error with the sound libraries' complaints.
+bool machineHasSoundOutput() {
+  if (std::getenv("PULSE_SERVER")) return true;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    std::error_code ec;
+    const std::filesystem::path dir(runtime);
+    if (std::filesystem::exists(dir / "pulse" / "native", ec) || std::filesystem::exists(dir / "pipewire-0", ec))
+      return true;
+  }
+  std::ifstream cards("/proc/asound/cards");
+  std::string first;
+  if (!cards || !std::getline(cards, first)) return false;
+  return first.find("no soundcards") == std::string::npos;
+}
+
+}  // namespace
+
 void SoundOutput::Impl::open(bool headless) {
   Log& log = engine.log();
-  if (headless && !std::getenv("ALSOFT_DRIVERS")) ::setenv("ALSOFT_DRIVERS", "null", 1);
+  if (!std::getenv("ALSOFT_DRIVERS")) {
+    if (headless) {
+      ::setenv("ALSOFT_DRIVERS", "null", 1);
+    } else if (!machineHasSoundOutput()) {
+      ::setenv("ALSOFT_DRIVERS", "null", 1);
+      if (!std::getenv("ALSOFT_LOGLEVEL")) ::setenv("ALSOFT_LOGLEVEL", "0", 1);
+      log.info("sound is off: no sound card or sound server");
+      return;
+    }
+  }
   device = alcOpenDevice(nullptr);
   if (!device) {
     log.info("sound is off: no sound device opened");

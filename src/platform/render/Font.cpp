@@ -17,7 +17,9 @@ struct Font::Impl {
 Font::Font() = default;
 Font::~Font() = default;
 
-bool Font::loaded() const { return impl_ != nullptr; }
+bool Font::loaded() const {
+  return impl_ != nullptr;
+}
 
 bool Font::load(const std::filesystem::path& path, std::string& why) {
   impl_.reset();
@@ -106,7 +108,8 @@ const Font::Glyph* Font::bake(char32_t cp) {
 
 float Font::kerning(char32_t left, char32_t right) const {
   if (!impl_) return 0;
-  return static_cast<float>(stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(left), static_cast<int>(right))) *
+  return static_cast<float>(
+             stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(left), static_cast<int>(right))) *
          scale_;
 }
 

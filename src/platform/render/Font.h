@@ -29,9 +29,9 @@ class Font {
   static constexpr float kDistanceRange = 8;  // bake pixels from the edge to full in/out
 
   struct Glyph {
-    float advance = 0;  // pen movement, bake pixels
-    Vec2 offset{0};     // bottom-left of the quad from the pen on the baseline, bake pixels, y up
-    Vec2 size{0};       // quad size, bake pixels (0 for blanks)
+    float advance = 0;        // pen movement, bake pixels
+    Vec2 offset{0};           // bottom-left of the quad from the pen on the baseline, bake pixels, y up
+    Vec2 size{0};             // quad size, bake pixels (0 for blanks)
     Vec2 uvMin{0}, uvMax{0};  // atlas coordinates, v down the atlas rows
   };
 

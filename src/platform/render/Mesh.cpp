@@ -10,7 +10,9 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-bool positive(float v) { return std::isfinite(v) && v > 0; }
+bool positive(float v) {
+  return std::isfinite(v) && v > 0;
+}
 
 // Appends vertices and triangles; every triangle is turned, if need be, so
 // that it faces the way its vertex normals point.
@@ -89,9 +91,9 @@ MeshData buildBox(Vec3 e) {
   const struct {
     Vec3 n, u, v;
   } faces[] = {
-      {{1, 0, 0}, {0, 0, h.z}, {0, h.y, 0}},  {{-1, 0, 0}, {0, 0, h.z}, {0, h.y, 0}},
-      {{0, 1, 0}, {h.x, 0, 0}, {0, 0, h.z}},  {{0, -1, 0}, {h.x, 0, 0}, {0, 0, h.z}},
-      {{0, 0, 1}, {h.x, 0, 0}, {0, h.y, 0}},  {{0, 0, -1}, {h.x, 0, 0}, {0, h.y, 0}},
+      {{1, 0, 0}, {0, 0, h.z}, {0, h.y, 0}}, {{-1, 0, 0}, {0, 0, h.z}, {0, h.y, 0}},
+      {{0, 1, 0}, {h.x, 0, 0}, {0, 0, h.z}}, {{0, -1, 0}, {h.x, 0, 0}, {0, 0, h.z}},
+      {{0, 0, 1}, {h.x, 0, 0}, {0, h.y, 0}}, {{0, 0, -1}, {h.x, 0, 0}, {0, h.y, 0}},
   };
   for (const auto& f : faces) {
     const Vec3 c = f.n * h;
@@ -176,7 +178,9 @@ MeshData buildRoundBody(float radius, float lift, int slices, int stacks) {
 
 }  // namespace
 
-MeshData buildSphere(float radius, int slices, int stacks) { return buildRoundBody(radius, 0, slices, stacks); }
+MeshData buildSphere(float radius, int slices, int stacks) {
+  return buildRoundBody(radius, 0, slices, stacks);
+}
 
 MeshData buildCapsule(float radius, float height, int slices, int stacks) {
   if (!positive(radius) || !positive(height)) return {};
@@ -240,8 +244,10 @@ MeshData buildTerrain(const HeightGrid& grid) {
   for (int r = 0; r < nz; ++r)
     for (int c = 0; c < nx; ++c) {
       // Central differences (one-sided at the edges) over the cell size.
-      const float dx = (height(c + 1, r) - height(c - 1, r)) / (grid.cellSize * static_cast<float>(std::min(c + 1, nx - 1) - std::max(c - 1, 0)));
-      const float dz = (height(c, r + 1) - height(c, r - 1)) / (grid.cellSize * static_cast<float>(std::min(r + 1, nz - 1) - std::max(r - 1, 0)));
+      const float dx = (height(c + 1, r) - height(c - 1, r)) /
+                       (grid.cellSize * static_cast<float>(std::min(c + 1, nx - 1) - std::max(c - 1, 0)));
+      const float dz = (height(c, r + 1) - height(c, r - 1)) /
+                       (grid.cellSize * static_cast<float>(std::min(r + 1, nz - 1) - std::max(r - 1, 0)));
       const Vec3 n = glm::normalize(Vec3(-dx, 1, -dz));
       b.vertex(grid.localPoint(c, r), n, terrainColor(n, c, r));
     }
@@ -333,12 +339,18 @@ int terrainLevel(float distance, float chunkSize, int levels) {
 
 MeshData buildMesh(MeshKind kind, Vec3 size, const HeightGrid* terrain) {
   switch (kind) {
-    case MeshKind::Box: return buildBox(size);
-    case MeshKind::Cylinder: return buildCylinder(size.x, size.y);
-    case MeshKind::Sphere: return buildSphere(size.x);
-    case MeshKind::Capsule: return buildCapsule(size.x, size.y);
-    case MeshKind::Wheel: return buildWheel(size.x, size.y);
-    case MeshKind::Terrain: return terrain ? buildTerrain(*terrain) : MeshData{};
+    case MeshKind::Box:
+      return buildBox(size);
+    case MeshKind::Cylinder:
+      return buildCylinder(size.x, size.y);
+    case MeshKind::Sphere:
+      return buildSphere(size.x);
+    case MeshKind::Capsule:
+      return buildCapsule(size.x, size.y);
+    case MeshKind::Wheel:
+      return buildWheel(size.x, size.y);
+    case MeshKind::Terrain:
+      return terrain ? buildTerrain(*terrain) : MeshData{};
   }
   return {};
 }

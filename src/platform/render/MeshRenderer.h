@@ -29,8 +29,8 @@ struct HeightGrid {
 // terrain's grass and dirt) are multiplied by `color`.
 struct Material {
   glm::vec4 color{0.8f, 0.8f, 0.8f, 1};  // alpha below 1 blends
-  bool lit = true;                        // false: flat colour, no light or shade
-  bool emissive = false;                  // a lamp: shines in emissiveColor and glows
+  bool lit = true;                       // false: flat colour, no light or shade
+  bool emissive = false;                 // a lamp: shines in emissiveColor and glows
   Vec3 emissiveColor{1};
   float glow = 1;  // size of the halo around an emissive mesh, times its own size (0: none)
 

@@ -45,9 +45,12 @@ SkyMaterial SkyMaterial::night() {
 
 SkyMaterial SkyMaterial::forPreset(SkyPreset preset) {
   switch (preset) {
-    case SkyPreset::Rainy: return rainy();
-    case SkyPreset::Night: return night();
-    case SkyPreset::Sunny: break;
+    case SkyPreset::Rainy:
+      return rainy();
+    case SkyPreset::Night:
+      return night();
+    case SkyPreset::Sunny:
+      break;
   }
   return sunny();
 }

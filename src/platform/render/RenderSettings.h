@@ -16,7 +16,7 @@ struct SkyMaterial {
   SkyPreset preset = SkyPreset::Sunny;
   Vec3 zenithColor{0.22f, 0.47f, 0.86f};
   Vec3 horizonColor{0.72f, 0.85f, 0.96f};
-  Vec3 groundColor{0.42f, 0.45f, 0.43f};  // below the horizon
+  Vec3 groundColor{0.42f, 0.45f, 0.43f};    // below the horizon
   Vec3 ambientSky{0.42f, 0.50f, 0.62f};     // ambient light from above
   Vec3 ambientGround{0.24f, 0.22f, 0.18f};  // ambient light from below
   Vec3 fogColor{0.72f, 0.85f, 0.96f};

@@ -308,6 +308,8 @@ void main() {
 }
 )";
 
+// Three programs from this source (UI_MODE): flat rectangles, shapes and
+// glyphs, so that each pixel pays only for what it is.
 constexpr const char* kUiFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
@@ -317,30 +319,30 @@ uniform sampler2D uAtlas;
 layout(location = 0) out vec4 fragColor;
 void main() {
   vec4 color = vColor;
-  float alpha;
-  if (vParams.y < 0.5) {
-    vec2 halfSize = vShape.zw;
-    float r = min(vParams.x, min(halfSize.x, halfSize.y));
-    vec2 q = abs(vShape.xy) - (halfSize - vec2(r));
-    float d = length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - r;
-    float soft = max(vParams.z, 1.0);
-    alpha = clamp(0.5 - d / soft, 0.0, 1.0);
-    if (vParams.z > 1.5) {
-      // A shadow or a glow fades smoothly, and a touch of noise keeps its
-      // slow fade from showing steps of the 8-bit picture.
-      alpha = alpha * alpha * (3.0 - 2.0 * alpha);
-      float noise = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
-      alpha = clamp(alpha + (noise - 0.5) * (1.5 / 255.0) / max(color.a, 0.05), 0.0, 1.0);
-    }
-    // A gradient brightens the top and darkens the bottom.
-    float t = clamp(vShape.y / max(halfSize.y, 1.0), -1.0, 1.0);
-    color.rgb *= 1.0 + vParams.w * t;
-  } else {
-    // A glyph; a shadow's edge is softer (z), and grows a little (w).
-    float dist = texture(uAtlas, vUv).r + vParams.w;
-    float w = max(fwidth(dist), 0.0001) * 0.7 * max(vParams.z, 1.0);
-    alpha = smoothstep(0.5 - w, 0.5 + w, dist);
+  float alpha = 1.0;
+#if UI_MODE == 1
+  vec2 halfSize = vShape.zw;
+  float r = min(vParams.x, min(halfSize.x, halfSize.y));
+  vec2 q = abs(vShape.xy) - (halfSize - vec2(r));
+  float d = length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - r;
+  float soft = max(vParams.z, 1.0);
+  alpha = clamp(0.5 - d / soft, 0.0, 1.0);
+  if (vParams.z > 1.5) {
+    // A shadow or a glow fades smoothly, and a touch of noise keeps its
+    // slow fade from showing steps of the 8-bit picture.
+    alpha = alpha * alpha * (3.0 - 2.0 * alpha);
+    float noise = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    alpha = clamp(alpha + (noise - 0.5) * (1.5 / 255.0) / max(color.a, 0.05), 0.0, 1.0);
   }
+  // A gradient brightens the top and darkens the bottom.
+  float t = clamp(vShape.y / max(halfSize.y, 1.0), -1.0, 1.0);
+  color.rgb *= 1.0 + vParams.w * t;
+#elif UI_MODE == 2
+  // A glyph; a shadow's edge is softer (z), and grows a little (w).
+  float dist = texture(uAtlas, vUv).r + vParams.w;
+  float w = max(fwidth(dist), 0.0001) * 0.7 * max(vParams.z, 1.0);
+  alpha = smoothstep(0.5 - w, 0.5 + w, dist);
+#endif
   fragColor = vec4(color.rgb, color.a * alpha);
 }
 )";
@@ -426,7 +428,7 @@ GlRenderer::~GlRenderer() {
     if (b) gl_.glDeleteBuffers(1, &b);
   if (atlasTexture_) gl_.glDeleteTextures(1, &atlasTexture_);
   for (Program* p : {&meshPrograms_[0], &meshPrograms_[1], &meshPrograms_[2], &meshPrograms_[3], &skyProgram_,
-                     &glowProgram_, &particleProgram_, &uiProgram_})
+                     &glowProgram_, &particleProgram_, &uiPrograms_[0], &uiPrograms_[1], &uiPrograms_[2]})
     if (p->id) gl_.glDeleteProgram(p->id);
 }
 
@@ -486,7 +488,9 @@ bool GlRenderer::init(const RendererOptions& options, std::string& why) {
   if (!buildProgram(skyProgram_, kSkyVertex, kSkyFragment, why) ||
       !buildProgram(glowProgram_, kGlowVertex, kGlowFragment, why) ||
       !buildProgram(particleProgram_, kParticleVertex, kParticleFragment, why) ||
-      !buildProgram(uiProgram_, kUiVertex, kUiFragment, why))
+      !buildProgram(uiPrograms_[0], kUiVertex, kUiFragment, why, "#define UI_MODE 0\n") ||
+      !buildProgram(uiPrograms_[1], kUiVertex, kUiFragment, why, "#define UI_MODE 1\n") ||
+      !buildProgram(uiPrograms_[2], kUiVertex, kUiFragment, why, "#define UI_MODE 2\n"))
     return false;
   if (!font_.load(options.fontPath, why)) return false;
 
@@ -682,8 +686,9 @@ bool GlRenderer::capture(Picture& out) const {
   // GL reads bottom row first; a picture starts at the top. The screen is opaque.
   const std::size_t stride = static_cast<std::size_t>(targetWidth_) * 4;
   for (int y = 0; y < targetHeight_; ++y)
-    std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * stride), stride,
-                out.rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(targetHeight_ - 1 - y) * stride));
+    std::copy_n(
+        rows.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * stride), stride,
+        out.rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(targetHeight_ - 1 - y) * stride));
   for (std::size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
   return true;
 }
@@ -989,10 +994,10 @@ void GlRenderer::drawMeshes(bool blended) {
             current = -1;
           }
           use(mask ? kLights : 0);
-          gl_.glDrawElementsInstanced(
-              GL_TRIANGLES, static_cast<GLsizei>(chunk.indexCount[level]), GL_UNSIGNED_INT,
-              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(chunk.firstIndex[level]) * sizeof(std::uint32_t)),
-              1);
+          gl_.glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(chunk.indexCount[level]), GL_UNSIGNED_INT,
+                                      reinterpret_cast<const void*>(
+                                          static_cast<std::uintptr_t>(chunk.firstIndex[level]) * sizeof(std::uint32_t)),
+                                      1);
           countDraw();
           ++stats_.terrainChunks;
         }
@@ -1015,11 +1020,12 @@ void GlRenderer::drawGlows() {
     if (!m.emissive || !(m.glow > 0)) continue;
     const Vec3 center(inst.model[3]);
     // The halo's radius: the lamp's own size times its glow.
-    const float size = std::max({inst.renderer->size.x, inst.renderer->size.y, inst.renderer->size.z}) * maxScale(inst.model);
+    const float size =
+        std::max({inst.renderer->size.x, inst.renderer->size.y, inst.renderer->size.z}) * maxScale(inst.model);
     const float radius = std::max(size, 0.05f) * 1.5f * m.glow;
     if (!sphereVisible(viewProjection_, center, radius)) continue;
-    data.insert(data.end(), {center.x, center.y, center.z, radius, m.emissiveColor.r, m.emissiveColor.g,
-                             m.emissiveColor.b, 1.0f});
+    data.insert(data.end(),
+                {center.x, center.y, center.z, radius, m.emissiveColor.r, m.emissiveColor.g, m.emissiveColor.b, 1.0f});
   }
   if (data.empty()) return;
   gl_.glBindBuffer(GL_ARRAY_BUFFER, glowVbo_);
@@ -1086,14 +1092,19 @@ void GlRenderer::drawUi(int width, int height) {
   if (!events_) return;
   std::vector<UiVertex> vertices;
   std::vector<Font::Quad> glyphs;
+  // Runs of quads that one program draws: (program, first quad).
+  std::vector<std::pair<int, std::size_t>> runs;
   const std::vector<SceneObject*> order = events_->drawOrder();
 
   auto quad = [&](const Rect& r, glm::vec4 color, float radius, float mode, float soft, float gradient, Vec2 uv0,
                   Vec2 uv1) {
     if (r.size.x <= 0 || r.size.y <= 0 || color.a <= 0) return;
+    const bool glyph = mode > 0.5f;
+    const int program = glyph ? 2 : (radius <= 0 && soft <= 1 && gradient == 0) ? 0 : 1;
+    if (runs.empty() || runs.back().first != program) runs.emplace_back(program, vertices.size() / 4);
     const Vec2 half = r.size * 0.5f;
     // A shape's soft edge reaches past the rect by its softness.
-    const float grow = mode < 0.5f ? std::max(soft, 1.0f) : 0;
+    const float grow = program == 1 ? std::max(soft, 1.0f) : 0;
     const Vec2 lo = r.min - grow, hi = r.max() + grow;
     const Vec2 c = r.center();
     const Vec2 corners[4] = {{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
@@ -1103,9 +1114,7 @@ void GlRenderer::drawUi(int width, int height) {
       vertices.push_back({corners[i].x, corners[i].y, uvs[i].x, uvs[i].y, color.r, color.g, color.b, color.a,
                           corners[i].x - c.x, corners[i].y - c.y, half.x, half.y, radius, mode, soft, gradient});
   };
-  auto scaled = [](const Rect& r, Vec2 about, float k) {
-    return Rect{about + (r.min - about) * k, r.size * k};
-  };
+  auto scaled = [](const Rect& r, Vec2 about, float k) { return Rect{about + (r.min - about) * k, r.size * k}; };
 
   for (SceneObject* o : order) {
     // The button this element belongs to: pressed, it sinks a little; not
@@ -1119,8 +1128,10 @@ void GlRenderer::drawUi(int width, int height) {
 
     if (const auto* image = o->get<Image>(); image && image->enabled()) {
       glm::vec4 color = image->color;
-      if (button && &button->object() == o) color *= button->currentColor();
-      else color.a *= fade;
+      if (button && &button->object() == o)
+        color *= button->currentColor();
+      else
+        color.a *= fade;
       const Rect r = place(image->filledRect());
       const SpriteLook look = parseSprite(image->sprite);
       const float minHalf = std::min(r.size.x, r.size.y) * 0.5f;
@@ -1187,15 +1198,22 @@ void GlRenderer::drawUi(int width, int height) {
     gl_.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
                      indices.data(), GL_STATIC_DRAW);
   }
-  gl_.glUseProgram(uiProgram_.id);
-  gl_.glUniform2f(uniform(uiProgram_, "uScreen"), static_cast<float>(width), static_cast<float>(height));
-  gl_.glUniform1i(uniform(uiProgram_, "uAtlas"), 0);
+  for (Program& p : uiPrograms_) {
+    gl_.glUseProgram(p.id);
+    gl_.glUniform2f(uniform(p, "uScreen"), static_cast<float>(width), static_cast<float>(height));
+    gl_.glUniform1i(uniform(p, "uAtlas"), 0);
+  }
   gl_.glDisable(GL_DEPTH_TEST);
   gl_.glDisable(GL_CULL_FACE);
   gl_.glEnable(GL_BLEND);
   gl_.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  gl_.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
-  countDraw();
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const std::size_t first = runs[i].second, end = i + 1 < runs.size() ? runs[i + 1].second : quads;
+    gl_.glUseProgram(uiPrograms_[runs[i].first].id);
+    gl_.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((end - first) * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first * 6 * sizeof(std::uint32_t))));
+    countDraw();
+  }
   gl_.glDisable(GL_BLEND);
   gl_.glBindVertexArray(0);
 }

@@ -46,6 +46,14 @@ struct RenderStats {
 // the picture to the window. The picture stays until the next frame, so a
 // capture after rendering (the end of the frame, a script's screenshot)
 // reads exactly what was shown.
+//
+// UI looks: an Image's sprite is a list of words. "rounded" rounds the
+// corners, "pill" (or "circle") rounds the short sides fully, "glow" is a
+// soft light fading out to the rect's edge; "gradient" lightens the top and
+// darkens the bottom, "shadow" drops a soft shadow, "outline" rims it in
+// white. A button's own image takes the button's tint; pressed, the button
+// and everything on it sink a little, and a button that is not
+// interactable fades what is on it. Light text gets a soft shadow below it.
 class GlRenderer : public FrameRenderer {
  public:
   GlRenderer(Engine& engine, const EventSystem* events, const GlFunctions& gl, bool gles);
@@ -74,7 +82,7 @@ class GlRenderer : public FrameRenderer {
     GLsizei indexCount = 0;
     Vec3 center{0};
     float radius = 0;
-    std::weak_ptr<const HeightGrid> grid;  // terrain: the grid it was built from
+    std::weak_ptr<const HeightGrid> grid;    // terrain: the grid it was built from
     std::vector<TerrainMesh::Chunk> chunks;  // terrain: drawn chunk by chunk, each at its level of detail
     float chunkSize = 0;
     std::uint64_t lastUsed = 0;
@@ -97,8 +105,7 @@ class GlRenderer : public FrameRenderer {
     int variant = 0;              // kSpecular | kLights
   };
 
-  bool buildProgram(Program& p, const char* vertex, const char* fragment, std::string& why,
-                    const char* defines = "");
+  bool buildProgram(Program& p, const char* vertex, const char* fragment, std::string& why, const char* defines = "");
   GLint uniform(Program& p, const char* name);
   bool ensureTargets(int width, int height);
   void releaseTargets();
@@ -128,8 +135,9 @@ class GlRenderer : public FrameRenderer {
   // taken or not, so what a draw does not need is left out of its shader.
   static constexpr int kSpecular = 1, kLights = 2;
   Program meshPrograms_[4];
-  Program skyProgram_, glowProgram_, particleProgram_, uiProgram_;
-  GLuint emptyVao_ = 0;  // for draws whose vertices come from gl_VertexID
+  Program skyProgram_, glowProgram_, particleProgram_;
+  Program uiPrograms_[3];  // flat rectangles, rounded and soft shapes, glyphs
+  GLuint emptyVao_ = 0;    // for draws whose vertices come from gl_VertexID
   GLuint instanceVbo_ = 0, glowVao_ = 0, glowVbo_ = 0, particleVao_ = 0, particleVbo_ = 0;
   GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
   std::size_t uiIndexQuads_ = 0;

@@ -13,7 +13,9 @@ SdlBackend::~SdlBackend() {
   window_.close();
 }
 
-bool SdlBackend::open(const WindowOptions& options, std::string& why) { return window_.open(options, why); }
+bool SdlBackend::open(const WindowOptions& options, std::string& why) {
+  return window_.open(options, why);
+}
 
 bool SdlBackend::attach(Engine& engine, const EventSystem* events, const RendererOptions& options, std::string& why) {
   if (!window_.isOpen()) {
@@ -49,8 +51,7 @@ void SdlBackend::pumpEvents(bool takeInput) {
   SdlInput::Outcome outcome;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
-    if (engine_)
-      input_.apply(e, engine_->input(), takeInput, outcome);
+    if (engine_) input_.apply(e, engine_->input(), takeInput, outcome);
   }
   if (outcome.quit && engine_) engine_->requestQuit();
   syncSizes();
@@ -72,9 +73,13 @@ double SdlBackend::now() const {
   return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-bool SdlBackend::captureScreen(Picture& out) { return renderer_ && renderer_->capture(out); }
+bool SdlBackend::captureScreen(Picture& out) {
+  return renderer_ && renderer_->capture(out);
+}
 
-Vec2 SdlBackend::displayResolution() const { return window_.displayResolution(); }
+Vec2 SdlBackend::displayResolution() const {
+  return window_.displayResolution();
+}
 
 void SdlBackend::setResolution(int width, int height, bool fullscreen) {
   std::string why;
@@ -85,6 +90,8 @@ void SdlBackend::setResolution(int width, int height, bool fullscreen) {
   syncSizes();
 }
 
-bool SdlBackend::fullscreen() const { return window_.fullscreen(); }
+bool SdlBackend::fullscreen() const {
+  return window_.fullscreen();
+}
 
 }  // namespace platform

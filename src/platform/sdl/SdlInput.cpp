@@ -17,28 +17,44 @@ std::optional<Key> SdlInput::keyFor(int scancode) {
   if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
     return static_cast<Key>(static_cast<int>(Key::Num1) + (scancode - SDL_SCANCODE_1));
   switch (scancode) {
-    case SDL_SCANCODE_0: return Key::Num0;
-    case SDL_SCANCODE_SPACE: return Key::Space;
-    case SDL_SCANCODE_ESCAPE: return Key::Escape;
+    case SDL_SCANCODE_0:
+      return Key::Num0;
+    case SDL_SCANCODE_SPACE:
+      return Key::Space;
+    case SDL_SCANCODE_ESCAPE:
+      return Key::Escape;
     case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return Key::Return;
-    case SDL_SCANCODE_PAGEUP: return Key::PageUp;
-    case SDL_SCANCODE_PAGEDOWN: return Key::PageDown;
-    case SDL_SCANCODE_UP: return Key::Up;
-    case SDL_SCANCODE_DOWN: return Key::Down;
-    case SDL_SCANCODE_LEFT: return Key::Left;
-    case SDL_SCANCODE_RIGHT: return Key::Right;
-    case SDL_SCANCODE_AC_BACK: return Key::Escape;  // a phone's back button
-    default: return std::nullopt;
+    case SDL_SCANCODE_KP_ENTER:
+      return Key::Return;
+    case SDL_SCANCODE_PAGEUP:
+      return Key::PageUp;
+    case SDL_SCANCODE_PAGEDOWN:
+      return Key::PageDown;
+    case SDL_SCANCODE_UP:
+      return Key::Up;
+    case SDL_SCANCODE_DOWN:
+      return Key::Down;
+    case SDL_SCANCODE_LEFT:
+      return Key::Left;
+    case SDL_SCANCODE_RIGHT:
+      return Key::Right;
+    case SDL_SCANCODE_AC_BACK:
+      return Key::Escape;  // a phone's back button
+    default:
+      return std::nullopt;
   }
 }
 
 int SdlInput::mouseButtonFor(int sdlButton) {
   switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return -1;
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return -1;
   }
 }
 
@@ -47,7 +63,9 @@ Vec2 SdlInput::mouseToScreen(float x, float y) const {
   return {x * scale.x, drawable_.y - y * scale.y};
 }
 
-Vec2 SdlInput::fingerToScreen(float x, float y) const { return {x * drawable_.x, (1.0f - y) * drawable_.y}; }
+Vec2 SdlInput::fingerToScreen(float x, float y) const {
+  return {x * drawable_.x, (1.0f - y) * drawable_.y};
+}
 
 int SdlInput::fingerId(std::int64_t touch, std::int64_t finger, bool create) {
   const auto key = std::make_pair(touch, finger);
@@ -61,7 +79,9 @@ int SdlInput::fingerId(std::int64_t touch, std::int64_t finger, bool create) {
 
 void SdlInput::apply(const SDL_Event& e, Input& input, bool takeInput, Outcome& outcome) {
   switch (e.type) {
-    case SDL_QUIT: outcome.quit = true; return;
+    case SDL_QUIT:
+      outcome.quit = true;
+      return;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
         outcome.resized = true;
@@ -71,7 +91,8 @@ void SdlInput::apply(const SDL_Event& e, Input& input, bool takeInput, Outcome& 
         fingers_.clear();
       }
       return;
-    default: break;
+    default:
+      break;
   }
   if (!takeInput) return;
   switch (e.type) {
@@ -118,7 +139,8 @@ void SdlInput::apply(const SDL_Event& e, Input& input, bool takeInput, Outcome& 
       fingers_.erase({e.tfinger.touchId, e.tfinger.fingerId});
       return;
     }
-    default: return;
+    default:
+      return;
   }
 }
 

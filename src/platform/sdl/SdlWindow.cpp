@@ -22,30 +22,45 @@ std::string glString(const GlFunctions& gl, GLenum name) {
 
 }  // namespace
 
-SdlWindow::~SdlWindow() { close(); }
+SdlWindow::~SdlWindow() {
+  close();
+}
 
 bool SdlWindow::open(const WindowOptions& options, std::string& why) {
   close();
   const std::string asked = envOf("SDL_VIDEODRIVER");
-  if (asked.empty()) {
-    // Only the displays this environment names: SDL would otherwise try
-    // Wayland with no compositor (which writes to stderr) and end up on its
-    // offscreen driver, a window that nobody sees.
-    const bool wayland = !envOf("WAYLAND_DISPLAY").empty(), x11 = !envOf("DISPLAY").empty();
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? (x11 ? "wayland,x11" : "wayland") : (x11 ? "x11" : "kmsdrm"));
+  // SDL's video starts with the first window and stays up for the life of
+  // the process: shutting it down would unload the GL driver (the next
+  // window would load it again, and the leak checker would see the driver's
+  // memory as leaked once its globals are gone).
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    if (asked.empty()) {
+      // Only the displays this environment names: SDL would otherwise try
+      // Wayland with no compositor (which writes to stderr) and end up on
+      // its offscreen driver, a window that nobody sees.
+      const bool wayland = !envOf("WAYLAND_DISPLAY").empty(), x11 = !envOf("DISPLAY").empty();
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? (x11 ? "wayland,x11" : "wayland") : (x11 ? "x11" : "kmsdrm"));
+    }
+    // Fingers are fingers: no mouse events made up from touches, no touches
+    // made up from the mouse (each would be a second pointer).
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      if (asked.empty() && envOf("WAYLAND_DISPLAY").empty() && envOf("DISPLAY").empty())
+        why = "no display (DISPLAY and WAYLAND_DISPLAY are unset; SDL_VIDEODRIVER=offscreen draws without one)";
+      else
+        why = std::string("no video: ") + SDL_GetError();
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);  // nothing was loaded to keep
+      return false;
+    }
+    // Loaded once more than the windows need, so the last window closing
+    // does not unload it.
+    if (SDL_GL_LoadLibrary(nullptr) != 0) {
+      why = std::string("no OpenGL: ") + SDL_GetError();
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+      return false;
+    }
   }
-  // Fingers are fingers: no mouse events made up from touches, no touches
-  // made up from the mouse (each would be a second pointer).
-  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    if (asked.empty() && envOf("WAYLAND_DISPLAY").empty() && envOf("DISPLAY").empty())
-      why = "no display (DISPLAY and WAYLAND_DISPLAY are unset; SDL_VIDEODRIVER=offscreen draws without one)";
-    else
-      why = std::string("no video: ") + SDL_GetError();
-    return false;
-  }
-  videoInitialised_ = true;
   const char* driver = SDL_GetCurrentVideoDriver();
   const std::string_view driverName = driver ? driver : "";
   if (asked.empty() && (driverName == "offscreen" || driverName == "dummy")) {
@@ -100,8 +115,8 @@ bool SdlWindow::open(const WindowOptions& options, std::string& why) {
     vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;  // adaptive, else plain
   else
     SDL_GL_SetSwapInterval(0);
-  description_ = "OpenGL " + glString(gl_, GL_VERSION) + ", " + glString(gl_, GL_RENDERER) + ", driver " +
-                 std::string(driverName);
+  description_ =
+      "OpenGL " + glString(gl_, GL_VERSION) + ", " + glString(gl_, GL_RENDERER) + ", driver " + std::string(driverName);
   return true;
 }
 
@@ -111,8 +126,6 @@ void SdlWindow::close() {
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
   gl_ = GlFunctions{};
-  if (videoInitialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-  videoInitialised_ = false;
 }
 
 Vec2 SdlWindow::drawableSize() const {

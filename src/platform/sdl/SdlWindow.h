@@ -21,8 +21,8 @@ struct WindowOptions {
   bool gles = false;
 };
 
-// The game's window with its OpenGL context. One at a time: it initialises
-// SDL's video on open and shuts it down on close.
+// The game's window with its OpenGL context, one at a time. The first one
+// starts SDL's video, which then stays up until the process ends.
 //
 // The video driver is SDL's choice among the displays this environment names
 // (WAYLAND_DISPLAY, DISPLAY, else the console). SDL_VIDEODRIVER, when set,
@@ -66,7 +66,6 @@ class SdlWindow {
  private:
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
-  bool videoInitialised_ = false;
   bool gles_ = false;
   bool vsync_ = false;
   GlFunctions gl_;

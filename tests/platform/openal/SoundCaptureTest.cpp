@@ -114,9 +114,13 @@ TEST_F(SoundCaptureTest, TheEngineNoteRisesWithPitchAndThePausedOutputIsSilent) 
   ASSERT_GT(paused.size(), static_cast<std::size_t>(wave.rate / 5));
   ASSERT_GT(resumed.size(), static_cast<std::size_t>(wave.rate / 10));
 
-  const double slowHz = dominantHz(slow, wave.rate, 15, 200);
-  const double fastHz = dominantHz(fast, wave.rate, 15, 200);
-  const double resumedHz = dominantHz(resumed, wave.rate, 15, 200);
+  // The engine's fundamental is far below 1 kHz: a quarter of the rate is plenty.
+  const auto noteOf = [&](const std::vector<float>& stretch) {
+    return dominantHz(downsample(stretch, 4), wave.rate / 4, 15, 200);
+  };
+  const double slowHz = noteOf(slow);
+  const double fastHz = noteOf(fast);
+  const double resumedHz = noteOf(resumed);
   std::cout << "measured: dominant " << slowHz << " Hz at pitch 0.5, " << fastHz << " Hz at pitch 1.5, " << resumedHz
             << " Hz resumed; RMS " << rms(slow) << " / " << rms(fast) << " / paused " << rms(paused) << " / resumed "
             << rms(resumed) << "\n";

@@ -113,6 +113,19 @@ inline double rms(const std::vector<float>& s) {
   return std::sqrt(sum / static_cast<double>(s.size()));
 }
 
+// Averages of `factor` samples each: a rough low-pass, plenty for notes far
+// below the new Nyquist frequency, and `factor` times less to analyse.
+inline std::vector<float> downsample(const std::vector<float>& s, int factor) {
+  std::vector<float> out;
+  if (factor < 1) return out;
+  for (std::size_t i = 0; i + static_cast<std::size_t>(factor) <= s.size(); i += static_cast<std::size_t>(factor)) {
+    float sum = 0;
+    for (int k = 0; k < factor; ++k) sum += s[i + static_cast<std::size_t>(k)];
+    out.push_back(sum / static_cast<float>(factor));
+  }
+  return out;
+}
+
 // The frequency between `lowHz` and `highHz` (in `stepHz` steps) at which the
 // Hann-windowed stretch is strongest.
 inline double dominantHz(const std::vector<float>& s, int rate, double lowHz, double highHz, double stepHz = 0.25) {

@@ -59,8 +59,8 @@ TEST_F(FontTest, LinesAreAlignedAcrossAndCentredUpAndDown) {
     Text::Alignment alignment;
     float left;
   };
-  for (const Case& c : {Case{Text::Alignment::Left, 100}, {Text::Alignment::Center, 400 - w / 2},
-                        {Text::Alignment::Right, 700 - w}}) {
+  for (const Case& c :
+       {Case{Text::Alignment::Left, 100}, {Text::Alignment::Center, 400 - w / 2}, {Text::Alignment::Right, 700 - w}}) {
     const Extent e = extentOf("OFF-ROAD", px, r, c.alignment);
     EXPECT_NEAR(e.left + pad, c.left, 4) << static_cast<int>(c.alignment);
     EXPECT_NEAR(e.right - pad, c.left + w, 4) << static_cast<int>(c.alignment);
@@ -100,7 +100,9 @@ TEST_F(FontTest, GlyphsAreBakedOnceIntoTheAtlas) {
   const int x = static_cast<int>((l->uvMin.x + l->uvMax.x) / 2 * Font::kAtlasWidth);
   const int y = static_cast<int>((l->uvMin.y + l->uvMax.y) / 2 * Font::kAtlasHeight);
   EXPECT_GT(font.atlas()[static_cast<std::size_t>(y * Font::kAtlasWidth + x)], 128);
-  EXPECT_LT(font.atlas()[static_cast<std::size_t>(y * Font::kAtlasWidth + static_cast<int>(l->uvMin.x * Font::kAtlasWidth) + 1)], 128);
+  EXPECT_LT(font.atlas()[static_cast<std::size_t>(y * Font::kAtlasWidth +
+                                                  static_cast<int>(l->uvMin.x * Font::kAtlasWidth) + 1)],
+            128);
 }
 
 TEST(FontDecode, Utf8WithBrokenSequences) {
@@ -108,8 +110,12 @@ TEST(FontDecode, Utf8WithBrokenSequences) {
     std::string in;
     std::u32string out;
   };
-  for (const Case& c : {Case{"abc", U"abc"}, {"caf\xc3\xa9", U"caf\u00e9"}, {"\xe2\x80\xa6", U"\u2026"},
-                        {"\xf0\x9f\x9a\x97", U"\U0001F697"}, {"a\xc3", U"a\uFFFD"}, {"\x80z", U"\uFFFDz"},
+  for (const Case& c : {Case{"abc", U"abc"},
+                        {"caf\xc3\xa9", U"caf\u00e9"},
+                        {"\xe2\x80\xa6", U"\u2026"},
+                        {"\xf0\x9f\x9a\x97", U"\U0001F697"},
+                        {"a\xc3", U"a\uFFFD"},
+                        {"\x80z", U"\uFFFDz"},
                         {"\xe2\x28\xa1", U"\uFFFD(\uFFFD"}}) {
     EXPECT_EQ(Font::decode(c.in), c.out) << c.in;
   }

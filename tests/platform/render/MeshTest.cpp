@@ -51,20 +51,20 @@ TEST_P(MeshShapeTest, FillsItsDimensionsWithOutwardUnitNormals) {
   for (const auto& v : m.vertices) ASSERT_NEAR(glm::length(v.normal), 1, 1e-4) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MeshKinds, MeshShapeTest,
-    ::testing::Values(ShapeCase{"box", MeshKind::Box, {2, 1, 4}, {2, 1, 4}},
-                      ShapeCase{"cylinder", MeshKind::Cylinder, {0.5f, 3, 0}, {1, 3, 1}},
-                      ShapeCase{"sphere", MeshKind::Sphere, {1.5f, 0, 0}, {3, 3, 3}},
-                      ShapeCase{"capsule", MeshKind::Capsule, {0.5f, 3, 0}, {1, 3, 1}},
-                      ShapeCase{"short capsule is a sphere", MeshKind::Capsule, {1, 1, 0}, {2, 2, 2}},
-                      ShapeCase{"wheel", MeshKind::Wheel, {0.4f, 0.3f, 0}, {0.3f, 0.8f, 0.8f}}),
-    [](const auto& info) {
-      std::string n = info.param.name;
-      for (char& ch : n)
-        if (ch == ' ') ch = '_';
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(MeshKinds, MeshShapeTest,
+                         ::testing::Values(ShapeCase{"box", MeshKind::Box, {2, 1, 4}, {2, 1, 4}},
+                                           ShapeCase{"cylinder", MeshKind::Cylinder, {0.5f, 3, 0}, {1, 3, 1}},
+                                           ShapeCase{"sphere", MeshKind::Sphere, {1.5f, 0, 0}, {3, 3, 3}},
+                                           ShapeCase{"capsule", MeshKind::Capsule, {0.5f, 3, 0}, {1, 3, 1}},
+                                           ShapeCase{
+                                               "short capsule is a sphere", MeshKind::Capsule, {1, 1, 0}, {2, 2, 2}},
+                                           ShapeCase{"wheel", MeshKind::Wheel, {0.4f, 0.3f, 0}, {0.3f, 0.8f, 0.8f}}),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           for (char& ch : n)
+                             if (ch == ' ') ch = '_';
+                           return n;
+                         });
 
 TEST(Mesh, SizesThatAreNoSizeGiveNothing) {
   for (Vec3 s : {Vec3(0, 1, 1), Vec3(-1, 1, 1), Vec3(NAN, 1, 1), Vec3(INFINITY, 1, 1)}) {

@@ -77,13 +77,22 @@ TEST(SdlInputKeys, EveryKeyOfTheGameHasItsScancode) {
     SDL_Scancode code;
     Key key;
   };
-  for (const Case& c : {Case{SDL_SCANCODE_A, Key::A}, {SDL_SCANCODE_D, Key::D}, {SDL_SCANCODE_S, Key::S},
-                        {SDL_SCANCODE_Z, Key::Z}, {SDL_SCANCODE_0, Key::Num0}, {SDL_SCANCODE_1, Key::Num1},
-                        {SDL_SCANCODE_9, Key::Num9}, {SDL_SCANCODE_SPACE, Key::Space},
-                        {SDL_SCANCODE_ESCAPE, Key::Escape}, {SDL_SCANCODE_AC_BACK, Key::Escape},
-                        {SDL_SCANCODE_RETURN, Key::Return}, {SDL_SCANCODE_PAGEUP, Key::PageUp},
-                        {SDL_SCANCODE_PAGEDOWN, Key::PageDown}, {SDL_SCANCODE_UP, Key::Up},
-                        {SDL_SCANCODE_DOWN, Key::Down}, {SDL_SCANCODE_LEFT, Key::Left},
+  for (const Case& c : {Case{SDL_SCANCODE_A, Key::A},
+                        {SDL_SCANCODE_D, Key::D},
+                        {SDL_SCANCODE_S, Key::S},
+                        {SDL_SCANCODE_Z, Key::Z},
+                        {SDL_SCANCODE_0, Key::Num0},
+                        {SDL_SCANCODE_1, Key::Num1},
+                        {SDL_SCANCODE_9, Key::Num9},
+                        {SDL_SCANCODE_SPACE, Key::Space},
+                        {SDL_SCANCODE_ESCAPE, Key::Escape},
+                        {SDL_SCANCODE_AC_BACK, Key::Escape},
+                        {SDL_SCANCODE_RETURN, Key::Return},
+                        {SDL_SCANCODE_PAGEUP, Key::PageUp},
+                        {SDL_SCANCODE_PAGEDOWN, Key::PageDown},
+                        {SDL_SCANCODE_UP, Key::Up},
+                        {SDL_SCANCODE_DOWN, Key::Down},
+                        {SDL_SCANCODE_LEFT, Key::Left},
                         {SDL_SCANCODE_RIGHT, Key::Right}}) {
     auto k = SdlInput::keyFor(c.code);
     ASSERT_TRUE(k.has_value()) << SDL_GetScancodeName(c.code);

@@ -97,9 +97,8 @@ class WindowFixture : public ::testing::Test {
   void SetUp() override {
     std::string why;
     if (!glAvailable(gles_, why)) GTEST_SKIP() << "no OpenGL context can be created here: " << why;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("offroad-sdl-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("offroad-sdl-" + std::to_string(::getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     GameOptions options;
     options.headless = false;
@@ -140,8 +139,9 @@ class WindowFixture : public ::testing::Test {
     if (const char* keep = std::getenv("OFFROAD_TEST_PICTURES")) {
       std::string why;
       const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-      platform::writePng(p, std::filesystem::path(keep) / (std::string(info->test_suite_name()) + "." + info->name() + "-" +
-                                                         std::to_string(shots_++) + ".png"),
+      platform::writePng(p,
+                         std::filesystem::path(keep) / (std::string(info->test_suite_name()) + "." + info->name() +
+                                                        "-" + std::to_string(shots_++) + ".png"),
                          why);
     }
     return p;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "WindowFixture.h"
@@ -77,7 +78,17 @@ TEST_F(WindowedRunTest, AScriptInAWindowPrintsWhatItPrintsHeadless) {
   const RunResult headless = run("", "--headless --seed 3 --script " + script.string() + data("a"));
   const RunResult windowed = run(kOffscreen, "--seed 3 --script " + script.string() + data("b"));
   EXPECT_EQ(headless.status, windowed.status) << windowed.out;
-  EXPECT_EQ(headless.out, windowed.out);
+  // Which sound output opened is the machine's business (headless always
+  // has the null output); everything else is the same, line for line.
+  auto withoutSoundLine = [](const std::string& out) {
+    std::string kept, line;
+    std::istringstream in(out);
+    while (std::getline(in, line))
+      if (line.find(" I sound ") == std::string::npos) kept += line + "\n";
+    return kept;
+  };
+  EXPECT_NE(headless.out.find(" I sound is off: null output"), std::string::npos) << headless.out;
+  EXPECT_EQ(withoutSoundLine(headless.out), withoutSoundLine(windowed.out));
   EXPECT_NE(windowed.out.find(" P scene Menu"), std::string::npos) << windowed.out;
 }
 
@@ -86,12 +97,12 @@ TEST_F(WindowedRunTest, ScreenshotWritesTheShownFrameAsPng) {
   const fs::path script = write("shot.txt", "run 1\nscreenshot full.png\nrun 0.5\nscreenshot sub/none.png\n");
   const RunResult r = run(kOffscreen, "--script " + script.string() + data("d"));
   EXPECT_EQ(r.status, 2) << r.out;  // the second one has no folder to go to
-  EXPECT_NE(r.out.find("ERROR line 4: screenshot sub/none.png: cannot write sub/none.png"), std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find("ERROR line 4: screenshot sub/none.png: cannot write sub/none.png"), std::string::npos) << r.out;
   EXPECT_EQ(pngSize(dir / "full.png"), std::make_pair(1280, 720));
 
-  const RunResult small = run(kOffscreen, "--screen 640x360 --script " +
-                                        write("small.txt", "frames 2\nscreenshot small.png\n").string() + data("e"));
+  const RunResult small =
+      run(kOffscreen,
+          "--screen 640x360 --script " + write("small.txt", "frames 2\nscreenshot small.png\n").string() + data("e"));
   EXPECT_EQ(small.status, 0) << small.out;
   EXPECT_EQ(pngSize(dir / "small.png"), std::make_pair(640, 360));
 }
@@ -106,8 +117,9 @@ TEST_F(WindowedRunTest, ScreenshotBeforeTheFirstFrameIsAnError) {
 }
 
 TEST_F(WindowedRunTest, ScreenshotHeadlessSaysSoAndTheScriptGoesOn) {
-  const RunResult r = run("", "--headless --script " +
-                            write("h.txt", "run 1\nscreenshot h.png\nrun 1\nexpect scene Boot\n").string() + data("g"));
+  const RunResult r =
+      run("", "--headless --script " + write("h.txt", "run 1\nscreenshot h.png\nrun 1\nexpect scene Boot\n").string() +
+                  data("g"));
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find(" E screenshot h.png: no picture without a window (headless run)\n"), std::string::npos)
       << r.out;
