@@ -75,8 +75,10 @@ constexpr const char* kOffscreen = "SDL_VIDEODRIVER=offscreen";
 TEST_F(WindowedRunTest, AScriptInAWindowPrintsWhatItPrintsHeadless) {
   needGl();
   const fs::path script = write("boot.txt", "run 3\ndump\ntap \"fillImage\"\nrun 7\nexpect scene Menu\ndump\n");
-  const RunResult headless = run("", "--headless --seed 3 --script " + script.string() + data("a"));
-  const RunResult windowed = run(kOffscreen, "--seed 3 --script " + script.string() + data("b"));
+  // Standard output only: what the libraries below write to standard error
+  // (a sound system without a card) is not the game's.
+  const RunResult headless = run("", "--headless --seed 3 --script " + script.string() + data("a"), false);
+  const RunResult windowed = run(kOffscreen, "--seed 3 --script " + script.string() + data("b"), false);
   EXPECT_EQ(headless.status, windowed.status) << windowed.out;
   // Which sound output opened is the machine's business (headless always
   // has the null output); everything else is the same, line for line.
