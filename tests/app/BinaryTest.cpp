@@ -111,10 +111,11 @@ TEST_F(BinaryFixture, ScriptStatusesAndLogLines) {
 
 TEST_F(BinaryFixture, SettingsPersistAcrossRuns) {
   const auto data = " --data-dir " + (dir / "data").string();
-  Outcome a = run("--headless --script " + write("a.txt", "set coins 1234\nset JName3 \"Dune Buggy\"\n").string() + data);
+  Outcome a =
+      run("--headless --script " + write("a.txt", "set coins 1234\nset JName3 \"Dune Buggy\"\n").string() + data);
   ASSERT_EQ(a.status, 0) << a.out;
   Outcome b = run("--headless --script " +
-              write("b.txt", "expect key coins 1234\nexpect key JName3 \"Dune Buggy\"\n").string() + data);
+                  write("b.txt", "expect key coins 1234\nexpect key JName3 \"Dune Buggy\"\n").string() + data);
   EXPECT_EQ(b.status, 0) << b.out;
 }
 
@@ -132,6 +133,23 @@ TEST_F(BinaryFixture, SameScriptSameOptionsSameOutput) {
   Outcome c = once("c", " --frame-dt 0.02");
   EXPECT_EQ(c.status, 0) << c.out;
   EXPECT_NE(a.out, c.out);
+}
+
+// The same on the proving ground, where physics, the wheel colliders, dust
+// particles and the siren's random draws all take part: every position in the
+// dumps must come out to the same digits.
+TEST_F(BinaryFixture, ADriveOnTheProvingGroundRepeatsExactly) {
+  const fs::path script =
+      write("drive.txt", "run 1\nkey H\ndown W\ndown D\nrun 3\nup D\ndump\nup W\ndown Space\nrun 2\ndump\n");
+  auto once = [&](const std::string& name) {
+    fs::remove_all(dir / name);
+    return run("--headless --scene proving --seed 5 --script " + script.string() + " --data-dir " +
+               (dir / name).string());
+  };
+  Outcome a = once("a"), b = once("b");
+  ASSERT_EQ(a.status, 0) << a.out;
+  EXPECT_NE(a.out.find("\"path\":\"Truck[0]\""), std::string::npos) << a.out;
+  EXPECT_EQ(a.out, b.out);
 }
 
 TEST_F(BinaryFixture, WithoutHeadlessAndNoWindowItSaysSo) {
