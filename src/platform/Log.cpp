@@ -64,4 +64,11 @@ std::size_t Log::count(std::string_view needle) const {
   return n;
 }
 
+std::vector<std::string> Log::texts(LogLevel level) const {
+  std::vector<std::string> out;
+  for (const auto& line : lines_)
+    if (line.level == level) out.push_back(line.text);
+  return out;
+}
+
 }  // namespace platform

@@ -46,6 +46,8 @@ class Log {
   // Number of captured lines whose text contains `needle`.
   std::size_t count(std::string_view needle) const;
   bool contains(std::string_view needle) const { return count(needle) > 0; }
+  // The texts of the captured lines of one level, in order.
+  std::vector<std::string> texts(LogLevel level) const;
 
   // "<time, 3 decimals> <I|E|P> <text>"
   static std::string format(const LogLine& line);

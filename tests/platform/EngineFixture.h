@@ -116,12 +116,7 @@ class EngineFixture : public ::testing::Test {
   Recorder& record(platform::SceneObject& object, const std::string& name) {
     return object.add<Recorder>(trace, name);
   }
-  std::vector<std::string> errors() const {
-    std::vector<std::string> out;
-    for (const auto& line : log.lines())
-      if (line.level == platform::LogLevel::Error) out.push_back(line.text);
-    return out;
-  }
+  std::vector<std::string> errors() const { return log.texts(platform::LogLevel::Error); }
 
   // The trace outlives the engine: its destructor still delivers hooks.
   Trace trace;

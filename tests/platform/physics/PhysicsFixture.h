@@ -91,12 +91,7 @@ class PhysicsFixture : public ::testing::Test {
     return o;
   }
 
-  std::vector<std::string> errors() const {
-    std::vector<std::string> out;
-    for (const auto& line : log.lines())
-      if (line.level == platform::LogLevel::Error) out.push_back(line.text);
-    return out;
-  }
+  std::vector<std::string> errors() const { return log.texts(platform::LogLevel::Error); }
 
   Trace trace;
   platform::Log log;
