@@ -395,8 +395,7 @@ void BM_RoutineShort(benchmark::State& state) {
   runFrames(state, world);
   benchmark::DoNotOptimize(tally);
   reportFrames(state);
-  state.counters["routines/s"] =
-      benchmark::Counter(static_cast<double>(tally.finished), benchmark::Counter::kIsRate);
+  state.counters["routines/s"] = benchmark::Counter(static_cast<double>(tally.finished), benchmark::Counter::kIsRate);
   state.counters["alive"] = static_cast<double>(world.engine.routineCount());
   if (tally.started != static_cast<std::uint64_t>(n) * state.iterations() || tally.finished != tally.started)
     state.SkipWithError("the routines that ended are not the routines started");

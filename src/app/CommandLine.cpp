@@ -29,7 +29,8 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
   std::string dataDir, screen;
   double frameDt = 1.0 / 60.0;
   long long seed = 0;
-  app.add_flag("--headless", cl.game.headless, "No window and no sound device; fixed-duration frames as fast as possible");
+  app.add_flag("--headless", cl.game.headless,
+               "No window and no sound device; fixed-duration frames as fast as possible");
   app.add_option("--script", cl.script, "Run this scenario script, then exit");
   app.add_option("--data-dir", dataDir, "Where the settings store, the log file and saved pictures live");
   app.add_option("--frame-dt", frameDt, "Unscaled seconds per headless frame (default 1/60)");

@@ -20,11 +20,11 @@ class SoundOutput;
 
 struct GameOptions {
   bool headless = false;
-  std::filesystem::path dataDir;   // settings store, log file, persistent data
-  float frameDt = 1.0f / 60.0f;    // headless: unscaled seconds per frame
+  std::filesystem::path dataDir;  // settings store, log file, persistent data
+  float frameDt = 1.0f / 60.0f;   // headless: unscaled seconds per frame
   platform::Vec2 screen{1280, 720};
   std::uint32_t seed = 0;
-  std::string scene;               // empty: the boot scene
+  std::string scene;  // empty: the boot scene
   bool logToStdout = true;
 
   // The window (without headless).

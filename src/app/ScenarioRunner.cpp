@@ -39,7 +39,9 @@ std::string fmt3(double v) {
   return buf;
 }
 
-std::string quote(const std::string& s) { return "\"" + s + "\""; }
+std::string quote(const std::string& s) {
+  return "\"" + s + "\"";
+}
 
 }  // namespace
 
@@ -112,7 +114,8 @@ int ScenarioRunner::framesFor(double seconds) const {
 void ScenarioRunner::advance(int frames) {
   for (int i = 0; i < frames; ++i) {
     game_.frame();
-    for (const auto& [key, down] : afterNextFrame_) game_.engine().input().postKey(static_cast<platform::Key>(key), down);
+    for (const auto& [key, down] : afterNextFrame_)
+      game_.engine().input().postKey(static_cast<platform::Key>(key), down);
     afterNextFrame_.clear();
     if (game_.engine().quitRequested()) return;
   }
@@ -135,8 +138,8 @@ SceneObject* ScenarioRunner::target(const std::string& name, Outcome& error) {
     for (SceneObject* o : found)
       if (o->activeInHierarchy()) active.push_back(o);
     if (active.size() == 1) return active.front();
-    error = {Outcome::Error, "target " + name + " names " + std::to_string(found.size()) +
-                                 " objects; use a longer path"};
+    error = {Outcome::Error,
+             "target " + name + " names " + std::to_string(found.size()) + " objects; use a longer path"};
     return nullptr;
   }
   if (found.size() == 1) return found.front();

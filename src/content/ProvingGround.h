@@ -13,16 +13,16 @@ struct SoundBank;
 // Landmarks of the proving ground, so tests and scripts can drive to them.
 // The vehicle starts at the origin facing +z on flat ground (top at y = 0).
 namespace proving {
-inline constexpr float kSlope10X = -30;      // lane of the 10° slope, rising along +z from z = 10
-inline constexpr float kSlope20X = -50;      // lane of the 20° slope, rising along +z from z = 10
+inline constexpr float kSlope10X = -30;  // lane of the 10° slope, rising along +z from z = 10
+inline constexpr float kSlope20X = -50;  // lane of the 20° slope, rising along +z from z = 10
 inline constexpr float kSlopeStartZ = 10;
-inline constexpr float kSlopeLength = 30;    // metres along the surface
-inline constexpr float kDropX = 14;          // lane of the ramp with the 2 m drop
-inline constexpr float kDropRampZ = 30;      // the ramp starts here
+inline constexpr float kSlopeLength = 30;  // metres along the surface
+inline constexpr float kDropX = 14;        // lane of the ramp with the 2 m drop
+inline constexpr float kDropRampZ = 30;    // the ramp starts here
 inline constexpr float kDropHeight = 2;
-inline constexpr float kBumpsX = 32;         // centre of the bumpy patch
+inline constexpr float kBumpsX = 32;  // centre of the bumpy patch
 inline constexpr float kBumpsZ = 30;
-inline constexpr float kWallZ = 160;         // near face of the wall across the centre lane
+inline constexpr float kWallZ = 160;  // near face of the wall across the centre lane
 inline constexpr float kGroundHalfSize = 200;
 }  // namespace proving
 

@@ -42,6 +42,8 @@ void place(SceneObject& object, platform::Vec2 anchor, platform::Vec2 position, 
   rectOf(object).place(anchor, position, size, {0.5f, 0.5f});
 }
 
-void stretch(SceneObject& object, float margin) { rectOf(object).stretch(margin); }
+void stretch(SceneObject& object, float margin) {
+  rectOf(object).stretch(margin);
+}
 
 }  // namespace content

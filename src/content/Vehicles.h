@@ -22,7 +22,7 @@ enum class DoorKind { None, KeySwing, Tap };
 // One vehicle's tuning and looks: everything the builder needs, no runtime
 // state. Lengths in metres, masses in kg, torques in N·m, angles in degrees.
 struct VehicleTuning {
-  std::string name;   // shown in the garage
+  std::string name;  // shown in the garage
   glm::vec4 paint{1};
   glm::vec4 trim{0.15f, 0.15f, 0.17f, 1};
 
@@ -30,9 +30,9 @@ struct VehicleTuning {
   float mass = 1200;
   platform::Vec3 chassisSize{1.8f, 0.6f, 4.0f};  // the lower box
   platform::Vec3 cabinSize{1.6f, 0.7f, 1.9f};    // on top of it
-  float cabinOffsetZ = -0.2f;                     // cabin centre behind the chassis centre
-  platform::Vec3 centerOfMass{0, -0.15f, 0.1f};   // local; low keeps it upright
-  float linearDrag = 0.04f;                       // of the velocity lost per second
+  float cabinOffsetZ = -0.2f;                    // cabin centre behind the chassis centre
+  platform::Vec3 centerOfMass{0, -0.15f, 0.1f};  // local; low keeps it upright
+  float linearDrag = 0.04f;                      // of the velocity lost per second
   float angularDrag = 0.3f;
 
   // Wheels: mounts at (±track/2, mountHeight, ±wheelbase/2).

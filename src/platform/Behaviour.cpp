@@ -6,7 +6,9 @@
 
 namespace platform {
 
-Engine& Component::engine() const { return object_->engine(); }
+Engine& Component::engine() const {
+  return object_->engine();
+}
 
 Behaviour::~Behaviour() = default;
 
@@ -21,7 +23,9 @@ void Behaviour::setEnabled(bool on) {
   }
 }
 
-bool Behaviour::isActiveAndEnabled() const { return enabled_ && live_; }
+bool Behaviour::isActiveAndEnabled() const {
+  return enabled_ && live_;
+}
 
 bool Behaviour::hasHandler(std::string_view name) const {
   const HandlerTable* table = handlerTable();
@@ -39,7 +43,9 @@ bool Behaviour::callHandler(std::string_view name, std::optional<int> arg) {
   return true;
 }
 
-void Behaviour::invoke(std::string_view handler, double delay) { engine().schedule(*this, handler, delay, 0); }
+void Behaviour::invoke(std::string_view handler, double delay) {
+  engine().schedule(*this, handler, delay, 0);
+}
 
 void Behaviour::invokeRepeating(std::string_view handler, double first, double every) {
   if (!(every > 0)) {
@@ -53,16 +59,34 @@ void Behaviour::invokeRepeating(std::string_view handler, double first, double e
 void Behaviour::cancelInvoke(std::string_view handler) {
   if (!handler.empty()) engine().cancel(*this, handler);
 }
-void Behaviour::cancelInvoke() { engine().cancel(*this, {}); }
-bool Behaviour::isInvoking(std::string_view handler) const { return engine().isScheduled(*this, handler); }
+void Behaviour::cancelInvoke() {
+  engine().cancel(*this, {});
+}
+bool Behaviour::isInvoking(std::string_view handler) const {
+  return engine().isScheduled(*this, handler);
+}
 
-RoutineHandle Behaviour::startRoutine(Routine routine) { return engine().startRoutine(*this, std::move(routine)); }
-void Behaviour::stopRoutine(RoutineHandle handle) { engine().stopRoutine(*this, handle); }
-void Behaviour::stopAllRoutines() { engine().stopAllRoutines(*this); }
+RoutineHandle Behaviour::startRoutine(Routine routine) {
+  return engine().startRoutine(*this, std::move(routine));
+}
+void Behaviour::stopRoutine(RoutineHandle handle) {
+  engine().stopRoutine(*this, handle);
+}
+void Behaviour::stopAllRoutines() {
+  engine().stopAllRoutines(*this);
+}
 
-Log& Behaviour::log() const { return engine().log(); }
-SettingsStore& Behaviour::settings() const { return engine().settings(); }
-Input& Behaviour::input() const { return engine().input(); }
-const Time& Behaviour::time() const { return engine().time(); }
+Log& Behaviour::log() const {
+  return engine().log();
+}
+SettingsStore& Behaviour::settings() const {
+  return engine().settings();
+}
+Input& Behaviour::input() const {
+  return engine().input();
+}
+const Time& Behaviour::time() const {
+  return engine().time();
+}
 
 }  // namespace platform

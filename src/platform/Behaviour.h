@@ -96,17 +96,17 @@ class Behaviour : public Component {
 //   OFFROAD_BEHAVIOUR(LoadingScene)
 // and in its source file
 //   OFFROAD_HANDLERS(LoadingScene, .add("LoadScene", &LoadingScene::LoadScene))
-#define OFFROAD_BEHAVIOUR(Name)                                       \
-  OFFROAD_CLASS(Name)                                                 \
- public:                                                              \
-  const ::platform::HandlerTable* handlerTable() const override;      \
-                                                                      \
+#define OFFROAD_BEHAVIOUR(Name)                                  \
+  OFFROAD_CLASS(Name)                                            \
+ public:                                                         \
+  const ::platform::HandlerTable* handlerTable() const override; \
+                                                                 \
  private:
 
-#define OFFROAD_HANDLERS(Name, ...)                                   \
-  const ::platform::HandlerTable* Name::handlerTable() const {        \
+#define OFFROAD_HANDLERS(Name, ...)                                                       \
+  const ::platform::HandlerTable* Name::handlerTable() const {                            \
     static const ::platform::HandlerTable table = ::platform::HandlerTable() __VA_ARGS__; \
-    return &table;                                                    \
+    return &table;                                                                        \
   }
 
 }  // namespace platform

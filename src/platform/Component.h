@@ -11,11 +11,13 @@ class Engine;
 
 // Declares a component's class name (used by the scenario runner and for
 // finding behaviours by name): put OFFROAD_CLASS(Name) in the class body.
-#define OFFROAD_CLASS(Name)                                         \
- public:                                                            \
-  static constexpr std::string_view kClassName = #Name;             \
-  std::string_view className() const override { return kClassName; } \
-                                                                    \
+#define OFFROAD_CLASS(Name)                             \
+ public:                                                \
+  static constexpr std::string_view kClassName = #Name; \
+  std::string_view className() const override {         \
+    return kClassName;                                  \
+  }                                                     \
+                                                        \
  private:
 
 // Something attached to a scene object. The object owns it.

@@ -24,9 +24,13 @@ Engine::~Engine() {
   routines_.clear();
 }
 
-void Engine::setTimeScale(float scale) { time_.timeScale = scale < 0 ? 0 : scale; }
+void Engine::setTimeScale(float scale) {
+  time_.timeScale = scale < 0 ? 0 : scale;
+}
 
-float Engine::randomValue() { return std::uniform_real_distribution<float>(0.0f, 1.0f)(random_); }
+float Engine::randomValue() {
+  return std::uniform_real_distribution<float>(0.0f, 1.0f)(random_);
+}
 float Engine::randomRange(float min, float max) {
   if (max < min) std::swap(min, max);
   return min + (max - min) * std::generate_canonical<float, 24>(random_);
@@ -59,9 +63,13 @@ void Engine::logHookFailure(const Behaviour& b, const char* what, const char* wh
 
 // ---------------------------------------------------------------- scenes
 
-void Engine::registerScene(std::string name, SceneBuilder builder) { builders_[std::move(name)] = std::move(builder); }
+void Engine::registerScene(std::string name, SceneBuilder builder) {
+  builders_[std::move(name)] = std::move(builder);
+}
 
-bool Engine::hasScene(std::string_view name) const { return builders_.find(name) != builders_.end(); }
+bool Engine::hasScene(std::string_view name) const {
+  return builders_.find(name) != builders_.end();
+}
 
 std::vector<std::string> Engine::sceneNames() const {
   std::vector<std::string> names;
@@ -69,7 +77,9 @@ std::vector<std::string> Engine::sceneNames() const {
   return names;
 }
 
-std::string Engine::sceneName() const { return scene_ ? scene_->name() : std::string(); }
+std::string Engine::sceneName() const {
+  return scene_ ? scene_->name() : std::string();
+}
 
 void Engine::loadScene(std::string_view name) {
   if (!hasScene(name)) {
@@ -359,7 +369,8 @@ void Engine::runDelayedCalls() {
   for (const auto& c : calls_)
     if (!c.cancelled && c.due <= time_.time && c.seq <= lastSeq) due.push_back({c.due, c.seq});
   if (due.empty()) return;
-  std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
+  std::sort(due.begin(), due.end(),
+            [](const Due& a, const Due& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
   for (const Due& d : due) {
     // Look the call up again: an earlier handler may have cancelled it (and
     // calls_ may have grown). calls_ stays in the order of seq (appended with
@@ -476,11 +487,20 @@ void Engine::runRoutines(bool endOfFrame) {
     } else if (w.frame < time_.frameCount) {  // never in the frame that yielded
       switch (w.kind) {
         case Wait::Kind::None:
-        case Wait::Kind::NextFrame: due = true; break;
-        case Wait::Kind::Seconds: due = time_.time >= w.until; break;
-        case Wait::Kind::Async: due = !w.operation || w.operation->isDone(); break;
-        case Wait::Kind::Routine: due = !routineRunning(RoutineHandle{w.routineId}); break;
-        case Wait::Kind::EndOfFrame: break;
+        case Wait::Kind::NextFrame:
+          due = true;
+          break;
+        case Wait::Kind::Seconds:
+          due = time_.time >= w.until;
+          break;
+        case Wait::Kind::Async:
+          due = !w.operation || w.operation->isDone();
+          break;
+        case Wait::Kind::Routine:
+          due = !routineRunning(RoutineHandle{w.routineId});
+          break;
+        case Wait::Kind::EndOfFrame:
+          break;
       }
     }
     if (due) resume(*r);

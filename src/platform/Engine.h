@@ -85,8 +85,8 @@ class Engine {
 
   // Seeded, so a headless run is repeatable.
   std::mt19937& random() { return random_; }
-  float randomValue();                        // [0, 1)
-  float randomRange(float min, float max);    // [min, max]
+  float randomValue();                         // [0, 1)
+  float randomRange(float min, float max);     // [min, max]
   int randomRange(int min, int maxExclusive);  // [min, maxExclusive)
 
   Vec2 screenSize() const { return screen_; }

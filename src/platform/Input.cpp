@@ -7,16 +7,15 @@ namespace platform {
 
 namespace {
 constexpr std::array<std::string_view, static_cast<std::size_t>(Key::Count)> kNames = {
-    "None", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N",
-    "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "0", "1", "2",
-    "3", "4", "5", "6", "7", "8", "9", "Space", "Escape", "Return", "PageUp", "PageDown",
-    "Up", "Down", "Left", "Right"};
+    "None", "A",     "B",      "C",      "D",      "E",        "F",  "G",    "H",    "I",    "J", "K",
+    "L",    "M",     "N",      "O",      "P",      "Q",        "R",  "S",    "T",    "U",    "V", "W",
+    "X",    "Y",     "Z",      "0",      "1",      "2",        "3",  "4",    "5",    "6",    "7", "8",
+    "9",    "Space", "Escape", "Return", "PageUp", "PageDown", "Up", "Down", "Left", "Right"};
 
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 
@@ -39,7 +38,9 @@ std::string_view keyName(Key key) {
   return i < kNames.size() ? kNames[i] : "None";
 }
 
-bool Input::anyKeyDown() const { return std::any_of(down_.begin(), down_.end(), [](bool b) { return b; }); }
+bool Input::anyKeyDown() const {
+  return std::any_of(down_.begin(), down_.end(), [](bool b) { return b; });
+}
 
 float Input::axisRaw(std::string_view name) const {
   if (name == "Horizontal") {
@@ -66,15 +67,21 @@ void Input::postKey(Key k, bool down) {
   if (k == Key::None || k == Key::Count) return;
   pending_.push_back({Event::KeyEv, static_cast<int>(k), down, {}, 0});
 }
-void Input::postMouseMove(Vec2 p) { pending_.push_back({Event::MouseMove, 0, false, p, 0}); }
+void Input::postMouseMove(Vec2 p) {
+  pending_.push_back({Event::MouseMove, 0, false, p, 0});
+}
 void Input::postMouseButton(int b, bool down) {
   if (b >= 0 && b < 3) pending_.push_back({Event::MouseButton, b, down, {}, 0});
 }
-void Input::postWheel(float amount) { pending_.push_back({Event::Wheel, 0, false, {}, amount}); }
+void Input::postWheel(float amount) {
+  pending_.push_back({Event::Wheel, 0, false, {}, amount});
+}
 void Input::postTouch(int id, Vec2 p, bool down) {
   pending_.push_back({down ? Event::TouchDown : Event::TouchUp, id, down, p, 0});
 }
-void Input::postTouchMove(int id, Vec2 p) { pending_.push_back({Event::TouchMove, id, false, p, 0}); }
+void Input::postTouchMove(int id, Vec2 p) {
+  pending_.push_back({Event::TouchMove, id, false, p, 0});
+}
 
 void Input::releaseAll() {
   // What is down once the events still waiting are applied: a press posted
@@ -89,8 +96,12 @@ void Input::releaseAll() {
   };
   for (const Event& e : pending_) {
     switch (e.kind) {
-      case Event::KeyEv: keys[static_cast<std::size_t>(e.code)] = e.down; break;
-      case Event::MouseButton: buttons[static_cast<std::size_t>(e.code)] = e.down; break;
+      case Event::KeyEv:
+        keys[static_cast<std::size_t>(e.code)] = e.down;
+        break;
+      case Event::MouseButton:
+        buttons[static_cast<std::size_t>(e.code)] = e.down;
+        break;
       case Event::TouchDown:
         if (finger(e.code) == fingers.end()) fingers.emplace_back(e.code, e.pos);
         break;
@@ -100,7 +111,8 @@ void Input::releaseAll() {
       case Event::TouchUp:
         if (auto f = finger(e.code); f != fingers.end()) fingers.erase(f);
         break;
-      default: break;
+      default:
+        break;
     }
   }
   for (std::size_t i = 1; i < kKeys; ++i)
@@ -118,11 +130,10 @@ void Input::beginFrame(float dt) {
   mouseDelta_ = Vec2(0);
   wheel_ = 0;
   // Fingers lifted last frame are gone; the rest start out stationary.
-  touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
-                                [](const Touch& t) {
-                                  return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
-                                }),
-                 touches_.end());
+  touches_.erase(
+      std::remove_if(touches_.begin(), touches_.end(),
+                     [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; }),
+      touches_.end());
   for (auto& t : touches_) {
     t.phase = TouchPhase::Stationary;
     t.deltaPosition = Vec2(0);
@@ -163,7 +174,9 @@ void Input::beginFrame(float dt) {
         if (!e.down && mouseHeld_[e.code]) mouseUp_[e.code] = true;
         mouseHeld_[e.code] = e.down;
         break;
-      case Event::Wheel: wheel_ += e.amount; break;
+      case Event::Wheel:
+        wheel_ += e.amount;
+        break;
       case Event::TouchDown:
         if (Touch* t = findTouch(e.code)) {
           if (t->phase == TouchPhase::Ended) {  // put down again: a new touch, next frame

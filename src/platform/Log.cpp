@@ -8,15 +8,24 @@ namespace platform {
 Log::Log() = default;
 Log::~Log() = default;
 
-void Log::info(std::string_view text) { write(LogLevel::Info, text); }
-void Log::error(std::string_view text) { write(LogLevel::Error, text); }
-void Log::platform(std::string_view text) { write(LogLevel::Platform, text); }
+void Log::info(std::string_view text) {
+  write(LogLevel::Info, text);
+}
+void Log::error(std::string_view text) {
+  write(LogLevel::Error, text);
+}
+void Log::platform(std::string_view text) {
+  write(LogLevel::Platform, text);
+}
 
 char Log::levelChar(LogLevel level) {
   switch (level) {
-    case LogLevel::Info: return 'I';
-    case LogLevel::Error: return 'E';
-    case LogLevel::Platform: return 'P';
+    case LogLevel::Info:
+      return 'I';
+    case LogLevel::Error:
+      return 'E';
+    case LogLevel::Platform:
+      return 'P';
   }
   return '?';
 }

@@ -23,9 +23,9 @@ class AsyncOperation {
 // What a suspended routine waits for.
 struct Wait {
   enum class Kind { None, Seconds, NextFrame, EndOfFrame, Async, Routine } kind = Kind::None;
-  double seconds = 0;   // Seconds: the delay, in scaled game time
-  double until = 0;     // Seconds: game time at which it is due (set when yielded)
-  std::uint64_t frame = 0;  // the frame in which the wait was yielded
+  double seconds = 0;                         // Seconds: the delay, in scaled game time
+  double until = 0;                           // Seconds: game time at which it is due (set when yielded)
+  std::uint64_t frame = 0;                    // the frame in which the wait was yielded
   std::shared_ptr<AsyncOperation> operation;  // Async
   std::uint64_t routineId = 0;                // Routine: wait until that routine ended
 };

@@ -16,7 +16,9 @@ SceneObject::~SceneObject() {
   while (!components_.empty()) components_.pop_back();
 }
 
-Engine& SceneObject::engine() const { return scene_->engine(); }
+Engine& SceneObject::engine() const {
+  return scene_->engine();
+}
 
 std::string SceneObject::path() const {
   return parent_ ? parent_->path() + "/" + name_ : name_;
@@ -142,14 +144,21 @@ void SceneObject::setSiblingIndex(int index) {
   list.insert(list.begin() + index, std::move(self));
 }
 
-Vec3 SceneObject::localEulerAngles() const { return eulerFromQuat(localRotation_); }
-void SceneObject::setLocalEulerAngles(const Vec3& degrees) { localRotation_ = quatFromEuler(degrees); }
+Vec3 SceneObject::localEulerAngles() const {
+  return eulerFromQuat(localRotation_);
+}
+void SceneObject::setLocalEulerAngles(const Vec3& degrees) {
+  localRotation_ = quatFromEuler(degrees);
+}
 
 Mat4 SceneObject::localToWorld() const {
-  Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1), localScale_);
+  Mat4 local =
+      glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1), localScale_);
   return parent_ ? parent_->localToWorld() * local : local;
 }
-Mat4 SceneObject::worldToLocal() const { return glm::inverse(localToWorld()); }
+Mat4 SceneObject::worldToLocal() const {
+  return glm::inverse(localToWorld());
+}
 
 Vec3 SceneObject::position() const {
   return parent_ ? Vec3(parent_->localToWorld() * glm::vec4(localPosition_, 1)) : localPosition_;
@@ -167,13 +176,25 @@ void SceneObject::setRotation(const Quat& world) {
   localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
 }
 
-Vec3 SceneObject::eulerAngles() const { return eulerFromQuat(rotation()); }
-void SceneObject::setEulerAngles(const Vec3& degrees) { setRotation(quatFromEuler(degrees)); }
+Vec3 SceneObject::eulerAngles() const {
+  return eulerFromQuat(rotation());
+}
+void SceneObject::setEulerAngles(const Vec3& degrees) {
+  setRotation(quatFromEuler(degrees));
+}
 
-Vec3 SceneObject::transformPoint(const Vec3& local) const { return Vec3(localToWorld() * glm::vec4(local, 1)); }
-Vec3 SceneObject::inverseTransformPoint(const Vec3& world) const { return Vec3(worldToLocal() * glm::vec4(world, 1)); }
-Vec3 SceneObject::transformDirection(const Vec3& local) const { return rotation() * local; }
-Vec3 SceneObject::inverseTransformDirection(const Vec3& world) const { return glm::inverse(rotation()) * world; }
+Vec3 SceneObject::transformPoint(const Vec3& local) const {
+  return Vec3(localToWorld() * glm::vec4(local, 1));
+}
+Vec3 SceneObject::inverseTransformPoint(const Vec3& world) const {
+  return Vec3(worldToLocal() * glm::vec4(world, 1));
+}
+Vec3 SceneObject::transformDirection(const Vec3& local) const {
+  return rotation() * local;
+}
+Vec3 SceneObject::inverseTransformDirection(const Vec3& world) const {
+  return glm::inverse(rotation()) * world;
+}
 
 void SceneObject::rotate(const Vec3& axis, float degrees, bool selfSpace) {
   const float len = glm::length(axis);

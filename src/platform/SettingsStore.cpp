@@ -85,9 +85,7 @@ int queryColumn(sqlite3* db, const char* sql, std::vector<std::string>& rows, st
 }
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-    return std::tolower(x) == std::tolower(y);
-  });
+  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 // Checks that a "settings" object already in the file, if any, is a table
@@ -96,8 +94,7 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 // name; `rc` is then SQLITE_ERROR, or the code of a query that failed.
 bool schemaMatches(sqlite3* db, int& rc, std::string& why) {
   std::vector<std::string> types;
-  rc = queryColumn(db, "SELECT type FROM sqlite_master WHERE name = 'settings' COLLATE NOCASE",
-                   types, why);
+  rc = queryColumn(db, "SELECT type FROM sqlite_master WHERE name = 'settings' COLLATE NOCASE", types, why);
   if (rc != SQLITE_OK) return false;
   if (types.empty()) return true;
   if (types.size() != 1 || types.front() != "table") {
@@ -132,11 +129,10 @@ bool schemaMatches(sqlite3* db, int& rc, std::string& why) {
 
   // key must be the text primary key; value must be untyped, or a typed
   // column would turn text such as "42" into a number.
-  const bool ours = columns.size() == 2 &&                                   //
-                    equalsNoCase(columns[0].name, "key") &&                  //
+  const bool ours = columns.size() == 2 &&                   //
+                    equalsNoCase(columns[0].name, "key") &&  //
                     equalsNoCase(columns[0].type, "TEXT") && columns[0].pk == 1 &&
-                    equalsNoCase(columns[1].name, "value") && columns[1].type.empty() &&
-                    columns[1].pk == 0;
+                    equalsNoCase(columns[1].name, "value") && columns[1].type.empty() && columns[1].pk == 0;
   if (!ours) {
     std::string shape;
     for (const auto& c : columns) {
@@ -188,8 +184,8 @@ bool moveAside(const fs::path& file, fs::path& movedTo, std::string& why) {
 }
 
 int clampToInt(sqlite3_int64 v) {
-  return static_cast<int>(std::clamp<sqlite3_int64>(v, std::numeric_limits<int>::min(),
-                                                    std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<sqlite3_int64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 std::string columnString(sqlite3_stmt* stmt, int col) {
@@ -220,17 +216,20 @@ class StatementScope {
 
 }  // namespace
 
-SettingsStore::SettingsStore(const fs::path& file, Log& log) : path_(file), log_(log) { open(); }
+SettingsStore::SettingsStore(const fs::path& file, Log& log) : path_(file), log_(log) {
+  open();
+}
 
-SettingsStore::~SettingsStore() { close(); }
+SettingsStore::~SettingsStore() {
+  close();
+}
 
 bool SettingsStore::open() {
   try {
     std::string why;
     if (path_.empty()) {
       if (tryOpen(":memory:", true, why) == OpenResult::Ok) return true;
-      log_.error("settings store could not start in memory (" + why +
-                 "); settings will not be kept");
+      log_.error("settings store could not start in memory (" + why + "); settings will not be kept");
       return false;
     }
 
@@ -258,8 +257,8 @@ bool SettingsStore::open() {
       openInMemory("it is not a usable database (" + why + ") and " + moveWhy);
       return false;
     }
-    log_.error("settings store " + name + " is not a usable database (" + why + "); moved it to " +
-               movedTo.string() + " and started a fresh store");
+    log_.error("settings store " + name + " is not a usable database (" + why + "); moved it to " + movedTo.string() +
+               " and started a fresh store");
 
     if (tryOpen(name, false, why) == OpenResult::Ok) return true;
     openInMemory("a fresh store cannot be created either: " + why);
@@ -279,8 +278,7 @@ void SettingsStore::openInMemory(const std::string& why) {
     log_.error("settings store could not start in memory either (" + memoryWhy + ")");
 }
 
-SettingsStore::OpenResult SettingsStore::tryOpen(const std::string& target, bool inMemory,
-                                                 std::string& why) {
+SettingsStore::OpenResult SettingsStore::tryOpen(const std::string& target, bool inMemory, std::string& why) {
   close();
   // On failure: close without checkpointing, so a file about to be moved
   // aside (or left alone) keeps the bytes it had.
@@ -328,8 +326,8 @@ SettingsStore::OpenResult SettingsStore::tryOpen(const std::string& target, bool
   rc = execSql(db_, kCreateTable, why);
   if (rc != SQLITE_OK) return fail(rc, (rc & 0xff) == SQLITE_ERROR);
 
-  for (auto [sql, stmt] : {std::pair{kGetSql, &getStmt_}, std::pair{kPutSql, &putStmt_},
-                           std::pair{kAllSql, &allStmt_}}) {
+  for (auto [sql, stmt] :
+       {std::pair{kGetSql, &getStmt_}, std::pair{kPutSql, &putStmt_}, std::pair{kAllSql, &allStmt_}}) {
     rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
     if (rc != SQLITE_OK) {
       why = errorText(db_, rc);
@@ -358,11 +356,8 @@ int SettingsStore::getInt(const std::string& key) {
   int rc = bindText(getStmt_, 1, key);
   if (rc == SQLITE_OK) rc = sqlite3_step(getStmt_);
   if (rc == SQLITE_ROW)
-    return sqlite3_column_type(getStmt_, 0) == SQLITE_INTEGER
-               ? clampToInt(sqlite3_column_int64(getStmt_, 0))
-               : 0;
-  if (rc != SQLITE_DONE)
-    log_.error("settings store: could not read key \"" + key + "\" (" + errorText(db_, rc) + ")");
+    return sqlite3_column_type(getStmt_, 0) == SQLITE_INTEGER ? clampToInt(sqlite3_column_int64(getStmt_, 0)) : 0;
+  if (rc != SQLITE_DONE) log_.error("settings store: could not read key \"" + key + "\" (" + errorText(db_, rc) + ")");
   return 0;
 }
 
@@ -372,10 +367,8 @@ std::string SettingsStore::getString(const std::string& key) {
   int rc = bindText(getStmt_, 1, key);
   if (rc == SQLITE_OK) rc = sqlite3_step(getStmt_);
   if (rc == SQLITE_ROW)
-    return sqlite3_column_type(getStmt_, 0) == SQLITE_TEXT ? columnString(getStmt_, 0)
-                                                           : std::string();
-  if (rc != SQLITE_DONE)
-    log_.error("settings store: could not read key \"" + key + "\" (" + errorText(db_, rc) + ")");
+    return sqlite3_column_type(getStmt_, 0) == SQLITE_TEXT ? columnString(getStmt_, 0) : std::string();
+  if (rc != SQLITE_DONE) log_.error("settings store: could not read key \"" + key + "\" (" + errorText(db_, rc) + ")");
   return {};
 }
 
@@ -386,8 +379,7 @@ void SettingsStore::setInt(const std::string& key, int value) {
   if (rc == SQLITE_OK) rc = sqlite3_bind_int64(putStmt_, 2, value);
   // Outside a transaction this one step is a whole committed transaction.
   if (rc == SQLITE_OK) rc = sqlite3_step(putStmt_);
-  if (rc != SQLITE_DONE)
-    log_.error("settings store: could not write key \"" + key + "\" (" + errorText(db_, rc) + ")");
+  if (rc != SQLITE_DONE) log_.error("settings store: could not write key \"" + key + "\" (" + errorText(db_, rc) + ")");
 }
 
 void SettingsStore::setString(const std::string& key, const std::string& value) {
@@ -396,8 +388,7 @@ void SettingsStore::setString(const std::string& key, const std::string& value) 
   int rc = bindText(putStmt_, 1, key);
   if (rc == SQLITE_OK) rc = bindText(putStmt_, 2, value);
   if (rc == SQLITE_OK) rc = sqlite3_step(putStmt_);
-  if (rc != SQLITE_DONE)
-    log_.error("settings store: could not write key \"" + key + "\" (" + errorText(db_, rc) + ")");
+  if (rc != SQLITE_DONE) log_.error("settings store: could not write key \"" + key + "\" (" + errorText(db_, rc) + ")");
 }
 
 std::vector<SettingsStore::Entry> SettingsStore::all() {
@@ -414,8 +405,7 @@ std::vector<SettingsStore::Entry> SettingsStore::all() {
     entries.push_back(std::move(entry));
   }
   // On a failure part way the entries read so far are still returned.
-  if (rc != SQLITE_DONE)
-    log_.error("settings store: could not list the keys (" + errorText(db_, rc) + ")");
+  if (rc != SQLITE_DONE) log_.error("settings store: could not list the keys (" + errorText(db_, rc) + ")");
   return entries;
 }
 

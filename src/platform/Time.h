@@ -13,7 +13,7 @@ struct Time {
   float deltaTime = 0;      // this frame's scaled duration
   float unscaledDeltaTime = 0;
   float timeScale = 1;
-  float fixedDeltaTime = 0.02f;     // one fixed (physics) step of game time
+  float fixedDeltaTime = 0.02f;       // one fixed (physics) step of game time
   float maximumDeltaTime = 1.0f / 3;  // a stalled frame counts as at most this much game time
   std::uint64_t frameCount = 0;
   bool inFixedStep = false;

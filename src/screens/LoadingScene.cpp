@@ -5,6 +5,10 @@
 
 OFFROAD_HANDLERS(LoadingScene, .add("LoadScene", &LoadingScene::LoadScene))
 
-void LoadingScene::onStart() { invoke("LoadScene", kBootSeconds); }
+void LoadingScene::onStart() {
+  invoke("LoadScene", kBootSeconds);
+}
 
-void LoadingScene::LoadScene() { engine().loadScene(scenes::Menu); }
+void LoadingScene::LoadScene() {
+  engine().loadScene(scenes::Menu);
+}

@@ -52,9 +52,8 @@ struct RunnerFixture : ::testing::Test {
   Counter* counter = nullptr;
 
   RunnerFixture() {
-    dir = std::filesystem::temp_directory_path() /
-          ("offroad-runner-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = std::filesystem::temp_directory_path() / ("offroad-runner-" + std::to_string(::getpid()) + "-" +
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     GameOptions o;
     o.headless = true;
@@ -187,20 +186,21 @@ TEST_F(RunnerFixture, PressHoldsSeveralPointersAtOnce) {
 }
 
 TEST_F(RunnerFixture, KeyGoesDownThenUpInTheNextFrame) {
-  auto r = run("key H\nframes 1\nexpect log \"H went down\"\nexpect nolog \"H went up\"\nframes 1\n"
-               "expect logcount \"H went up\" 1\n");
+  auto r =
+      run("key H\nframes 1\nexpect log \"H went down\"\nexpect nolog \"H went up\"\nframes 1\n"
+          "expect logcount \"H went up\" 1\n");
   EXPECT_EQ(r.status, 0) << r.out;
 }
 
 TEST_F(RunnerFixture, ConditionsReadTheGame) {
-  auto r = run(
-      "set coins 2500\nset JName0 \"Big Truck\"\n"
-      "expect key coins 2500\nexpect key JName0 \"Big Truck\"\nexpect not key coins 0\n"
-      "expect key never 0\nexpect key neverText \"\"\n"
-      "expect active OkBtn\nexpect inactive HiddenBtn\nexpect text OkBtn/Label \"OK\"\n"
-      "expect text Twin \"two\"\nexpect interactable OkBtn\nexpect not interactable OffBtn\n"
-      "expect enabled Counter\nexpect timescale 1\nexpect unmuted\nexpect not muted\n"
-      "call Counter.Pick 3\n");
+  auto r =
+      run("set coins 2500\nset JName0 \"Big Truck\"\n"
+          "expect key coins 2500\nexpect key JName0 \"Big Truck\"\nexpect not key coins 0\n"
+          "expect key never 0\nexpect key neverText \"\"\n"
+          "expect active OkBtn\nexpect inactive HiddenBtn\nexpect text OkBtn/Label \"OK\"\n"
+          "expect text Twin \"two\"\nexpect interactable OkBtn\nexpect not interactable OffBtn\n"
+          "expect enabled Counter\nexpect timescale 1\nexpect unmuted\nexpect not muted\n"
+          "call Counter.Pick 3\n");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(counter->last, 3);
   EXPECT_EQ(game->engine().settings().getInt("coins"), 2500);

@@ -31,10 +31,8 @@ TEST_F(DelayedCallTest, DelaysCountScaledGameTime) {
     double unscaledSeconds;  // when the call is due, in unscaled time
   };
   const Case cases[] = {
-      {1, 1.0f / 60, 0.5, 0.5},
-      {1, 1.0f / 60, 0, 1.0 / 60},  // the first frame's delayed-call phase
-      {0.5f, 1.0f / 60, 0.5, 1.0},
-      {2, 1.0f / 60, 1, 0.5},
+      {1, 1.0f / 60, 0.5, 0.5},    {1, 1.0f / 60, 0, 1.0 / 60},  // the first frame's delayed-call phase
+      {0.5f, 1.0f / 60, 0.5, 1.0}, {2, 1.0f / 60, 1, 0.5},
       {0.001f, 1.0f, 1, 1000},  // the pause speed: a second takes a thousand
   };
   for (const Case& c : cases) {

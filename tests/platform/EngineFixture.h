@@ -64,10 +64,8 @@ class Recorder : public platform::Behaviour {
   Recorder(Trace& trace, std::string name) : trace_(trace), name_(std::move(name)) {}
 
   const platform::HandlerTable* handlerTable() const override {
-    static const platform::HandlerTable table = platform::HandlerTable()
-                                                    .add("Ping", &Recorder::ping)
-                                                    .add("Pong", &Recorder::pong)
-                                                    .add("Act", &Recorder::act);
+    static const platform::HandlerTable table =
+        platform::HandlerTable().add("Ping", &Recorder::ping).add("Pong", &Recorder::pong).add("Act", &Recorder::act);
     return &table;
   }
 
@@ -113,9 +111,7 @@ class EngineFixture : public ::testing::Test {
     engine.registerScene(name, std::move(builder));
     ASSERT_TRUE(engine.loadSceneNow(name));
   }
-  Recorder& record(platform::SceneObject& object, const std::string& name) {
-    return object.add<Recorder>(trace, name);
-  }
+  Recorder& record(platform::SceneObject& object, const std::string& name) { return object.add<Recorder>(trace, name); }
   std::vector<std::string> errors() const { return log.texts(platform::LogLevel::Error); }
 
   // The trace outlives the engine: its destructor still delivers hooks.

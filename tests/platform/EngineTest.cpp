@@ -117,8 +117,8 @@ TEST_F(LifecycleTest, SceneStartCreatesAndEnablesInHierarchyOrderThenStartsBefor
 
   trace.clear();
   engine.frame(1.0f / 60);
-  EXPECT_EQ(without(trace, ".onFixedStep"), (Trace{"B1.onStart", "E1.onStart", "A1.onUpdate", "C1.onUpdate", "D1.onUpdate", "B1.onUpdate",
-                          "E1.onUpdate"}));
+  EXPECT_EQ(without(trace, ".onFixedStep"), (Trace{"B1.onStart", "E1.onStart", "A1.onUpdate", "C1.onUpdate",
+                                                   "D1.onUpdate", "B1.onUpdate", "E1.onUpdate"}));
 
   // Enabling the disabled one: onEnable now (no second onCreate), onStart next frame.
   trace.clear();
@@ -269,9 +269,9 @@ TEST_F(EngineFixture, FrameRunsItsPhasesInOrderAndLoadsTheRequestedSceneLast) {
   engine.frame(0.02f);  // one fixed step
   Trace frame2 = {"input"};
   frame2.insert(frame2.end(), fixedStep.begin(), fixedStep.end());
-  frame2.insert(frame2.end(), {"M.onUpdate", "M.asked", "O.onUpdate", "D.onUpdate", "M.Pong", "M.next.resumed", "render",
-                               "M.end.2", "D.onDisable", "D.onDestroy", "M.onDisable", "M.onDestroy", "O.onDisable",
-                               "O.onDestroy", "S.onCreate", "S.onEnable"});
+  frame2.insert(frame2.end(), {"M.onUpdate", "M.asked", "O.onUpdate", "D.onUpdate", "M.Pong", "M.next.resumed",
+                               "render", "M.end.2", "D.onDisable", "D.onDestroy", "M.onDisable", "M.onDestroy",
+                               "O.onDisable", "O.onDestroy", "S.onCreate", "S.onEnable"});
   EXPECT_EQ(trace, frame2);
   EXPECT_EQ(engine.sceneName(), "Second");
 
@@ -303,9 +303,7 @@ TEST_F(SceneLoadTest, OldSceneBehavioursGetDisableThenDestroyBeforeTheNewSceneSt
   loadNow("Old", [&](Scene& s) {
     SceneObject& a = s.create("A");
     // Spawning from a teardown hook: the spawned object ends with the scene too.
-    record(a, "A1").on("onDisable", [this](Recorder& r) {
-      record(r.object().scene().create("Spawned"), "P");
-    });
+    record(a, "A1").on("onDisable", [this](Recorder& r) { record(r.object().scene().create("Spawned"), "P"); });
     record(a, "A2").setEnabled(false);
     SceneObject& hidden = a.createChild("Hidden");
     hidden.setActive(false);
@@ -366,7 +364,8 @@ TEST_F(SurvivorTest, KeptFromItsOwnCreateHookTheRestOfTheSceneStillStarts) {
   trace.clear();
   runSeconds(engine, 0.05);
   EXPECT_EQ(hooksOf(trace, "Music2").back(), "Music2.onDestroy");
-  EXPECT_EQ(without(hooksOf(trace, "Music1"), ".onFixedStep"), (Trace{"Music1.onUpdate", "Music1.onUpdate", "Music1.onUpdate"}));
+  EXPECT_EQ(without(hooksOf(trace, "Music1"), ".onFixedStep"),
+            (Trace{"Music1.onUpdate", "Music1.onUpdate", "Music1.onUpdate"}));
   ASSERT_EQ(engine.findObjects("Music").size(), 1u);
   EXPECT_EQ(engine.findObjects("Music").at(0), &music);
   EXPECT_EQ(music.position(), platform::Vec3(1, 2, 3));
@@ -507,13 +506,11 @@ TEST_F(DestroyTest, DestroyTakesEffectAtTheEndOfTheFrameAndHandlesReadNullAfter)
   engine.frame(1.0f / 60);
 
   // Destroying the car takes its trailer along from the car's onDestroy.
-  car->get<Recorder>()->on("onDestroy", [](Recorder& r) {
-    r.engine().destroy(*r.engine().findObjects("Trailer").at(0));
-  });
+  car->get<Recorder>()->on("onDestroy",
+                           [](Recorder& r) { r.engine().destroy(*r.engine().findObjects("Trailer").at(0)); });
   bool carAliveInUpdate = false;
-  engine.findObjects("Watcher").at(0)->get<Recorder>()->on("onUpdate", [&](Recorder&) {
-    carAliveInUpdate = carHandle.alive();
-  });
+  engine.findObjects("Watcher").at(0)->get<Recorder>()->on("onUpdate",
+                                                           [&](Recorder&) { carAliveInUpdate = carHandle.alive(); });
   trace.clear();
   engine.destroy(*car);
   engine.destroy(*car);  // twice is once
@@ -524,9 +521,9 @@ TEST_F(DestroyTest, DestroyTakesEffectAtTheEndOfTheFrameAndHandlesReadNullAfter)
   EXPECT_FALSE(wheelHandle);
   EXPECT_EQ(wheelRecorder.get(), nullptr);
   EXPECT_FALSE(trailerHandle) << "destroyed in the same end-of-frame pass";
-  EXPECT_EQ(without(trace, ".onFixedStep"), (Trace{"Car.onUpdate", "Wheel.onUpdate", "Trailer.onUpdate", "W.onUpdate", "Car.onDisable",
-                          "Car.onDestroy", "Wheel.onDisable", "Wheel.onDestroy", "Trailer.onDisable",
-                          "Trailer.onDestroy"}));
+  EXPECT_EQ(without(trace, ".onFixedStep"),
+            (Trace{"Car.onUpdate", "Wheel.onUpdate", "Trailer.onUpdate", "W.onUpdate", "Car.onDisable", "Car.onDestroy",
+                   "Wheel.onDisable", "Wheel.onDestroy", "Trailer.onDisable", "Trailer.onDestroy"}));
 
   Handle<SceneObject> watcher(engine.findObjects("Watcher").at(0));
   EXPECT_TRUE(watcher.alive());
@@ -543,7 +540,7 @@ using FailureTest = EngineFixture;
 
 // Every hook in turn throws; the frame goes on and the error is logged.
 TEST_F(FailureTest, ThrowingHooksAreLoggedAndNeverEscapeTheFrame) {
-  const char* hooks[] = {"onCreate", "onEnable", "onStart", "onUpdate", "onFixedStep",
+  const char* hooks[] = {"onCreate",  "onEnable",  "onStart", "onUpdate", "onFixedStep",
                          "onDisable", "onDestroy", "Act",     "routine"};
   for (const char* hook : hooks) {
     SCOPED_TRACE(hook);
@@ -561,10 +558,7 @@ TEST_F(FailureTest, ThrowingHooksAreLoggedAndNeverEscapeTheFrame) {
       record(s.create("After"), "After");
     }));
     r->invoke("Act", 0.01);
-    if (what == "routine")
-      r->on("onStart", [](Recorder& self) {
-        self.startRoutine(throwAfterAFrame());
-      });
+    if (what == "routine") r->on("onStart", [](Recorder& self) { self.startRoutine(throwAfterAFrame()); });
     EXPECT_NO_THROW(runSeconds(engine, 0.1, 0.02f));
     EXPECT_NO_THROW(r->object().setActive(false));
     EXPECT_NO_THROW(r->object().setActive(true));
@@ -600,9 +594,7 @@ TEST_F(FailureTest, ThrowingBackendsAndBuildersAreLoggedAndTheFrameGoesOn) {
   loadNow("Level", [&](Scene& s) {
     r = &record(s.create("R"), "R");
     r->on("onTriggerBegin", [](Recorder&) { throw std::runtime_error("trigger boom"); });
-    r->on("onUpdate", [](Recorder& self) {
-      self.note(self.time().inFixedStep ? "in fixed step" : "in update");
-    });
+    r->on("onUpdate", [](Recorder& self) { self.note(self.time().inFixedStep ? "in fixed step" : "in update"); });
     r->startRoutine(noteEndOfFrames(*r));
   });
   physics.contactTarget = r;
@@ -610,12 +602,13 @@ TEST_F(FailureTest, ThrowingBackendsAndBuildersAreLoggedAndTheFrameGoesOn) {
   inputPhase.fail = true;
   trace.clear();
   EXPECT_NO_THROW(engine.frame(0.02f));
-  EXPECT_EQ(trace, (Trace{"input", "R.onStart", "R.onFixedStep", "physics.step", "physics.contacts",
-                          "R.onTriggerBegin", "R.onUpdate", "R.in update", "render", "R.end.1"}));
+  EXPECT_EQ(trace, (Trace{"input", "R.onStart", "R.onFixedStep", "physics.step", "physics.contacts", "R.onTriggerBegin",
+                          "R.onUpdate", "R.in update", "render", "R.end.1"}));
   const auto errs = errors();
   for (const char* needle : {"Broken", "input boom", "trigger boom", "renderer boom"})
-    EXPECT_TRUE(std::any_of(errs.begin(), errs.end(), [&](const std::string& e) { return e.find(needle) != std::string::npos; }))
-        << needle;
+    EXPECT_TRUE(std::any_of(errs.begin(), errs.end(), [&](const std::string& e) {
+      return e.find(needle) != std::string::npos;
+    })) << needle;
 }
 
 // ---------------------------------------------------------------- time
@@ -629,8 +622,8 @@ TEST_F(TimeTest, DeltaTimeIsScaledAndCapped) {
     float delta;
   };
   const Case cases[] = {
-      {0.1f, 1, 0.1f},    {0.1f, 0.5f, 0.05f},   {1.0f, 1, 1.0f / 3},
-      {1.0f, 0.001f, 0.001f}, {2.0f, 0.1f, 0.2f}, {0.05f, 0, 0},
+      {0.1f, 1, 0.1f},        {0.1f, 0.5f, 0.05f}, {1.0f, 1, 1.0f / 3},
+      {1.0f, 0.001f, 0.001f}, {2.0f, 0.1f, 0.2f},  {0.05f, 0, 0},
   };
   for (const Case& c : cases) {
     engine.setTimeScale(c.scale);
@@ -652,8 +645,8 @@ TEST_F(TimeTest, FixedStepsFollowAccumulatedScaledTime) {
     long steps;
   };
   const Case cases[] = {
-      {1.0f / 60, 1, 6, 5},     {1.0f / 60, 1, 600, 500}, {1.0f / 30, 1, 3, 5}, {0.05f, 1, 2, 5},
-      {1.0f / 60, 0.5f, 12, 5}, {1.0f, 1, 1, 16},  // capped at a third of a second
+      {1.0f / 60, 1, 6, 5},  {1.0f / 60, 1, 600, 500}, {1.0f / 30, 1, 3, 5},
+      {0.05f, 1, 2, 5},      {1.0f / 60, 0.5f, 12, 5}, {1.0f, 1, 1, 16},  // capped at a third of a second
       {1.0f / 60, 0, 60, 0},
   };
   for (const Case& c : cases) {

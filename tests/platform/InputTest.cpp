@@ -233,9 +233,9 @@ TEST(InputTest, KeyNamesReadBothWays) {
     const char* name;
     Key key;
   };
-  const Case cases[] = {{"W", Key::W},           {"w", Key::W},       {"Space", Key::Space}, {"space", Key::Space},
-                        {"PageUp", Key::PageUp}, {"7", Key::Num7},    {"0", Key::Num0},      {"Escape", Key::Escape},
-                        {"Right", Key::Right}};
+  const Case cases[] = {{"W", Key::W},         {"w", Key::W},           {"Space", Key::Space},
+                        {"space", Key::Space}, {"PageUp", Key::PageUp}, {"7", Key::Num7},
+                        {"0", Key::Num0},      {"Escape", Key::Escape}, {"Right", Key::Right}};
   for (const Case& c : cases) {
     EXPECT_EQ(platform::keyFromName(c.name), c.key) << c.name;
     EXPECT_EQ(platform::keyFromName(platform::keyName(c.key)), c.key) << c.name;

@@ -115,19 +115,17 @@ std::string databaseBytes(const fs::path& scratch, const std::string& sql) {
 // A database shaped like the store's, many pages long, in rollback-journal
 // mode so every byte is in the main file.
 std::string bigSettingsDatabase(const fs::path& scratch) {
-  return databaseBytes(
-      scratch,
-      "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID;"
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
-      "INSERT INTO settings SELECT 'key' || i, printf('%.200c', 'v') FROM n;");
+  return databaseBytes(scratch,
+                       "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID;"
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                       "INSERT INTO settings SELECT 'key' || i, printf('%.200c', 'v') FROM n;");
 }
 
 // Every file under `dir` with its bytes ("/" marks a directory).
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
   std::map<std::string, std::string> out;
   for (const auto& entry : fs::recursive_directory_iterator(dir))
-    out[fs::relative(entry.path(), dir).string()] =
-        entry.is_directory() ? std::string("/") : readBytes(entry.path());
+    out[fs::relative(entry.path(), dir).string()] = entry.is_directory() ? std::string("/") : readBytes(entry.path());
   return out;
 }
 
@@ -159,8 +157,8 @@ class SettingsStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "offroad-settings-" + std::to_string(getpid()) + "-" +
-                       info->test_suite_name() + "-" + info->name();
+    std::string name =
+        "offroad-settings-" + std::to_string(getpid()) + "-" + info->test_suite_name() + "-" + info->name();
     for (char& c : name)
       if (c == '/') c = '_';
     dir_ = fs::temp_directory_path() / name;
@@ -284,8 +282,7 @@ TEST_F(SettingsStoreTest, UnusualStringsRoundTripAsStrings) {
     EXPECT_EQ(store.getString(key), value) << key;
     EXPECT_EQ(store.getInt(key), 0) << key;
   }
-  for (const auto& entry : store.all())
-    EXPECT_TRUE(std::holds_alternative<std::string>(entry.value)) << entry.key;
+  for (const auto& entry : store.all()) EXPECT_TRUE(std::holds_alternative<std::string>(entry.value)) << entry.key;
   EXPECT_TRUE(errorLines(log_).empty()) << joined(errorLines(log_));
 }
 
@@ -305,9 +302,16 @@ TEST_F(SettingsStoreTest, AllListsEveryEntrySortedByBytes) {
   store.setString("a", "ay");
 
   const std::vector<SettingsStore::Entry> expected = {
-      {"", std::string("empty key")}, {"10", 10}, {"9", 9},   {"B", 2},
-      {"Z", std::string("zed")},      {"a", std::string("ay")}, {"a b", 3},
-      {"ab", 4},                      {"b", std::string("bee")}, {"é", 5},
+      {"", std::string("empty key")},
+      {"10", 10},
+      {"9", 9},
+      {"B", 2},
+      {"Z", std::string("zed")},
+      {"a", std::string("ay")},
+      {"a b", 3},
+      {"ab", 4},
+      {"b", std::string("bee")},
+      {"é", 5},
   };
   const auto entries = store.all();
   ASSERT_EQ(entries.size(), expected.size());
@@ -509,7 +513,9 @@ struct CorruptCase {
   const char* name;
   std::string (*bytes)(const fs::path& scratch);
 };
-void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CorruptCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const CorruptCase kCorruptCases[] = {
     {"RandomBytes", [](const fs::path&) { return randomBytes(4096, 7); }},
@@ -531,8 +537,9 @@ const CorruptCase kCorruptCases[] = {
      }},
     {"SettingsTableWithOtherColumns",
      [](const fs::path& s) {
-       return databaseBytes(s, "CREATE TABLE settings (name TEXT, number INTEGER);"
-                               "INSERT INTO settings VALUES ('volume', 3);");
+       return databaseBytes(s,
+                            "CREATE TABLE settings (name TEXT, number INTEGER);"
+                            "INSERT INTO settings VALUES ('volume', 3);");
      }},
     {"SettingsTableWithoutUniqueKey",
      [](const fs::path& s) { return databaseBytes(s, "CREATE TABLE settings (key TEXT, value);"); }},
@@ -543,13 +550,13 @@ const CorruptCase kCorruptCases[] = {
      }},
     {"SettingsIsAView",
      [](const fs::path& s) {
-       return databaseBytes(s, "CREATE TABLE t (a); "
-                               "CREATE VIEW settings AS SELECT a AS key, a AS value FROM t;");
+       return databaseBytes(s,
+                            "CREATE TABLE t (a); "
+                            "CREATE VIEW settings AS SELECT a AS key, a AS value FROM t;");
      }},
 };
 
-class CorruptFileTest : public SettingsStoreTest,
-                        public ::testing::WithParamInterface<CorruptCase> {};
+class CorruptFileTest : public SettingsStoreTest, public ::testing::WithParamInterface<CorruptCase> {};
 
 TEST_P(CorruptFileTest, IsMovedAsideAndAFreshStoreStarts) {
   const std::string original = GetParam().bytes(dir_ / "scratch.db");
@@ -642,7 +649,9 @@ struct UnusableLocation {
   // Builds the obstacle under `dir` and returns the store's path.
   fs::path (*setUp)(const fs::path& dir);
 };
-void PrintTo(const UnusableLocation& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UnusableLocation& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const UnusableLocation kUnusableLocations[] = {
     // Root can write anywhere, but no one can make a directory out of a file.
@@ -659,8 +668,7 @@ const UnusableLocation kUnusableLocations[] = {
      }},
 };
 
-class UnusableLocationTest : public SettingsStoreTest,
-                             public ::testing::WithParamInterface<UnusableLocation> {};
+class UnusableLocationTest : public SettingsStoreTest, public ::testing::WithParamInterface<UnusableLocation> {};
 
 TEST_P(UnusableLocationTest, FallsBackToMemoryAndSaysSo) {
   const fs::path path = GetParam().setUp(dir_);
@@ -694,8 +702,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnusableLocationTest, ::testing::ValuesIn(kUnusa
 TEST_F(SettingsStoreTest, LockedFileIsLeftAlone) {
   {
     RawDb raw(file());
-    raw.exec("CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID;"
-             "INSERT INTO settings VALUES ('laps', 3);");
+    raw.exec(
+        "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID;"
+        "INSERT INTO settings VALUES ('laps', 3);");
   }
   {
     RawDb locker(file());

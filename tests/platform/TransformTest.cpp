@@ -109,16 +109,16 @@ TEST_F(TransformTest, EulerAnglesAreHeadingAboutUpTiltAboutRightRollAboutForward
     Vec3 turnedTo;
   };
   const Case axes[] = {
-      {{0, 90, 0}, kForward, kRight},           // heading 90: facing +x
-      {{90, 0, 0}, kForward, -kUp},             // tilt 90: nose down
-      {{0, 0, 90}, kRight, kUp},                // roll 90: right side up
+      {{0, 90, 0}, kForward, kRight},                   // heading 90: facing +x
+      {{90, 0, 0}, kForward, -kUp},                     // tilt 90: nose down
+      {{0, 0, 90}, kRight, kUp},                        // roll 90: right side up
       {{30, 90, 0}, kForward, {0.8660254f, -0.5f, 0}},  // heading stays about world up
   };
   for (const Case& c : axes)
     EXPECT_TRUE(near(platform::quatFromEuler(c.euler) * c.axis, c.turnedTo)) << c.euler.x << " " << c.euler.y;
 
   // Round trips, each angle read back in [0, 360); near a vertical tilt too.
-  const Vec3 angles[] = {{0, 0, 0},      {10, 20, 30},    {-10, -20, -30}, {45, 180, 270},  {80, 300, 10},
+  const Vec3 angles[] = {{0, 0, 0},       {10, 20, 30},       {-10, -20, -30}, {45, 180, 270},  {80, 300, 10},
                          {89.5f, 30, 40}, {-89.5f, 200, -50}, {89.9f, 10, 60}, {60, 725, -400}, {170, 10, 10}};
   for (const Vec3& e : angles) {
     SCOPED_TRACE(testing::Message() << e.x << ", " << e.y << ", " << e.z);
@@ -176,8 +176,8 @@ TEST_F(TransformTest, LookAtTurnsForwardToTheTargetKeepingUpright) {
     Vec3 target;
   };
   const Case cases[] = {
-      {{1, 2, 3}, {1, 2, 10}}, {{1, 2, 3}, {4, 2, 3}}, {{0, 0, 0}, {-3, 4, 5}},
-      {{0, 0, 0}, {0, 10, 0}},  // straight up, parallel to the up hint
+      {{1, 2, 3}, {1, 2, 10}}, {{1, 2, 3}, {4, 2, 3}},
+      {{0, 0, 0}, {-3, 4, 5}}, {{0, 0, 0}, {0, 10, 0}},  // straight up, parallel to the up hint
       {{0, 0, 0}, {0, -1, 0}},
   };
   for (SceneObject* o : {other, child}) {  // a root, and a child of a turned, scaled parent

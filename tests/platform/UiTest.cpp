@@ -140,17 +140,38 @@ TEST_F(UiTest, LayoutOnTheReferenceScreen) {
     Rect want;
   };
   const std::vector<Case> cases = {
-      {"centre anchor, centre pivot", nullptr, [](UiRect& r) { r.place({0.5f, 0.5f}, {0, 0}, {200, 100}); },
+      {"centre anchor, centre pivot",
+       nullptr,
+       [](UiRect& r) {
+         r.place({0.5f, 0.5f}, {0, 0}, {200, 100});
+       },
        {{540, 310}, {200, 100}}},
-      {"top-left anchor, pivot at the anchor", nullptr, [](UiRect& r) { r.place({0, 1}, {20, -20}, {100, 50}); },
+      {"top-left anchor, pivot at the anchor",
+       nullptr,
+       [](UiRect& r) {
+         r.place({0, 1}, {20, -20}, {100, 50});
+       },
        {{20, 650}, {100, 50}}},
-      {"bottom-right anchor", nullptr, [](UiRect& r) { r.place({1, 0}, {-10, 10}, {100, 50}); },
+      {"bottom-right anchor",
+       nullptr,
+       [](UiRect& r) {
+         r.place({1, 0}, {-10, 10}, {100, 50});
+       },
        {{1170, 10}, {100, 50}}},
-      {"explicit pivot", nullptr, [](UiRect& r) { r.place({0.5f, 0.5f}, {0, 0}, {200, 100}, {0, 0}); },
+      {"explicit pivot",
+       nullptr,
+       [](UiRect& r) {
+         r.place({0.5f, 0.5f}, {0, 0}, {200, 100}, {0, 0});
+       },
        {{640, 360}, {200, 100}}},
-      {"anchored position moves the pivot", nullptr,
-       [](UiRect& r) { r.place({0.5f, 0.5f}, {100, -50}, {200, 100}); }, {{640, 260}, {200, 100}}},
-      {"pivot off-centre with stretched anchors and sizeDelta", nullptr,
+      {"anchored position moves the pivot",
+       nullptr,
+       [](UiRect& r) {
+         r.place({0.5f, 0.5f}, {100, -50}, {200, 100});
+       },
+       {{640, 260}, {200, 100}}},
+      {"pivot off-centre with stretched anchors and sizeDelta",
+       nullptr,
        [](UiRect& r) {
          r.anchorMin = {0, 0};
          r.anchorMax = {1, 1};
@@ -159,13 +180,34 @@ TEST_F(UiTest, LayoutOnTheReferenceScreen) {
        },
        {{0, 0}, {1180, 620}}},
       {"stretch with a margin", nullptr, [](UiRect& r) { r.stretch(10); }, {{10, 10}, {1260, 700}}},
-      {"bottom bar", nullptr, [](UiRect& r) { r.stretch({0, 0}, {1, 0}, {0, 0}, {0, 80}); }, {{0, 0}, {1280, 80}}},
-      {"inner quarter, offsets", nullptr, [](UiRect& r) { r.stretch({0.25f, 0.25f}, {0.75f, 0.75f}, {10, 20}, {-30, 40}); },
+      {"bottom bar",
+       nullptr,
+       [](UiRect& r) {
+         r.stretch({0, 0}, {1, 0}, {0, 0}, {0, 80});
+       },
+       {{0, 0}, {1280, 80}}},
+      {"inner quarter, offsets",
+       nullptr,
+       [](UiRect& r) {
+         r.stretch({0.25f, 0.25f}, {0.75f, 0.75f}, {10, 20}, {-30, 40});
+       },
        {{330, 200}, {600, 380}}},
-      {"nested: stretched in a placed parent", [](UiRect& p) { p.place({0, 0}, {100, 100}, {400, 200}); },
-       [](UiRect& r) { r.stretch({0.5f, 0}, {1, 1}); }, {{300, 100}, {200, 200}}},
-      {"nested: corner of a placed parent", [](UiRect& p) { p.place({0, 0}, {100, 100}, {400, 200}); },
-       [](UiRect& r) { r.place({1, 1}, {-10, -10}, {50, 50}); }, {{440, 240}, {50, 50}}},
+      {"nested: stretched in a placed parent",
+       [](UiRect& p) {
+         p.place({0, 0}, {100, 100}, {400, 200});
+       },
+       [](UiRect& r) {
+         r.stretch({0.5f, 0}, {1, 1});
+       },
+       {{300, 100}, {200, 200}}},
+      {"nested: corner of a placed parent",
+       [](UiRect& p) {
+         p.place({0, 0}, {100, 100}, {400, 200});
+       },
+       [](UiRect& r) {
+         r.place({1, 1}, {-10, -10}, {50, 50});
+       },
+       {{440, 240}, {50, 50}}},
   };
   std::vector<SceneObject*> rects, middles;
   build([&](Scene& s) {
@@ -194,8 +236,8 @@ TEST_F(UiTest, CanvasScalesToTheScreen) {
     float scale;
   };
   const std::vector<Case> cases = {
-      {{1280, 720}, 0.5f, 1.0f},   {{1920, 1080}, 0.5f, 1.5f}, {{2560, 720}, 0.5f, 1.41421356f},
-      {{2560, 720}, 0.0f, 2.0f},   {{2560, 720}, 1.0f, 1.0f},  {{640, 360}, 0.5f, 0.5f},
+      {{1280, 720}, 0.5f, 1.0f}, {{1920, 1080}, 0.5f, 1.5f}, {{2560, 720}, 0.5f, 1.41421356f},
+      {{2560, 720}, 0.0f, 2.0f}, {{2560, 720}, 1.0f, 1.0f},  {{640, 360}, 0.5f, 0.5f},
   };
   Canvas* canvasC = nullptr;
   SceneObject *corner = nullptr, *inset = nullptr;
@@ -212,8 +254,8 @@ TEST_F(UiTest, CanvasScalesToTheScreen) {
     inset->add<UiRect>().stretch(10);
   });
   for (const Case& k : cases) {
-    const std::string what = std::to_string(int(k.screen.x)) + "x" + std::to_string(int(k.screen.y)) +
-                             " match " + std::to_string(k.match);
+    const std::string what =
+        std::to_string(int(k.screen.x)) + "x" + std::to_string(int(k.screen.y)) + " match " + std::to_string(k.match);
     SCOPED_TRACE(what);
     engine.setScreenSize(k.screen);
     canvasC->match = k.match;
@@ -221,8 +263,8 @@ TEST_F(UiTest, CanvasScalesToTheScreen) {
     EXPECT_NEAR(canvasC->scaleFactor(), s, 1e-5f);
     EXPECT_NEAR(canvasC->size().x, k.screen.x / s, 1e-2f);
     EXPECT_NEAR(canvasC->size().y, k.screen.y / s, 1e-2f);
-    expectRect(corner->get<UiRect>()->screenRect(),
-               {{k.screen.x - 220 * s, k.screen.y - 120 * s}, {200 * s, 100 * s}}, "corner");
+    expectRect(corner->get<UiRect>()->screenRect(), {{k.screen.x - 220 * s, k.screen.y - 120 * s}, {200 * s, 100 * s}},
+               "corner");
     expectRect(inset->get<UiRect>()->screenRect(), {{10 * s, 10 * s}, k.screen - Vec2(20 * s)}, "inset");
     EXPECT_NEAR(label->pixelFontSize(), 30 * s, 1e-4f);
     // Hits land where the scaled rect is.
@@ -447,10 +489,21 @@ TEST_F(PointerTest, ChangesWhileHeldNeverCrash) {
   const std::vector<Case> cases = {
       {"receiver deactivated", [&] { btn->setActive(false); }, {"down:7"}},
       {"an ancestor deactivated", [&] { panel->setActive(false); }, {"down:7"}},
-      {"receiver destroyed", [&] { engine.destroy(*btn); frame(); }, {"down:7"}},
+      {"receiver destroyed",
+       [&] {
+         engine.destroy(*btn);
+         frame();
+       },
+       {"down:7"}},
       {"canvas disabled: up, but no click (nothing is hit)",
-       [&] { panel->parent()->get<Canvas>()->setEnabled(false); }, {"down:7", "up:7"}},
-      {"scene reloaded", [&] { engine.loadScene("t"); frame(); }, {"down:7"}},
+       [&] { panel->parent()->get<Canvas>()->setEnabled(false); },
+       {"down:7", "up:7"}},
+      {"scene reloaded",
+       [&] {
+         engine.loadScene("t");
+         frame();
+       },
+       {"down:7"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -518,7 +571,11 @@ TEST_F(ButtonTest, BindingsCallNamedHandlersInOrder) {
   SceneObject& doomed = engine.scene()->create("Doomed");
   auto& gone = doomed.add<Recorder>();
   left->onClick.clear();
-  left->bind(*recorder, "Ping").bind(*recorder, "Pick", 7).bind(gone, "Ping").bind(*recorder, "Missing").bind(*recorder, "Pick", 0);
+  left->bind(*recorder, "Ping")
+      .bind(*recorder, "Pick", 7)
+      .bind(gone, "Ping")
+      .bind(*recorder, "Missing")
+      .bind(*recorder, "Pick", 0);
   engine.destroy(doomed);
   frame();
   log.clearCapture();

@@ -23,7 +23,9 @@ struct BootFixture : ::testing::Test {
   SettingsStore store{"", log};
   Engine engine{log, store};
 
-  BootFixture() { log.setClock([this] { return engine.time().time; }); }
+  BootFixture() {
+    log.setClock([this] { return engine.time().time; });
+  }
 
   void frames(int n) {
     for (int i = 0; i < n; ++i) engine.frame(kDt);
@@ -107,7 +109,7 @@ TEST_F(BootFixture, PercentageIsTruncatedAndTrailsTheFillByOneFrame) {
   EXPECT_EQ(text->text(), "0%");
   EXPECT_NEAR(image->fillAmount(), 0.999f, 1e-6);
   frames(1);
-  EXPECT_EQ(text->text(), "99%");  // truncated, not rounded
+  EXPECT_EQ(text->text(), "99%");              // truncated, not rounded
   EXPECT_FLOAT_EQ(image->fillAmount(), 1.0f);  // clamped although the value passed the maximum
   EXPECT_FALSE(log.contains("Loading complete!"));
   frames(1);

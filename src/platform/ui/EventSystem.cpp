@@ -20,7 +20,8 @@ bool hasGraphic(const SceneObject& o) {
 
 bool takesHits(const SceneObject& o) {
   for (const auto& c : o.components()) {
-    if (auto* image = dynamic_cast<const Image*>(c.get()); image && image->enabled() && image->raycastTarget) return true;
+    if (auto* image = dynamic_cast<const Image*>(c.get()); image && image->enabled() && image->raycastTarget)
+      return true;
     if (auto* text = dynamic_cast<const Text*>(c.get()); text && text->enabled() && text->raycastTarget) return true;
   }
   return false;
@@ -75,7 +76,8 @@ std::vector<SceneObject*> EventSystem::drawOrder() const {
     if (const Canvas* canvas = o.get<Canvas>(); canvas && isVisible(o)) layers.push_back({canvas->sortOrder, &o});
   });
   // Equal sort orders keep hierarchy order: the later canvas draws on top.
-  std::stable_sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) { return a.sortOrder < b.sortOrder; });
+  std::stable_sort(layers.begin(), layers.end(),
+                   [](const Layer& a, const Layer& b) { return a.sortOrder < b.sortOrder; });
   std::vector<SceneObject*> order;
   for (const Layer& layer : layers) collectElements(*layer.root, true, order);
   return order;
@@ -145,7 +147,9 @@ void EventSystem::processTouches() {
     const PointerKey key{false, t.fingerId};
     const bool tracked = held_.count(key) > 0;
     switch (t.phase) {
-      case TouchPhase::Began: press(key, t.fingerId, t.position); break;
+      case TouchPhase::Began:
+        press(key, t.fingerId, t.position);
+        break;
       case TouchPhase::Moved:
       case TouchPhase::Stationary:
         if (tracked) move(key, t.position);
@@ -159,14 +163,17 @@ void EventSystem::processTouches() {
           press(key, t.fingerId, t.position);
         release(key, t.position, true);
         break;
-      case TouchPhase::Canceled: release(key, t.position, false); break;
+      case TouchPhase::Canceled:
+        release(key, t.position, false);
+        break;
     }
   }
   // Fingers that are gone without ending: lift them without a click.
   std::vector<std::pair<PointerKey, Vec2>> lost;
   for (const auto& [key, p] : held_) {
     if (key.mouse) continue;
-    const bool present = std::any_of(touches.begin(), touches.end(), [&](const Touch& t) { return t.fingerId == key.id; });
+    const bool present =
+        std::any_of(touches.begin(), touches.end(), [&](const Touch& t) { return t.fingerId == key.id; });
     if (!present) lost.emplace_back(key, p.lastPosition);
   }
   for (const auto& [key, pos] : lost) release(key, pos, false);
@@ -215,9 +222,15 @@ std::vector<Handle<Behaviour>> EventSystem::deliver(const Press& press, Hook hoo
     if (!b || !b->isActiveAndEnabled() || !reachable(press.receiver.get())) continue;
     reached.push_back(h);
     switch (hook) {
-      case Hook::Down: engine_.guarded(*b, "onPointerDown", [&] { b->onPointerDown(e); }); break;
-      case Hook::Up: engine_.guarded(*b, "onPointerUp", [&] { b->onPointerUp(e); }); break;
-      case Hook::Click: engine_.guarded(*b, "onPointerClick", [&] { b->onPointerClick(e); }); break;
+      case Hook::Down:
+        engine_.guarded(*b, "onPointerDown", [&] { b->onPointerDown(e); });
+        break;
+      case Hook::Up:
+        engine_.guarded(*b, "onPointerUp", [&] { b->onPointerUp(e); });
+        break;
+      case Hook::Click:
+        engine_.guarded(*b, "onPointerClick", [&] { b->onPointerClick(e); });
+        break;
       case Hook::Drag:
         if (auto* d = dynamic_cast<PointerDragReceiver*>(b))
           engine_.guarded(*b, "onPointerDrag", [&] { d->onPointerDrag(e); });

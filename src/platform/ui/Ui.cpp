@@ -17,7 +17,9 @@ float unit(float v) {
   return v < 1 ? v : 1;
 }
 
-Rect wholeScreen(const Engine& engine) { return {Vec2(0), engine.screenSize()}; }
+Rect wholeScreen(const Engine& engine) {
+  return {Vec2(0), engine.screenSize()};
+}
 
 }  // namespace
 
@@ -36,13 +38,21 @@ float canvasScale(Vec2 screen, float match) {
   return std::exp2(std::lerp(byWidth, byHeight, unit(match)));
 }
 
-float Canvas::scaleFactor() const { return canvasScale(engine().screenSize(), match); }
+float Canvas::scaleFactor() const {
+  return canvasScale(engine().screenSize(), match);
+}
 
-Vec2 Canvas::size() const { return engine().screenSize() / scaleFactor(); }
+Vec2 Canvas::size() const {
+  return engine().screenSize() / scaleFactor();
+}
 
-Rect Canvas::screenRect() const { return wholeScreen(engine()); }
+Rect Canvas::screenRect() const {
+  return wholeScreen(engine());
+}
 
-UiRect& UiRect::place(Vec2 anchor, Vec2 position, Vec2 size) { return place(anchor, position, size, anchor); }
+UiRect& UiRect::place(Vec2 anchor, Vec2 position, Vec2 size) {
+  return place(anchor, position, size, anchor);
+}
 
 UiRect& UiRect::place(Vec2 anchor, Vec2 position, Vec2 size, Vec2 pivotPoint) {
   anchorMin = anchorMax = anchor;
@@ -52,7 +62,9 @@ UiRect& UiRect::place(Vec2 anchor, Vec2 position, Vec2 size, Vec2 pivotPoint) {
   return *this;
 }
 
-UiRect& UiRect::stretch(float margin) { return stretch(Vec2(0), Vec2(1), Vec2(margin), Vec2(-margin)); }
+UiRect& UiRect::stretch(float margin) {
+  return stretch(Vec2(0), Vec2(1), Vec2(margin), Vec2(-margin));
+}
 
 UiRect& UiRect::stretch(Vec2 anchorsMin, Vec2 anchorsMax, Vec2 offsetMin, Vec2 offsetMax) {
   anchorMin = anchorsMin;
@@ -72,7 +84,9 @@ Rect UiRect::layoutIn(const Rect& parent, float scale) const {
   return {pivotAt - size * pivot, size};
 }
 
-Rect UiRect::screenRect() const { return uiScreenRect(object()); }
+Rect UiRect::screenRect() const {
+  return uiScreenRect(object());
+}
 
 float uiScale(const SceneObject& object) {
   const Canvas* canvas = object.getInParent<Canvas>();
@@ -88,19 +102,28 @@ Rect uiScreenRect(const SceneObject& object) {
 
 // ---------------------------------------------------------------- elements
 
-void Image::setFillAmount(float amount) { fillAmount_ = unit(amount); }
+void Image::setFillAmount(float amount) {
+  fillAmount_ = unit(amount);
+}
 
 Rect Image::filledRect() const {
   Rect r = uiScreenRect(object());
   switch (fillMethod) {
-    case FillMethod::None: break;
-    case FillMethod::Horizontal: r.size.x *= fillAmount_; break;
-    case FillMethod::Vertical: r.size.y *= fillAmount_; break;
+    case FillMethod::None:
+      break;
+    case FillMethod::Horizontal:
+      r.size.x *= fillAmount_;
+      break;
+    case FillMethod::Vertical:
+      r.size.y *= fillAmount_;
+      break;
   }
   return r;
 }
 
-float Text::pixelFontSize() const { return fontSize * uiScale(object()); }
+float Text::pixelFontSize() const {
+  return fontSize * uiScale(object());
+}
 
 // ---------------------------------------------------------------- bindings
 
@@ -147,17 +170,22 @@ void Button::click() {
 
 void Button::onPointerDown(const PointerEvent& e) {
   if (!interactable) return;
-  if (std::find(pressedBy_.begin(), pressedBy_.end(), e.pointerId) == pressedBy_.end()) pressedBy_.push_back(e.pointerId);
+  if (std::find(pressedBy_.begin(), pressedBy_.end(), e.pointerId) == pressedBy_.end())
+    pressedBy_.push_back(e.pointerId);
 }
 
 void Button::onPointerUp(const PointerEvent& e) {
   pressedBy_.erase(std::remove(pressedBy_.begin(), pressedBy_.end(), e.pointerId), pressedBy_.end());
 }
 
-void Button::onPointerClick(const PointerEvent&) { click(); }
+void Button::onPointerClick(const PointerEvent&) {
+  click();
+}
 
 // The event system sends no up to a disabled behaviour: let go of every press.
-void Button::onDisable() { pressedBy_.clear(); }
+void Button::onDisable() {
+  pressedBy_.clear();
+}
 
 std::vector<Button*> findButtonsBoundTo(const Engine& engine, std::string_view label) {
   std::vector<Button*> found;
@@ -224,7 +252,9 @@ void Scrollbar::onPointerDown(const PointerEvent& e) {
   setValue(valueAt(e.position));
 }
 
-void Scrollbar::onPointerDrag(const PointerEvent& e) { setValue(valueAt(e.position)); }
+void Scrollbar::onPointerDrag(const PointerEvent& e) {
+  setValue(valueAt(e.position));
+}
 
 void Scrollbar::updateHandleRect() {
   UiRect* h = handleRect.get();

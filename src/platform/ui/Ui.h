@@ -296,7 +296,7 @@ class EventSystem : public InputPhaseHandler {
   };
   struct Press {
     int pointerId = -1;
-    Handle<SceneObject> receiver;                // empty when the press hit no receiver
+    Handle<SceneObject> receiver;               // empty when the press hit no receiver
     std::vector<Handle<Behaviour>> behaviours;  // those that received the down
     Vec2 pressPosition{0};
     Vec2 lastPosition{0};
