@@ -1,23 +1,21 @@
 // The real binary: command-line errors, exit statuses, and determinism of
 // headless runs.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "RunCommand.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;
-  std::string out;  // stdout and stderr together
-};
+// Standard output and standard error together, and the exit status.
+using Outcome = testsupport::CommandResult;
 
 struct BinaryFixture : ::testing::Test {
   fs::path dir;
@@ -37,16 +35,7 @@ struct BinaryFixture : ::testing::Test {
 
   // Runs the game with these arguments (no shell is involved in the paths we build).
   Outcome run(const std::string& args) {
-    const std::string cmd = std::string(OFFROAD_BINARY) + " " + args + " 2>&1";
-    Outcome r;
-    FILE* pipe = ::popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int raw = ::pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
+    return testsupport::runCommand(std::string(OFFROAD_BINARY) + " " + args + " 2>&1");
   }
 };
 

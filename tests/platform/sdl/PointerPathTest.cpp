@@ -37,7 +37,7 @@ class PointerPathTest : public sdltest::WindowFixture {
   Button* brake = nullptr;
 };
 
-TEST_F(PointerPathTest, AMouseClickAndAFingerTapCallTheButtonsHandlerUnlessAScriptRuns) {
+TEST_F(PointerPathTest, AMouseClickAndAFingerTapCallTheButtonsHandler) {
   pushMouse(centre(gas), true);
   frames(1);
   EXPECT_TRUE(gas->isPressed());
@@ -72,24 +72,6 @@ TEST_F(PointerPathTest, AMouseClickAndAFingerTapCallTheButtonsHandlerUnlessAScri
   pushFinger(13, {640, 600}, SDL_FINGERUP);
   frames(1);
   EXPECT_EQ(counter->hits, 3);
-
-  // As main has it for --script: the window's events do nothing, until the
-  // window's input is on again. (One test rather than two: the shortest GL
-  // test process made LeakSanitizer's exit-time tracer crash under ctest.)
-  const int before = counter->hits;
-  game_->setWindowInput(false);
-  pushMouse(centre(gas), true);
-  frames(1);
-  pushMouse(centre(gas), false);
-  frames(1);
-  EXPECT_EQ(counter->hits, before);
-  EXPECT_FALSE(gas->isPressed());
-  game_->setWindowInput(true);
-  pushMouse(centre(gas), true);
-  frames(1);
-  pushMouse(centre(gas), false);
-  frames(1);
-  EXPECT_EQ(counter->hits, before + 1);
 }
 
 TEST_F(PointerPathTest, TwoFingersHoldTwoButtonsAtOnce) {
@@ -122,6 +104,25 @@ TEST_F(PointerPathTest, TwoFingersHoldTwoButtonsAtOnce) {
   EXPECT_FALSE(gas->isPressed());
   EXPECT_FALSE(brake->isPressed());
   EXPECT_EQ(counter->hits, 3);
+}
+
+TEST_F(PointerPathTest, AScriptedRunTakesNoInputFromItsWindow) {
+  // As main has it for --script: the window's events do nothing, until the
+  // window's input is on again.
+  const int before = counter->hits;
+  game_->setWindowInput(false);
+  pushMouse(centre(gas), true);
+  frames(1);
+  pushMouse(centre(gas), false);
+  frames(1);
+  EXPECT_EQ(counter->hits, before);
+  EXPECT_FALSE(gas->isPressed());
+  game_->setWindowInput(true);
+  pushMouse(centre(gas), true);
+  frames(1);
+  pushMouse(centre(gas), false);
+  frames(1);
+  EXPECT_EQ(counter->hits, before + 1);
 }
 
 }  // namespace

@@ -2,26 +2,22 @@
 // and its `screenshot` writes what the window shows.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "RunCommand.h"
 #include "WindowFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-};
+using RunResult = testsupport::CommandResult;
 
 class WindowedRunTest : public ::testing::Test {
  protected:
@@ -44,15 +40,7 @@ class WindowedRunTest : public ::testing::Test {
   RunResult run(const std::string& env, const std::string& args, bool withStderr = true) {
     const std::string cmd = "cd " + dir.string() + " && " + env + " " + OFFROAD_BINARY + " " + args +
                             (withStderr ? " 2>&1" : " 2>/dev/null");
-    RunResult r;
-    FILE* pipe = ::popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int raw = ::pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
+    return testsupport::runCommand(cmd);
   }
   std::string data(const std::string& name) { return " --data-dir " + (dir / name).string(); }
 
