@@ -144,6 +144,26 @@ class NullOutputTest : public enginetest::EngineFixture {
     for (int i = 0; i < frames; ++i) engine.frame(kDt);
     out->update();
   }
+  // The voices read right after an update, with how long the update and the reading took in
+  // real time: the mixer plays on meanwhile, so an offset may be ahead of the model by `late`.
+  struct Reading {
+    std::vector<OutputVoice> voices;
+    double late = 0;
+    OutputVoice only(const std::string& clip) const {
+      for (const auto& v : voices)
+        if (v.clip == clip) return v;
+      ADD_FAILURE() << "no voice of " << clip;
+      return {};
+    }
+  };
+  Reading stepAndRead(int frames = 1) {
+    for (int i = 0; i < frames; ++i) engine.frame(kDt);
+    const auto since = std::chrono::steady_clock::now();
+    out->update();
+    Reading r{out->outputVoices()};
+    r.late = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    return r;
+  }
   std::vector<OutputVoice> voicesOf(const std::string& clip) const {
     std::vector<OutputVoice> found;
     for (const auto& v : out->outputVoices())
@@ -220,16 +240,16 @@ TEST_F(NullOutputTest, AVoiceStartsWhereTheModelHasItAndLargeDriftIsCorrected) {
   enginetest::runSeconds(engine, 3.0, kDt);
   engineSound->play();
   enginetest::runSeconds(engine, 2.25, kDt);  // 2.25 s into a 1 s loop
-  out->update();
+  Reading r = stepAndRead(0);
   EXPECT_GT(music->playbackPosition(), 5.0);
-  EXPECT_NEAR(only("background music").offset, music->playbackPosition(), 0.04);
-  EXPECT_NEAR(only("engine loop").offset, engineSound->playbackPosition(), 0.04);
+  EXPECT_NEAR(r.only("background music").offset, music->playbackPosition() + r.late / 2, 0.04 + r.late / 2);
+  EXPECT_NEAR(r.only("engine loop").offset, engineSound->playbackPosition() + r.late / 2, 0.04 + r.late / 2);
   EXPECT_LT(engineSound->playbackPosition(), 0.5);  // wrapped
 
   // The model runs 5 s ahead of the real-time mixer: the source follows it.
   enginetest::runSeconds(engine, 5.0, kDt);
-  out->update();
-  EXPECT_NEAR(only("background music").offset, music->playbackPosition(), 0.04);
+  r = stepAndRead(0);
+  EXPECT_NEAR(r.only("background music").offset, music->playbackPosition() + r.late / 2, 0.04 + r.late / 2);
 
   // Drift below a quarter second is left alone, so the sound never stutters.
   const auto before = std::chrono::steady_clock::now();
@@ -260,13 +280,13 @@ TEST_F(NullOutputTest, TheGlobalPauseHoldsEveryVoiceAndTheyResumeWhereTheyWere) 
   EXPECT_DOUBLE_EQ(only("background music").offset, held.offset);
 
   engine.setAudioPaused(false);
-  step();
-  ASSERT_EQ(out->outputVoices().size(), 2u);
-  const OutputVoice resumed = only("background music");
+  const Reading r = stepAndRead();
+  ASSERT_EQ(r.voices.size(), 2u);
+  const OutputVoice resumed = r.only("background music");
   EXPECT_TRUE(resumed.playing);
-  EXPECT_NEAR(resumed.offset, held.offset, 0.05);
-  EXPECT_TRUE(only("door open").playing);
-  EXPECT_LT(only("door open").offset, 0.05);
+  EXPECT_NEAR(resumed.offset, held.offset + r.late / 2, 0.05 + r.late / 2);
+  EXPECT_TRUE(r.only("door open").playing);
+  EXPECT_LT(r.only("door open").offset, 0.05 + r.late);
 }
 
 TEST_F(NullOutputTest, PitchZeroHoldsStopEndsPlayRestartsAndGoneSourcesGoSilent) {
@@ -287,15 +307,15 @@ TEST_F(NullOutputTest, PitchZeroHoldsStopEndsPlayRestartsAndGoneSourcesGoSilent)
   out->update();
   EXPECT_GT(only("background music").offset, 0.9);
   music->play();
-  step();
-  EXPECT_LT(only("background music").offset, 0.1);
+  Reading r = stepAndRead();
+  EXPECT_LT(r.only("background music").offset, 0.1 + r.late);
   // Also where the mixer is ahead of the model by less than it corrects.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   step();
   ASSERT_GT(only("background music").offset, 0.15);
   music->play();
-  step();
-  EXPECT_LT(only("background music").offset, 0.1);
+  r = stepAndRead();
+  EXPECT_LT(r.only("background music").offset, 0.1 + r.late);
 
   music->stop();
   step();
