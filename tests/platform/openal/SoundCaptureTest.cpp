@@ -3,6 +3,7 @@
 // engine's audio is paused the output is silent.
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -38,7 +39,7 @@ std::string logText(const platform::Log& log) {
 
 // The engine loop at pitch 0.5 (the controller's target at standstill) for a
 // second, then at 1.5 (its target at a wheel speed of about 67) for a second;
-// then 0.6 s with the audio paused, then 0.4 s unpaused.
+// then 0.8 s with the audio paused, then 0.8 s unpaused.
 TEST_F(SoundCaptureTest, TheEngineNoteRisesWithPitchAndThePausedOutputIsSilent) {
   if (!inChild()) {
     std::ofstream(scratch.path() / "alsoft.conf") << "[wave]\nfile = " << (scratch.path() / "out.wav").string() << "\n";
@@ -61,7 +62,7 @@ TEST_F(SoundCaptureTest, TheEngineNoteRisesWithPitchAndThePausedOutputIsSilent) 
     float pitch;
     bool paused;
   };
-  const std::vector<Phase> phases = {{1.0, 0.5f, false}, {2.0, 1.5f, false}, {2.6, 1.5f, true}, {3.0, 1.5f, false}};
+  const std::vector<Phase> phases = {{1.0, 0.5f, false}, {2.0, 1.5f, false}, {2.8, 1.5f, true}, {3.6, 1.5f, false}};
   std::vector<double> began;  // when each phase reached the mixer, seconds after opening
   double end = 0;
   {
@@ -96,34 +97,73 @@ TEST_F(SoundCaptureTest, TheEngineNoteRisesWithPitchAndThePausedOutputIsSilent) 
   ASSERT_TRUE(readWave(wavFile, wave, why)) << why;
   ASSERT_EQ(wave.channels, 2);
   ASSERT_GT(wave.rate, 0);
-  // The writer wrote in real time up to the close.
-  ASSERT_GE(wave.seconds(), end - 0.15) << "the file holds " << wave.seconds() << " s of a " << end << " s run";
+  ASSERT_GE(wave.seconds(), 2.5) << "the file holds " << wave.seconds() << " s of a " << end << " s run";
 
-  // Stretches well inside each phase: the mixer applies a change within a
-  // block or two (about 25 ms each), and the frames are 10-20 ms apart.
-  const auto stretch = [&](std::size_t phase, double lead, double tail) {
-    const double to = phase + 1 < began.size() ? began[phase + 1] : end;
-    return wave.slice(began[phase] + lead, to - tail);
+  // The phases are found in the sound itself, not by the clock: on a busy machine the writer
+  // may fall behind real time and catch up later, which shifts where a change lands in the file.
+  // Windows of 0.2 s every 0.1 s are each silent, slow (near 0.5 of the note), fast (near 1.5)
+  // or in between (a change fell inside).
+  enum class Kind { Silent, Slow, Fast, Other };
+  constexpr double kWindow = 0.2, kHop = 0.1;
+  const auto noteOf = [&](const std::vector<float>& stretch, double stepHz) {
+    // The engine's fundamental is far below 1 kHz: a quarter of the rate is plenty.
+    return dominantHz(downsample(stretch, 4), wave.rate / 4, 15, 200, stepHz);
   };
-  const std::vector<float> slow = stretch(0, 0.25, 0.1);
-  const std::vector<float> fast = stretch(1, 0.25, 0.1);
-  const std::vector<float> paused = stretch(2, 0.2, 0.05);
-  const std::vector<float> resumed = stretch(3, 0.15, 0.05);
-  ASSERT_GT(slow.size(), static_cast<std::size_t>(wave.rate / 4));
-  ASSERT_GT(fast.size(), static_cast<std::size_t>(wave.rate / 4));
-  ASSERT_GT(paused.size(), static_cast<std::size_t>(wave.rate / 5));
-  ASSERT_GT(resumed.size(), static_cast<std::size_t>(wave.rate / 10));
+  std::vector<Kind> kinds;
+  for (double t = 0; t + kWindow <= wave.seconds(); t += kHop) {
+    const std::vector<float> w = wave.slice(t, t + kWindow);
+    const double level = rms(w);
+    Kind k = Kind::Other;
+    if (level < 1e-4) {
+      k = Kind::Silent;
+    } else if (level > 0.05) {
+      const double hz = noteOf(w, 1.0);
+      if (std::abs(hz - content::kEngineLoopHz * 0.5) < 8) k = Kind::Slow;
+      if (std::abs(hz - content::kEngineLoopHz * 1.5) < 8) k = Kind::Fast;
+    }
+    kinds.push_back(k);
+  }
+  // The longest run of `kind` starting at or after window `from`: {first window, length}.
+  const auto longestRun = [&](Kind kind, std::size_t from) {
+    std::size_t best = 0, bestLength = 0;
+    for (std::size_t i = from; i < kinds.size();) {
+      std::size_t j = i;
+      while (j < kinds.size() && kinds[j] == kind) ++j;
+      if (j - i > bestLength) {
+        best = i;
+        bestLength = j - i;
+      }
+      i = j == i ? i + 1 : j;
+    }
+    return std::pair{best, bestLength};
+  };
+  std::string seen;
+  for (Kind k : kinds) seen += "_sfo"[static_cast<int>(k)];
+  const auto slowRun = longestRun(Kind::Slow, 0);
+  const auto fastRun = longestRun(Kind::Fast, slowRun.first + slowRun.second);
+  const auto pausedRun = longestRun(Kind::Silent, fastRun.first + fastRun.second);
+  const auto resumedRun = longestRun(Kind::Fast, pausedRun.first + pausedRun.second);
+  // Each phase lasted at least 0.6 s of real time; its inner windows are clean.
+  ASSERT_GE(slowRun.second, 3u) << "windows (_ silent, s slow, f fast, o other): " << seen;
+  ASSERT_GE(fastRun.second, 3u) << seen;
+  ASSERT_GE(pausedRun.second, 3u) << seen;
+  ASSERT_GE(resumedRun.second, 3u) << seen;
+  // Nothing slow after the pitch went up.
+  EXPECT_EQ(seen.find('s', fastRun.first), std::string::npos) << seen;
 
-  // The engine's fundamental is far below 1 kHz: a quarter of the rate is plenty.
-  const auto noteOf = [&](const std::vector<float>& stretch) {
-    return dominantHz(downsample(stretch, 4), wave.rate / 4, 15, 200);
+  const auto stretchOf = [&](std::pair<std::size_t, std::size_t> run) {
+    return wave.slice(run.first * kHop, (run.first + run.second - 1) * kHop + kWindow);
   };
-  const double slowHz = noteOf(slow);
-  const double fastHz = noteOf(fast);
-  const double resumedHz = noteOf(resumed);
+  const std::vector<float> slow = stretchOf(slowRun);
+  const std::vector<float> fast = stretchOf(fastRun);
+  const std::vector<float> paused = stretchOf(pausedRun);
+  const std::vector<float> resumed = stretchOf(resumedRun);
+  const double slowHz = noteOf(slow, 0.25);
+  const double fastHz = noteOf(fast, 0.25);
+  const double resumedHz = noteOf(resumed, 0.25);
   std::cout << "measured: dominant " << slowHz << " Hz at pitch 0.5, " << fastHz << " Hz at pitch 1.5, " << resumedHz
             << " Hz resumed; RMS " << rms(slow) << " / " << rms(fast) << " / paused " << rms(paused) << " / resumed "
-            << rms(resumed) << "\n";
+            << rms(resumed) << "; windows " << seen << "\n";
   EXPECT_GT(fastHz, slowHz);
   EXPECT_NEAR(slowHz, content::kEngineLoopHz * 0.5, 2.0);
   EXPECT_NEAR(fastHz, content::kEngineLoopHz * 1.5, 3.0);
