@@ -71,12 +71,6 @@ bool Engine::hasScene(std::string_view name) const {
   return builders_.find(name) != builders_.end();
 }
 
-std::vector<std::string> Engine::sceneNames() const {
-  std::vector<std::string> names;
-  for (const auto& [n, b] : builders_) names.push_back(n);
-  return names;
-}
-
 std::string Engine::sceneName() const {
   return scene_ ? scene_->name() : std::string();
 }

@@ -95,7 +95,6 @@ class Engine {
   // --- scenes
   void registerScene(std::string name, SceneBuilder builder);
   bool hasScene(std::string_view name) const;
-  std::vector<std::string> sceneNames() const;
   // Takes effect at the end of the frame; the caller returns first.
   void loadScene(std::string_view name);
   // Loads at once; for start-up, outside a frame.

@@ -127,23 +127,6 @@ SceneObject* SceneObject::find(std::string_view path) const {
   return const_cast<SceneObject*>(cur);
 }
 
-int SceneObject::siblingIndex() const {
-  const auto& list = parent_ ? parent_->children_ : scene_->roots_;
-  for (std::size_t i = 0; i < list.size(); ++i)
-    if (list[i].get() == this) return static_cast<int>(i);
-  return -1;
-}
-
-void SceneObject::setSiblingIndex(int index) {
-  auto& list = parent_ ? parent_->children_ : scene_->roots_;
-  const int from = siblingIndex();
-  if (from < 0) return;
-  index = std::clamp(index, 0, static_cast<int>(list.size()) - 1);
-  auto self = std::move(list[from]);
-  list.erase(list.begin() + from);
-  list.insert(list.begin() + index, std::move(self));
-}
-
 Vec3 SceneObject::localEulerAngles() const {
   return eulerFromQuat(localRotation_);
 }

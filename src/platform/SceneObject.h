@@ -49,8 +49,6 @@ class SceneObject : public Trackable {
   void setParent(SceneObject* parent, bool keepWorld = true);
   // A descendant by a path of names ("Panel/OkBtn"), including inactive ones.
   SceneObject* find(std::string_view path) const;
-  int siblingIndex() const;
-  void setSiblingIndex(int index);
   Scene& scene() const { return *scene_; }
   Engine& engine() const;
 

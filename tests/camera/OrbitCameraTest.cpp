@@ -38,6 +38,29 @@ Vec3 orbitPosition(float yaw, float pitch, float distance) {
   return -distance * Vec3(std::sin(y) * std::cos(p), -std::sin(p), std::cos(y) * std::cos(p));
 }
 
+// An engine of its own with a target at the origin and an orbit camera
+// `startDistance` m behind it, set up by `configure` before the scene starts:
+// for the cases that each need a camera that has never run.
+struct FreshOrbit {
+  platform::Log log;
+  platform::SettingsStore store{"", log};
+  platform::Engine engine{log, store};
+  JSOrbitCamera* orbit = nullptr;
+
+  template <typename Configure>
+  bool build(float startDistance, Configure configure) {
+    engine.registerScene("t", [&](platform::Scene& s) {
+      SceneObject& target = s.create("Target");
+      SceneObject& cam = s.create("Cam");
+      cam.setPosition({0, 0, -startDistance});
+      orbit = &cam.add<JSOrbitCamera>();
+      orbit->target = &target;
+      configure(*orbit);
+    });
+    return engine.loadSceneNow("t");
+  }
+};
+
 // A 1000 x 1000 screen: the default central area is [350, 650) on both axes.
 // The target sits at the origin, the camera 10 m behind it.
 class OrbitCameraTest : public ::testing::Test {
@@ -120,22 +143,11 @@ TEST_F(OrbitCameraTest, StartUpMeasuresTheDistanceUnclampedAndSwingsToTheGoals) 
   expectNear(cam->position(), orbitPosition(0, 45, 30), 0.01f, "heading 0, tilt 45, 30 m");
 
   // A distance set in the scene is kept.
-  platform::Log l;
-  platform::SettingsStore st{"", l};
-  platform::Engine e{l, st};
-  JSOrbitCamera* o = nullptr;
-  e.registerScene("t", [&](platform::Scene& s) {
-    SceneObject& t = s.create("Target");
-    SceneObject& c = s.create("Cam");
-    c.setPosition({0, 0, -30});
-    o = &c.add<JSOrbitCamera>();
-    o->target = &t;
-    o->distance = 7;
-  });
-  ASSERT_TRUE(e.loadSceneNow("t"));
-  for (int i = 0; i < 64; ++i) e.frame(kDt);
-  EXPECT_EQ(o->distance, 7);
-  expectNear(o->object().position(), orbitPosition(0, 45, 7), 0.01f, "scene distance");
+  FreshOrbit f;
+  ASSERT_TRUE(f.build(30, [](JSOrbitCamera& o) { o.distance = 7; }));
+  for (int i = 0; i < 64; ++i) f.engine.frame(kDt);
+  EXPECT_EQ(f.orbit->distance, 7);
+  expectNear(f.orbit->object().position(), orbitPosition(0, 45, 7), 0.01f, "scene distance");
 }
 
 TEST_F(OrbitCameraTest, PointerTurnsTheCameraOnlyInsideTheCentralArea) {
@@ -260,28 +272,17 @@ TEST_F(OrbitCameraTest, ZoomLimitsAndZeroTime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::Log l;
-    platform::SettingsStore st{"", l};
-    platform::Engine e{l, st};
-    JSOrbitCamera* o = nullptr;
-    e.registerScene("t", [&](platform::Scene& s) {
-      SceneObject& t = s.create("Target");
-      SceneObject& cam = s.create("Cam");
-      cam.setPosition({0, 0, -c.startDistance});
-      o = &cam.add<JSOrbitCamera>();
-      o->target = &t;
-      o->zoomTime = c.zoomTime;
-    });
-    ASSERT_TRUE(e.loadSceneNow("t"));
-    e.frame(kDt);
-    EXPECT_EQ(o->distance, c.startDistance);
-    e.input().postWheel(c.wheel);
-    e.frame(kDt);
+    FreshOrbit f;
+    ASSERT_TRUE(f.build(c.startDistance, [&](JSOrbitCamera& o) { o.zoomTime = c.zoomTime; }));
+    f.engine.frame(kDt);
+    EXPECT_EQ(f.orbit->distance, c.startDistance);
+    f.engine.input().postWheel(c.wheel);
+    f.engine.frame(kDt);
     if (c.zoomTime > 0) {
-      EXPECT_EQ(o->distance, c.startDistance);
-      for (int i = 0; i < 16; ++i) e.frame(kDt);
+      EXPECT_EQ(f.orbit->distance, c.startDistance);
+      for (int i = 0; i < 16; ++i) f.engine.frame(kDt);
     }
-    EXPECT_EQ(o->distance, c.goal);
+    EXPECT_EQ(f.orbit->distance, c.goal);
   }
 }
 

@@ -17,10 +17,6 @@ using platform::Vec3;
 
 constexpr float kDt = 1.0f / 64;
 
-void frames(platform::Engine& engine, int n) {
-  for (int i = 0; i < n; ++i) engine.frame(kDt);
-}
-
 // Heading of a rotation about +y, degrees.
 float headingOf(const Quat& q) {
   const Vec3 f = q * platform::kForward;
@@ -40,7 +36,7 @@ class AnimatorTest : public EngineFixture {
       animator->addRotation("IsOpen", Quat(1, 0, 0, 0), platform::quatFromEuler({0, 80, 0}), 0.5f);
       animator->addTranslation("WindowDown", {0, 1, 0}, {0, 0.75f, 0}, 0.25f, window);
     });
-    frames(engine, 1);
+    runFrames(engine, 1, kDt);
   }
   SceneObject* door = nullptr;
   SceneObject* window = nullptr;
@@ -52,25 +48,25 @@ TEST_F(AnimatorTest, ABoolOpensOverTheDurationAndClosesTheSameWay) {
   EXPECT_FALSE(animator->getBool("Unknown"));
   animator->setBool("IsOpen", true);
   EXPECT_EQ(animator->state(animator->motions()[0]), Animator::State::Opening);
-  frames(engine, 16);
+  runFrames(engine, 16, kDt);
   EXPECT_NEAR(headingOf(door->localRotation()), 40, 1e-3f);
   EXPECT_EQ(window->localPosition(), Vec3(0, 1, 0));  // its own parameter never set
-  frames(engine, 16);
+  runFrames(engine, 16, kDt);
   EXPECT_NEAR(headingOf(door->localRotation()), 80, 1e-3f);
   EXPECT_EQ(animator->state(animator->motions()[0]), Animator::State::Open);
-  frames(engine, 10);
+  runFrames(engine, 10, kDt);
   EXPECT_NEAR(headingOf(door->localRotation()), 80, 1e-3f);  // stays open
   animator->setBool("IsOpen", false);
-  frames(engine, 8);
+  runFrames(engine, 8, kDt);
   EXPECT_NEAR(headingOf(door->localRotation()), 60, 1e-3f);
-  frames(engine, 24);
+  runFrames(engine, 24, kDt);
   EXPECT_NEAR(headingOf(door->localRotation()), 0, 1e-3f);
   EXPECT_EQ(animator->state(animator->motions()[0]), Animator::State::Closed);
 }
 
 TEST_F(AnimatorTest, FlippingMidMotionTurnsRoundWithoutAJump) {
   animator->setBool("IsOpen", true);
-  frames(engine, 12);  // 30 degrees
+  runFrames(engine, 12, kDt);  // 30 degrees
   animator->setBool("IsOpen", false);
   float last = headingOf(door->localRotation());
   EXPECT_NEAR(last, 30, 1e-3f);
@@ -86,26 +82,26 @@ TEST_F(AnimatorTest, FlippingMidMotionTurnsRoundWithoutAJump) {
 TEST_F(AnimatorTest, ADisabledAnimatorHoldsThePoseAndFollowsItsParametersWhenBack) {
   animator->setBool("IsOpen", true);
   animator->setBool("WindowDown", true);
-  frames(engine, 8);
+  runFrames(engine, 8, kDt);
   animator->setEnabled(false);
   const Quat held = door->localRotation();
   const Vec3 heldWindow = window->localPosition();
   EXPECT_NEAR(heldWindow.y, 0.875f, 1e-5f);
   animator->setBool("IsOpen", false);
-  frames(engine, 40);
+  runFrames(engine, 40, kDt);
   EXPECT_EQ(door->localRotation(), held);
   EXPECT_EQ(window->localPosition(), heldWindow);
   animator->setEnabled(true);
-  frames(engine, 1);  // its start, then one step back towards closed
+  runFrames(engine, 1, kDt);  // its start, then one step back towards closed
   EXPECT_NEAR(headingOf(door->localRotation()), 20 - 2.5f, 1e-3f);
-  frames(engine, 8);
+  runFrames(engine, 8, kDt);
   EXPECT_NEAR(window->localPosition().y, 0.75f, 1e-5f);
 }
 
 TEST_F(AnimatorTest, AMotionWithoutDurationJumps) {
   animator->motions()[0].duration = 0;
   animator->setBool("IsOpen", true);
-  frames(engine, 1);
+  runFrames(engine, 1, kDt);
   EXPECT_NEAR(headingOf(door->localRotation()), 80, 1e-3f);
 }
 

@@ -26,6 +26,11 @@ namespace enginetest {
 
 using Trace = std::vector<std::string>;
 
+// Runs `n` frames of `dt` unscaled seconds.
+inline void runFrames(platform::Engine& engine, int n, float dt = 1.0f / 60) {
+  for (int i = 0; i < n; ++i) engine.frame(dt);
+}
+
 // Runs whole frames of `dt` unscaled seconds until `seconds` have passed.
 inline void runSeconds(platform::Engine& engine, double seconds, float dt = 1.0f / 60) {
   const long frames = std::lround(seconds / dt);

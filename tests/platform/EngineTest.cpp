@@ -59,6 +59,18 @@ class TraceInputPhase : public platform::InputPhaseHandler {
   Engine& engine_;
 };
 
+// The three tracing backends, installed into the engine for as long as they live.
+struct TracedBackends {
+  TracedBackends(Trace& trace, Engine& engine) : physics(trace), renderer(trace), inputPhase(trace, engine) {
+    engine.setPhysics(&physics);
+    engine.setRenderer(&renderer);
+    engine.setInputPhaseHandler(&inputPhase);
+  }
+  TracePhysics physics;
+  TraceRenderer renderer;
+  TraceInputPhase inputPhase;
+};
+
 Routine noteNextFrame(Recorder& r) {
   r.note("next.begin");
   co_await platform::nextFrame();
@@ -228,12 +240,7 @@ TEST_F(LifecycleTest, OffBeforeItsFirstFrameStartsOnlyWhenBackOn) {
 // ---------------------------------------------------------------- frame order
 
 TEST_F(EngineFixture, FrameRunsItsPhasesInOrderAndLoadsTheRequestedSceneLast) {
-  TracePhysics physics(trace);
-  TraceRenderer renderer(trace);
-  TraceInputPhase inputPhase(trace, engine);
-  engine.setPhysics(&physics);
-  engine.setRenderer(&renderer);
-  engine.setInputPhaseHandler(&inputPhase);
+  TracedBackends backends(trace, engine);
   engine.registerScene("Second", [&](Scene& s) { record(s.create("S"), "S"); });
   loadNow("First", [&](Scene& s) {
     SceneObject& main = s.create("Main");
@@ -577,12 +584,7 @@ TEST_F(FailureTest, ThrowingHooksAreLoggedAndNeverEscapeTheFrame) {
 }
 
 TEST_F(FailureTest, ThrowingBackendsAndBuildersAreLoggedAndTheFrameGoesOn) {
-  TracePhysics physics(trace);
-  TraceRenderer renderer(trace);
-  TraceInputPhase inputPhase(trace, engine);
-  engine.setPhysics(&physics);
-  engine.setRenderer(&renderer);
-  engine.setInputPhaseHandler(&inputPhase);
+  TracedBackends backends(trace, engine);
   engine.registerScene("Broken", [](Scene& s) {
     s.create("Half");
     throw 42;
@@ -597,9 +599,9 @@ TEST_F(FailureTest, ThrowingBackendsAndBuildersAreLoggedAndTheFrameGoesOn) {
     r->on("onUpdate", [](Recorder& self) { self.note(self.time().inFixedStep ? "in fixed step" : "in update"); });
     r->startRoutine(noteEndOfFrames(*r));
   });
-  physics.contactTarget = r;
-  renderer.fail = true;
-  inputPhase.fail = true;
+  backends.physics.contactTarget = r;
+  backends.renderer.fail = true;
+  backends.inputPhase.fail = true;
   trace.clear();
   EXPECT_NO_THROW(engine.frame(0.02f));
   EXPECT_EQ(trace, (Trace{"input", "R.onStart", "R.onFixedStep", "physics.step", "physics.contacts", "R.onTriggerBegin",

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "PanelWiring.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -49,15 +50,7 @@ class DrivingInputTest : public ::testing::Test {
         buttons.push_back(&b.add<JSCustomButton>());
       }
       controller = &s.create("Input").add<JSInputController>();
-      controller->accelerateButton = buttons[0];
-      controller->revButton = buttons[1];
-      controller->leftButton = buttons[2];
-      controller->rightButton = buttons[3];
-      controller->brakeButton = buttons[4];
-      controller->headLightsButton = buttons[5];
-      controller->sirenButton = buttons[6];
-      controller->signalLightsButton = buttons[7];
-      controller->extraLightsButton = buttons[8];
+      vehicletest::wirePanel(*controller, buttons);
     });
     ASSERT_TRUE(engine.loadSceneNow("t"));
   }
@@ -158,10 +151,7 @@ TEST_F(DrivingInputTest, KeysAndButtonsMerge) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     JSInputController& in = engine.scene()->roots()[1]->add<JSInputController>();  // fresh: steering at 0
-    in.accelerateButton = buttons[0];
-    in.revButton = buttons[1];
-    in.leftButton = buttons[2];
-    in.rightButton = buttons[3];
+    vehicletest::wirePanel(in, buttons);
     for (Key k : c.keys) engine.input().postKey(k, true);
     for (int b : c.pressed) buttons[b]->isButtonPressed = true;
     frame();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PanelWiring.h"
 #include "platform/AudioSource.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
@@ -60,15 +61,7 @@ class VehicleLightsTest : public ::testing::Test {
       SceneObject& p = s.create("Panel");
       for (int i = 0; i < 9; ++i) buttons.push_back(&p.createChild("Btn" + std::to_string(i)).add<JSCustomButton>());
       panel = &p.add<JSInputController>();
-      panel->accelerateButton = buttons[0];
-      panel->revButton = buttons[1];
-      panel->leftButton = buttons[2];
-      panel->rightButton = buttons[3];
-      panel->brakeButton = buttons[4];
-      panel->headLightsButton = buttons[5];
-      panel->sirenButton = buttons[6];
-      panel->signalLightsButton = buttons[7];
-      panel->extraLightsButton = buttons[8];
+      vehicletest::wirePanel(*panel, buttons);
     });
     ASSERT_TRUE(engine.loadSceneNow("extra"));
   }

@@ -76,12 +76,6 @@ float hash01(int x, int y) {
 
 }  // namespace
 
-float MeshData::boundingRadius() const {
-  float r = 0;
-  for (const auto& v : vertices) r = std::max(r, glm::length(v.position));
-  return r;
-}
-
 MeshData buildBox(Vec3 e) {
   Builder b;
   if (!positive(e.x) || !positive(e.y) || !positive(e.z)) return b.finish();

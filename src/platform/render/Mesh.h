@@ -23,8 +23,6 @@ struct MeshData {
   Vec3 boundsMax{0};
 
   bool empty() const { return indices.empty(); }
-  // The radius of a sphere around the local origin that holds every vertex.
-  float boundingRadius() const;
 };
 
 // The mesh of a kind with the dimensions MeshRenderer documents. A terrain

@@ -478,6 +478,20 @@ GLint GlRenderer::uniform(Program& p, const char* name) {
   return it->second;
 }
 
+void GlRenderer::makeInstanceArray(GLuint& vao, GLuint& vbo, GLuint vec4s) {
+  gl_.glGenVertexArrays(1, &vao);
+  gl_.glGenBuffers(1, &vbo);
+  gl_.glBindVertexArray(vao);
+  gl_.glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  const auto stride = static_cast<GLsizei>(vec4s * 4 * sizeof(float));
+  for (GLuint i = 0; i < vec4s; ++i) {
+    gl_.glEnableVertexAttribArray(i);
+    gl_.glVertexAttribPointer(i, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(i * 4 * sizeof(float))));
+    gl_.glVertexAttribDivisor(i, 1);
+  }
+}
+
 bool GlRenderer::init(const RendererOptions& options, std::string& why) {
   options_ = options;
   static const char* const kVariants[4] = {
@@ -497,28 +511,10 @@ bool GlRenderer::init(const RendererOptions& options, std::string& why) {
   gl_.glGenVertexArrays(1, &emptyVao_);
   gl_.glGenBuffers(1, &instanceVbo_);
 
-  // Halos: one centre and colour per instance.
-  gl_.glGenVertexArrays(1, &glowVao_);
-  gl_.glGenBuffers(1, &glowVbo_);
-  gl_.glBindVertexArray(glowVao_);
-  gl_.glBindBuffer(GL_ARRAY_BUFFER, glowVbo_);
-  for (GLuint i = 0; i < 2; ++i) {
-    gl_.glEnableVertexAttribArray(i);
-    gl_.glVertexAttribPointer(i, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
-                              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(i * 4 * sizeof(float))));
-    gl_.glVertexAttribDivisor(i, 1);
-  }
-  // Particles: centre and size, velocity, colour per instance.
-  gl_.glGenVertexArrays(1, &particleVao_);
-  gl_.glGenBuffers(1, &particleVbo_);
-  gl_.glBindVertexArray(particleVao_);
-  gl_.glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
-  for (GLuint i = 0; i < 3; ++i) {
-    gl_.glEnableVertexAttribArray(i);
-    gl_.glVertexAttribPointer(i, 4, GL_FLOAT, GL_FALSE, 12 * sizeof(float),
-                              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(i * 4 * sizeof(float))));
-    gl_.glVertexAttribDivisor(i, 1);
-  }
+  // Halos: one centre and colour per instance. Particles: centre and size,
+  // velocity, colour per instance.
+  makeInstanceArray(glowVao_, glowVbo_, 2);
+  makeInstanceArray(particleVao_, particleVbo_, 3);
   // UI: a stream of quads.
   gl_.glGenVertexArrays(1, &uiVao_);
   gl_.glGenBuffers(1, &uiVbo_);

@@ -106,6 +106,8 @@ class GlRenderer : public FrameRenderer {
   };
 
   bool buildProgram(Program& p, const char* vertex, const char* fragment, std::string& why, const char* defines = "");
+  // A vertex array whose attributes 0 … vec4s-1 are vec4s per instance, packed in one buffer.
+  void makeInstanceArray(GLuint& vao, GLuint& vbo, GLuint vec4s);
   GLint uniform(Program& p, const char* name);
   bool ensureTargets(int width, int height);
   void releaseTargets();

@@ -156,6 +156,100 @@ TEST_F(PhysicsFixture, CenterOfMassIsSetInBodyCoordinatesWithoutMovingTheObject)
   EXPECT_LT(drop(1.5f), 1.5f);
 }
 
+// A 2 kg unit cube floating without gravity: each push changes its motion by
+// exactly what Newton says, at the point where it acts.
+TEST_F(PhysicsFixture, ForcesImpulsesAndInertiaMoveABodyAsNewtonSays) {
+  auto& o = box("Cube", Vec3(0, 5, 0), Vec3(1), 2);
+  auto& body = *o.get<RigidBody>();
+  body.setUseGravity(false);
+  body.setSleepingAllowed(false);
+  body.setDamping(0, 0);
+  frames(1);
+  ASSERT_TRUE(body.inWorld());
+  const float inertia = 2.0f * (1 + 1) / 12;  // a cube's principal moment, kg·m²
+  EXPECT_NEAR(body.inertiaTensor().x, inertia, 1e-4f);
+
+  const auto expectVec = [](const Vec3& got, const Vec3& want, const char* what) {
+    EXPECT_NEAR(glm::distance(got, want), 0, 1e-3f) << what << ": (" << got.x << ", " << got.y << ", " << got.z << ")";
+  };
+  body.addImpulse(Vec3(4, 0, 0));
+  expectVec(body.linearVelocity(), Vec3(2, 0, 0), "an impulse changes the velocity at once by j/m");
+  body.setLinearVelocity(Vec3(0));
+  body.addForce(Vec3(0, 0, 10));
+  expectVec(body.linearVelocity(), Vec3(0), "a force waits for the step");
+  frames(1);
+  expectVec(body.linearVelocity(), Vec3(0, 0, 10 / 2.0f * 0.02f), "F/m over one 0.02 s step");
+  frames(1);
+  expectVec(body.linearVelocity(), Vec3(0, 0, 0.1f), "and only that step");
+
+  body.setLinearVelocity(Vec3(0));
+  body.addTorque(Vec3(0, 3, 0));
+  frames(1);
+  expectVec(body.angularVelocity(), Vec3(0, 3 / inertia * 0.02f, 0), "torque over the moment of inertia");
+
+  // Off the centre an impulse also spins: ω = I⁻¹ (r × j).
+  body.setAngularVelocity(Vec3(0));
+  const Vec3 com = body.worldCenterOfMass();
+  body.addImpulseAtPosition(Vec3(0, 0, 1), com + Vec3(0.5f, 0, 0));
+  expectVec(body.linearVelocity(), Vec3(0, 0, 0.5f), "the centre moves by j/m");
+  expectVec(body.angularVelocity(), Vec3(0, -0.5f / inertia, 0), "and the body turns");
+  const Vec3 rim = com + Vec3(0.5f, 0, 0);
+  expectVec(body.velocityAt(rim), Vec3(0, 0, 0.5f) + glm::cross(body.angularVelocity(), Vec3(0.5f, 0, 0)),
+            "a point on the body moves with v + ω × r");
+
+  // A force off the centre turns it the same way over a step.
+  body.setLinearVelocity(Vec3(0));
+  body.setAngularVelocity(Vec3(0));
+  body.addForceAtPosition(Vec3(0, 0, 50), body.worldCenterOfMass() + Vec3(0.5f, 0, 0));
+  frames(1);
+  EXPECT_NEAR(body.angularVelocity().y, -0.5f * 50 / inertia * 0.02f, 0.02f);
+
+  // A moment of inertia set by hand, and back to the colliders' own.
+  body.setAngularVelocity(Vec3(0));
+  body.setInertiaTensor(Vec3(10));
+  frames(1);
+  body.addTorque(Vec3(0, 5, 0));
+  frames(1);
+  EXPECT_NEAR(body.angularVelocity().y, 5 / 10.0f * 0.02f, 1e-4f);
+  body.resetInertiaTensor();
+  frames(1);
+  EXPECT_NEAR(body.inertiaTensor().y, inertia, 1e-4f);
+}
+
+TEST_F(PhysicsFixture, KinematicBodiesIgnorePushesAndSleepHoldsABodyUntilWoken) {
+  auto& k = box("Kinematic", Vec3(0, 5, 0));
+  auto& kinematic = *k.get<RigidBody>();
+  kinematic.setKinematic(true);
+  auto& o = box("Cube", Vec3(10, 5, 0));
+  auto& body = *o.get<RigidBody>();
+  body.setUseGravity(false);
+  frames(1);
+  kinematic.addImpulse(Vec3(5, 0, 0));
+  kinematic.addForce(Vec3(5, 0, 0));
+  kinematic.addTorque(Vec3(5, 0, 0));
+  frames(5);
+  EXPECT_NEAR(glm::distance(k.position(), Vec3(0, 5, 0)), 0, 1e-5f);
+
+  body.setLinearVelocity(Vec3(1, 0, 0));
+  body.sleep();
+  EXPECT_TRUE(body.isSleeping());
+  EXPECT_EQ(body.linearVelocity(), Vec3(0));
+  const Vec3 at = o.position();
+  frames(10);
+  EXPECT_EQ(o.position(), at) << "asleep, nothing moves it";
+  body.wakeUp();
+  EXPECT_FALSE(body.isSleeping());
+  body.addImpulse(Vec3(1, 0, 0));
+  frames(10);
+  EXPECT_GT(o.position().x, at.x + 0.1f);
+
+  // A body that may not sleep refuses to.
+  body.setSleepingAllowed(false);
+  frames(1);
+  body.sleep();
+  EXPECT_FALSE(body.isSleeping());
+}
+
 TEST_F(PhysicsFixture, ContinuousCollisionStopsAFastBodyAtAThinWall) {
   auto& wall = scene().create("Wall");
   wall.setPosition(Vec3(0, 0, 10));
