@@ -17,12 +17,6 @@ using platform::Vec3;
 
 constexpr float kDt = 1.0f / 64;
 
-// Heading of a rotation about +y, degrees.
-float headingOf(const Quat& q) {
-  const Vec3 f = q * platform::kForward;
-  return glm::degrees(std::atan2(f.x, f.z));
-}
-
 // A door on a hinge that opens by 80 degrees in 0.5 s, and a window on it
 // that slides down by 0.25 m in 0.25 s with its own parameter.
 class AnimatorTest : public EngineFixture {

@@ -18,6 +18,7 @@
 #include "platform/Engine.h"
 #include "platform/Events.h"
 #include "platform/Log.h"
+#include "platform/Math.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 #include "platform/SettingsStore.h"
@@ -25,6 +26,12 @@
 namespace enginetest {
 
 using Trace = std::vector<std::string>;
+
+// Heading of a rotation about +y, degrees in (-180, 180].
+inline float headingOf(const platform::Quat& q) {
+  const platform::Vec3 f = q * platform::kForward;
+  return glm::degrees(std::atan2(f.x, f.z));
+}
 
 // Runs `n` frames of `dt` unscaled seconds.
 inline void runFrames(platform::Engine& engine, int n, float dt = 1.0f / 60) {

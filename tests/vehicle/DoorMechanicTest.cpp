@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "../platform/EngineFixture.h"
 #include "platform/AudioSource.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
@@ -20,18 +21,13 @@
 
 namespace {
 
+using enginetest::headingOf;
 using platform::Key;
 using platform::Quat;
 using platform::SceneObject;
 using platform::Vec3;
 
 constexpr float kDt = 1.0f / 64;
-
-// Heading about +y, degrees in (-180, 180].
-float headingOf(const Quat& q) {
-  const Vec3 f = q * platform::kForward;
-  return glm::degrees(std::atan2(f.x, f.z));
-}
 
 ::testing::AssertionResult sameTurn(const Quat& a, const Quat& b, float eps = 1e-4f) {
   for (const Vec3& axis : {platform::kRight, platform::kUp, platform::kForward})

@@ -1024,8 +1024,6 @@ void GlRenderer::drawGlows() {
                 {center.x, center.y, center.z, radius, m.emissiveColor.r, m.emissiveColor.g, m.emissiveColor.b, 1.0f});
   }
   if (data.empty()) return;
-  gl_.glBindBuffer(GL_ARRAY_BUFFER, glowVbo_);
-  gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
   gl_.glUseProgram(glowProgram_.id);
   gl_.glUniformMatrix4fv(uniform(glowProgram_, "uViewProjection"), 1, GL_FALSE, &viewProjection_[0][0]);
   const Mat4 cameraToWorld = glm::inverse(view_.view);
@@ -1034,16 +1032,7 @@ void GlRenderer::drawGlows() {
   gl_.glUniform3f(uniform(glowProgram_, "uCameraUp"), up.x, up.y, up.z);
   gl_.glUniform3f(uniform(glowProgram_, "uCameraPosition"), view_.cameraPosition.x, view_.cameraPosition.y,
                   view_.cameraPosition.z);
-  gl_.glEnable(GL_DEPTH_TEST);
-  gl_.glDepthMask(GL_FALSE);
-  gl_.glEnable(GL_BLEND);
-  gl_.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
-  gl_.glBindVertexArray(glowVao_);
-  gl_.glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(data.size() / 8));
-  countDraw();
-  gl_.glDepthMask(GL_TRUE);
-  gl_.glDisable(GL_BLEND);
-  gl_.glBindVertexArray(0);
+  drawBlendedQuads(glowVao_, glowVbo_, data, 8, GL_ONE, GL_ONE);  // additive: halos add light
 }
 
 void GlRenderer::drawParticles() {
@@ -1057,8 +1046,6 @@ void GlRenderer::drawParticles() {
   if (data.empty()) return;
   stats_.particles = static_cast<int>(data.size() / 12);
   const RenderSettings& settings = engine_.renderSettings();
-  gl_.glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
-  gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
   gl_.glUseProgram(particleProgram_.id);
   gl_.glUniformMatrix4fv(uniform(particleProgram_, "uViewProjection"), 1, GL_FALSE, &viewProjection_[0][0]);
   const Mat4 cameraToWorld = glm::inverse(view_.view);
@@ -1070,12 +1057,21 @@ void GlRenderer::drawParticles() {
   const Vec3 fog = settings.effectiveFogColor();
   gl_.glUniform3f(uniform(particleProgram_, "uFogColor"), fog.x, fog.y, fog.z);
   gl_.glUniform1f(uniform(particleProgram_, "uFogDensity"), settings.effectiveFogDensity());
+  drawBlendedQuads(particleVao_, particleVbo_, data, 12, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void GlRenderer::drawBlendedQuads(GLuint vao, GLuint vbo, const std::vector<float>& instances, int floatsPerInstance,
+                                  GLenum sourceFactor, GLenum destinationFactor) {
+  gl_.glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), instances.data(),
+                   GL_STREAM_DRAW);
+  // Tested against the scene's depth, written into none of it; the frame's alpha stays as it is.
   gl_.glEnable(GL_DEPTH_TEST);
   gl_.glDepthMask(GL_FALSE);
   gl_.glEnable(GL_BLEND);
-  gl_.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-  gl_.glBindVertexArray(particleVao_);
-  gl_.glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(data.size() / 12));
+  gl_.glBlendFuncSeparate(sourceFactor, destinationFactor, GL_ZERO, GL_ONE);
+  gl_.glBindVertexArray(vao);
+  gl_.glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(instances.size()) / floatsPerInstance);
   countDraw();
   gl_.glDepthMask(GL_TRUE);
   gl_.glDisable(GL_BLEND);

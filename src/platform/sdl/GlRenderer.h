@@ -108,6 +108,10 @@ class GlRenderer : public FrameRenderer {
   bool buildProgram(Program& p, const char* vertex, const char* fragment, std::string& why, const char* defines = "");
   // A vertex array whose attributes 0 … vec4s-1 are vec4s per instance, packed in one buffer.
   void makeInstanceArray(GLuint& vao, GLuint& vbo, GLuint vec4s);
+  // Uploads `instances` into `vbo` and draws one camera-facing quad per instance of
+  // `floatsPerInstance` floats, blended with the given factors.
+  void drawBlendedQuads(GLuint vao, GLuint vbo, const std::vector<float>& instances, int floatsPerInstance,
+                        GLenum sourceFactor, GLenum destinationFactor);
   GLint uniform(Program& p, const char* name);
   bool ensureTargets(int width, int height);
   void releaseTargets();
