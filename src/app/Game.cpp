@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "content/Content.h"
-#include "platform/ColliderPointer.h"
+#include "platform/physics/ColliderPointer.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"

@@ -17,7 +17,7 @@
 #include "platform/Routine.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
-#include "platform/render/RenderSettings.h"
+#include "platform/RenderSettings.h"
 
 namespace platform {
 

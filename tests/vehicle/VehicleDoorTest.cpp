@@ -10,7 +10,7 @@
 #include "platform/Animator.h"
 #include "platform/AudioSource.h"
 #include "platform/Camera.h"
-#include "platform/ColliderPointer.h"
+#include "platform/physics/ColliderPointer.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Log.h"

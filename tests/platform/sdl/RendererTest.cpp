@@ -11,7 +11,7 @@
 #include "platform/Light.h"
 #include "platform/ParticleSystem.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/render/RenderSettings.h"
+#include "platform/RenderSettings.h"
 #include "screens/LoadingBarManager.h"
 
 namespace {

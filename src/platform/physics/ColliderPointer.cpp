@@ -1,4 +1,4 @@
-#include "platform/ColliderPointer.h"
+#include "platform/physics/ColliderPointer.h"
 
 #include <vector>
 

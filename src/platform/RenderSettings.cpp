@@ -1,4 +1,4 @@
-#include "platform/render/RenderSettings.h"
+#include "platform/RenderSettings.h"
 
 #include <cmath>
 

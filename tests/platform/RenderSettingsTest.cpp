@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/render/RenderSettings.h"
+#include "platform/RenderSettings.h"
 
 namespace {
 
