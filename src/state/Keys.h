@@ -1,25 +1,39 @@
 #pragma once
 
 // The names the game shares with the settings store and the scene content.
-// Keys are exact, including their case.
+// They are part of the game's stored data and scenes, not a code style: keep
+// them exactly, case and all ("JName" with a capital N, "Jlink" with a small l).
 namespace keys {
 
-// integers
+// Integers. An absent key reads 0, so a fresh installation is a store in which
+// every key holds 0 (or the empty string).
+// The level to play, 1-based; also the progress, since a win advances it (0 ... 36).
 inline constexpr const char* LevelNumber = "LevelNumber";
+// How many level buttons are open: buttons 1 ... LockNumber can be chosen (0 ... 36).
 inline constexpr const char* LockNumber = "LockNumber";
+// The coin balance (0 and up).
 inline constexpr const char* coins = "coins";
+// Index of the selected vehicle in the garage's, the level's and the chase camera's lists (0 ... 4).
 inline constexpr const char* player = "player";
+// 1 once vehicle 2, 3, 4 or 5 (index 1 ... 4) is bought; vehicle 1 is always owned and has no key.
 inline constexpr const char* quad2 = "quad2";
 inline constexpr const char* quad3 = "quad3";
 inline constexpr const char* quad4 = "quad4";
 inline constexpr const char* quad5 = "quad5";
+// The chosen driving-control scheme (0 ... 3).
 inline constexpr const char* controlN = "controlN";
+// 1 = all game sound muted (the audio pause); 0 = sound on. The opposite sense of Music.
 inline constexpr const char* Sound = "Sound";
+// 1 = background music on; 0 = off.
 inline constexpr const char* Music = "Music";
+// 1 once a level's first-run instruction panels have been shown.
 inline constexpr const char* gameplaystart = "gameplaystart";
+// The main menu's first-run guidance: 0 first visit to come, 1 after it, 2 after the second (final).
 inline constexpr const char* onlyone = "onlyone";
 
-// strings: "JName0" ... "JName31", "Jlink0" ... "Jlink31"
+// Strings. "JName0" ... "JName31": display name of cross-promotion entry i;
+// "Jlink0" ... "Jlink31": the store link its button opens. All 64 are written
+// after each good download of the promotion record.
 inline constexpr const char* JNamePrefix = "JName";
 inline constexpr const char* JlinkPrefix = "Jlink";
 inline constexpr int promoEntries = 32;
