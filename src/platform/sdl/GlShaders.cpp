@@ -1,0 +1,453 @@
+#include "platform/sdl/GlShaders.h"
+
+#include <initializer_list>
+
+namespace platform {
+
+namespace {
+
+// Written to the common subset of GLSL 3.30 and GLSL ES 3.00; only the first
+// line differs.
+
+constexpr const char* kDesktopHeader = "#version 330 core\n";
+constexpr const char* kEsHeader = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+
+// Colour after light: a soft shoulder, so a strong sun brightens without
+// flattening the colours to white.
+constexpr const char* kCommon = R"(
+vec3 toneMap(vec3 c) { return c * 1.25 / (vec3(1.0) + 0.75 * c); }
+float fogAmount(float density, float dist) {
+  float d = density * dist;
+  return 1.0 - exp(-d * d);
+}
+)";
+
+// Lit meshes. The ambient light is worked out per vertex; the sun, the fog
+// and the lamps' point and spot lights per pixel, the lights only in the
+// draws they reach (most reach none), so the pixel work stays small.
+constexpr const char* kMeshVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec3 aColor;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec3 iNormal0;
+layout(location = 8) in vec3 iNormal1;
+layout(location = 9) in vec3 iNormal2;
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in vec4 iEmissive;  // rgb; a: 0 lit, 1 flat, 2 lamp
+layout(location = 12) in float iSpecular;  // strength of the sun's shine
+uniform mat4 uViewProjection;
+uniform vec3 uCameraPosition;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform float uFogDensity;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec4 vEmissive;
+out vec3 vAmbient;
+flat out float vSpecular;
+void main() {
+  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
+  vWorld = world.xyz;
+  vec3 n = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+  vNormal = n;
+  vColor = vec4(aColor * iColor.rgb, iColor.a);
+  vEmissive = iEmissive;
+  vSpecular = iSpecular;
+  vAmbient = mix(uAmbientGround, uAmbientSky, normalize(n).y * 0.5 + 0.5);
+  gl_Position = uViewProjection * world;
+}
+)";
+
+constexpr const char* kMeshFragment = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec4 vEmissive;
+in vec3 vAmbient;
+flat in float vSpecular;
+uniform vec3 uToSun;
+uniform vec3 uSunColor;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform vec3 uCameraPosition;
+uniform int uLightCount;           // the lights that reach this draw's meshes
+uniform vec4 uLightPosition[8];   // xyz, w: range
+uniform vec4 uLightColor[8];      // rgb, w: cosine of the spot's half angle, -2 for a point light
+uniform vec4 uLightDirection[8];  // xyz: where a spot shines
+layout(location = 0) out vec4 fragColor;
+void main() {
+  vec3 color;
+  float fog = fogAmount(uFogDensity, length(vWorld - uCameraPosition));
+  if (vEmissive.a > 1.5) {
+    color = vEmissive.rgb;
+    fog *= 0.5;  // lamps shine through the haze
+  } else if (vEmissive.a > 0.5) {
+    color = vColor.rgb;
+  } else {
+    vec3 n = normalize(vNormal);
+    float ndl = max(dot(n, uToSun), 0.0);
+    vec3 light = vAmbient + uSunColor * ndl;
+#if LIGHTS
+    {
+      for (int i = 0; i < uLightCount; ++i) {
+        vec3 toLight = uLightPosition[i].xyz - vWorld;
+        float d = length(toLight);
+        vec3 l = toLight / max(d, 0.0001);
+        float fall = clamp(1.0 - d / uLightPosition[i].w, 0.0, 1.0);
+        float cone = 1.0;
+        if (uLightColor[i].w > -1.5) {
+          float c = dot(-l, uLightDirection[i].xyz);
+          cone = smoothstep(uLightColor[i].w, mix(uLightColor[i].w, 1.0, 0.3), c);
+        }
+        light += uLightColor[i].rgb * max(dot(n, l), 0.0) * fall * fall * cone;
+      }
+    }
+#endif
+    vec3 shine = vec3(0.0);
+#if SPECULAR
+    vec3 h = normalize(uToSun + normalize(uCameraPosition - vWorld));
+    shine = uSunColor * (pow(max(dot(n, h), 0.0), 40.0) * vSpecular * step(0.0001, ndl));
+#endif
+    color = toneMap(vColor.rgb * light + shine);
+  }
+  fragColor = vec4(mix(color, uFogColor, fog), vColor.a);
+}
+)";
+
+// One triangle over the whole screen; the direction through each pixel gives the sky.
+constexpr const char* kSkyVertex = R"(
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vNdc = p;
+  gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: only where nothing was drawn
+}
+)";
+
+constexpr const char* kSkyFragment = R"(
+in vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uCameraPosition;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uToSun;
+uniform vec3 uSunColor;
+uniform int uSunDisc;  // 1: the sun, 2: the moon, 0: none
+uniform float uClouds;
+uniform float uCloudShade;
+uniform float uStars;
+layout(location = 0) out vec4 fragColor;
+float hash(vec3 p) {
+  p = fract(p * 0.3183099 + vec3(0.1, 0.2, 0.3));
+  p *= 17.0;
+  return fract(p.x * p.y * p.z * (p.x + p.y + p.z));
+}
+float noise(vec2 p) {
+  vec2 i = floor(p);
+  vec2 f = fract(p);
+  f = f * f * (3.0 - 2.0 * f);
+  float a = hash(vec3(i, 1.0)), b = hash(vec3(i + vec2(1.0, 0.0), 1.0));
+  float c = hash(vec3(i + vec2(0.0, 1.0), 1.0)), d = hash(vec3(i + vec2(1.0, 1.0), 1.0));
+  return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
+}
+void main() {
+  vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
+  vec3 dir = normalize(far.xyz / far.w - uCameraPosition);
+  vec3 color;
+  if (dir.y < 0.0) {
+    color = mix(uHorizon, uGround, min(-dir.y * 8.0, 1.0));
+  } else {
+    color = mix(uHorizon, uZenith, pow(dir.y, 0.55));
+  }
+  if (uClouds > 0.0 && dir.y > 0.0) {
+    vec2 uv = dir.xz / (dir.y + 0.12) * 1.6;
+    float n = noise(uv) * 0.55 + noise(uv * 2.3 + 7.0) * 0.30 + noise(uv * 5.1 + 3.0) * 0.15;
+    float cover = smoothstep(0.35, 0.8, n) * uClouds * smoothstep(0.0, 0.15, dir.y);
+    color *= 1.0 - uCloudShade * cover;
+  }
+  if (uStars > 0.0 && dir.y > 0.03) {
+    vec3 cell = floor(dir * 420.0);
+    float h = hash(cell);
+    float star = step(1.0 - 0.006 * uStars, h) * (0.25 + 0.75 * hash(cell + 3.0));
+    color += vec3(0.9, 0.93, 1.0) * star * smoothstep(0.03, 0.3, dir.y) * 0.7;
+  }
+  float d = dot(dir, uToSun);
+  if (uSunDisc == 1) {
+    color += uSunColor * (pow(max(d, 0.0), 350.0) * 0.6 + pow(max(d, 0.0), 12.0) * 0.08);
+    color = mix(color, vec3(1.0, 0.98, 0.9), smoothstep(0.9993, 0.9996, d));
+  } else if (uSunDisc == 2) {
+    color += vec3(0.25, 0.28, 0.35) * pow(max(d, 0.0), 60.0) * 0.3;
+    color = mix(color, vec3(0.86, 0.88, 0.92), smoothstep(0.99955, 0.9998, d));
+  }
+  fragColor = vec4(color, 1.0);
+}
+)";
+
+// Halos around lamps: camera-facing quads, added to what is behind.
+constexpr const char* kGlowVertex = R"(
+layout(location = 0) in vec4 iCenter;  // xyz, w: radius
+layout(location = 1) in vec4 iColor;
+uniform mat4 uViewProjection;
+uniform vec3 uCameraRight;
+uniform vec3 uCameraUp;
+uniform vec3 uCameraPosition;
+out vec2 vCorner;
+out vec3 vColor;
+void main() {
+  vec2 c = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)) * 2.0 - 1.0;
+  vCorner = c;
+  vColor = iColor.rgb * iColor.a;
+  // Pulled towards the camera so the lamp's own mesh does not hide its halo.
+  vec3 center = iCenter.xyz + normalize(uCameraPosition - iCenter.xyz) * iCenter.w * 0.5;
+  vec3 world = center + (uCameraRight * c.x + uCameraUp * c.y) * iCenter.w;
+  gl_Position = uViewProjection * vec4(world, 1.0);
+}
+)";
+
+constexpr const char* kGlowFragment = R"(
+in vec2 vCorner;
+in vec3 vColor;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  float r2 = dot(vCorner, vCorner);
+  float a = exp(-r2 * 4.0) * (1.0 - smoothstep(0.6, 1.0, r2));
+  fragColor = vec4(vColor * a, 1.0);
+}
+)";
+
+// Particles: soft round sprites, stretched along their motion on the
+// screen (rain falls as streaks, dust hangs as puffs).
+constexpr const char* kParticleVertex = R"(
+layout(location = 0) in vec4 iCenter;    // xyz, w: size
+layout(location = 1) in vec4 iVelocity;  // xyz
+layout(location = 2) in vec4 iColor;
+uniform mat4 uViewProjection;
+uniform vec3 uCameraPosition;
+uniform vec3 uCameraForward;
+uniform vec3 uCameraUp;
+uniform float uStretch;  // seconds of motion a streak shows
+out vec2 vCorner;
+out vec4 vColor;
+out vec3 vWorld;
+void main() {
+  vec2 c = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)) * 2.0 - 1.0;
+  vCorner = c;
+  vColor = iColor;
+  vec3 view = normalize(iCenter.xyz - uCameraPosition);
+  vec3 v = iVelocity.xyz - dot(iVelocity.xyz, view) * view;
+  float speed = length(v);
+  float halfSize = iCenter.w * 0.5;
+  vec3 up = uCameraUp;
+  float halfLength = halfSize;
+  if (speed * uStretch > halfSize) {
+    up = v / speed;
+    halfLength = halfSize + speed * uStretch * 0.5;
+  }
+  vec3 right = normalize(cross(view, up));
+  vec3 world = iCenter.xyz + right * c.x * halfSize + up * c.y * halfLength;
+  vWorld = world;
+  gl_Position = uViewProjection * vec4(world, 1.0);
+}
+)";
+
+constexpr const char* kParticleFragment = R"(
+in vec2 vCorner;
+in vec4 vColor;
+in vec3 vWorld;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform vec3 uCameraPosition;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  float r2 = dot(vCorner, vCorner);
+  float a = 1.0 - smoothstep(0.25, 1.0, r2);
+  float fog = fogAmount(uFogDensity, length(vWorld - uCameraPosition));
+  fragColor = vec4(mix(vColor.rgb, uFogColor, fog), vColor.a * a);
+}
+)";
+
+// The UI: rounded shapes measured in their own pixels (smooth edges without
+// multisampling) and glyphs from the distance-field atlas.
+constexpr const char* kUiVertex = R"(
+layout(location = 0) in vec2 aPosition;  // screen pixels, y up
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aShape;   // xy: pixel from the shape's centre, zw: half size
+layout(location = 4) in vec4 aParams;  // x: corner radius, y: mode (0 shape, 1 glyph), z: edge softness, w: gradient (shape) or growth (glyph)
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vShape;
+out vec4 vParams;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vShape = aShape;
+  vParams = aParams;
+  gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Three programs from this source (UI_MODE): flat rectangles, shapes and
+// glyphs, so that each pixel pays only for what it is.
+constexpr const char* kUiFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vShape;
+in vec4 vParams;
+uniform sampler2D uAtlas;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  vec4 color = vColor;
+  float alpha = 1.0;
+#if UI_MODE == 1
+  vec2 halfSize = vShape.zw;
+  float r = min(vParams.x, min(halfSize.x, halfSize.y));
+  vec2 q = abs(vShape.xy) - (halfSize - vec2(r));
+  float d = length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - r;
+  float soft = max(vParams.z, 1.0);
+  alpha = clamp(0.5 - d / soft, 0.0, 1.0);
+  if (vParams.z > 1.5) {
+    // A shadow or a glow fades smoothly, and a touch of noise keeps its
+    // slow fade from showing steps of the 8-bit picture.
+    alpha = alpha * alpha * (3.0 - 2.0 * alpha);
+    float noise = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    alpha = clamp(alpha + (noise - 0.5) * (1.5 / 255.0) / max(color.a, 0.05), 0.0, 1.0);
+  }
+  // A gradient brightens the top and darkens the bottom.
+  float t = clamp(vShape.y / max(halfSize.y, 1.0), -1.0, 1.0);
+  color.rgb *= 1.0 + vParams.w * t;
+#elif UI_MODE == 2
+  // A glyph; a shadow's edge is softer (z), and grows a little (w).
+  float dist = texture(uAtlas, vUv).r + vParams.w;
+  float w = max(fwidth(dist), 0.0001) * 0.7 * max(vParams.z, 1.0);
+  alpha = smoothstep(0.5 - w, 0.5 + w, dist);
+#endif
+  fragColor = vec4(color.rgb, color.a * alpha);
+}
+)";
+
+// Where a uniform's location goes once the program is linked.
+struct UniformSlot {
+  const char* name;
+  GLint* location;
+};
+
+bool buildProgram(const GlFunctions& gl, bool gles, GLuint& program, const char* vertex, const char* fragment,
+                  const char* defines, std::initializer_list<UniformSlot> uniforms, std::string& why) {
+  const char* header = gles ? kEsHeader : kDesktopHeader;
+  auto compile = [&](GLenum type, const char* body, GLuint& out) {
+    const char* sources[4] = {header, defines, kCommon, body};
+    out = gl.glCreateShader(type);
+    gl.glShaderSource(out, 4, sources, nullptr);
+    gl.glCompileShader(out);
+    GLint ok = 0;
+    gl.glGetShaderiv(out, GL_COMPILE_STATUS, &ok);
+    if (ok) return true;
+    char log[2048] = {};
+    gl.glGetShaderInfoLog(out, sizeof log, nullptr, log);
+    why = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+    gl.glDeleteShader(out);
+    return false;
+  };
+  GLuint vs = 0, fs = 0;
+  if (!compile(GL_VERTEX_SHADER, vertex, vs)) return false;
+  if (!compile(GL_FRAGMENT_SHADER, fragment, fs)) {
+    gl.glDeleteShader(vs);
+    return false;
+  }
+  program = gl.glCreateProgram();
+  gl.glAttachShader(program, vs);
+  gl.glAttachShader(program, fs);
+  gl.glLinkProgram(program);
+  gl.glDeleteShader(vs);
+  gl.glDeleteShader(fs);
+  GLint ok = 0;
+  gl.glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    gl.glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    why = std::string("shader link: ") + log;
+    return false;
+  }
+  for (const UniformSlot& u : uniforms) *u.location = gl.glGetUniformLocation(program, u.name);
+  return true;
+}
+
+}  // namespace
+
+bool GlShaders::build(const GlFunctions& gl, bool gles, std::string& why) {
+  static const char* const kMeshVariants[4] = {
+      "#define SPECULAR 0\n#define LIGHTS 0\n", "#define SPECULAR 1\n#define LIGHTS 0\n",
+      "#define SPECULAR 0\n#define LIGHTS 1\n", "#define SPECULAR 1\n#define LIGHTS 1\n"};
+  for (int v = 0; v < 4; ++v) {
+    MeshShader& m = mesh[v];
+    if (!buildProgram(gl, gles, m.program, kMeshVertex, kMeshFragment, kMeshVariants[v],
+                      {{"uViewProjection", &m.viewProjection},
+                       {"uCameraPosition", &m.cameraPosition},
+                       {"uAmbientSky", &m.ambientSky},
+                       {"uAmbientGround", &m.ambientGround},
+                       {"uToSun", &m.toSun},
+                       {"uSunColor", &m.sunColor},
+                       {"uFogColor", &m.fogColor},
+                       {"uFogDensity", &m.fogDensity},
+                       {"uLightCount", &m.lightCount},
+                       {"uLightPosition", &m.lightPosition},
+                       {"uLightColor", &m.lightColor},
+                       {"uLightDirection", &m.lightDirection}},
+                      why))
+      return false;
+  }
+  if (!buildProgram(gl, gles, sky.program, kSkyVertex, kSkyFragment, "",
+                    {{"uInverseViewProjection", &sky.inverseViewProjection},
+                     {"uCameraPosition", &sky.cameraPosition},
+                     {"uZenith", &sky.zenith},
+                     {"uHorizon", &sky.horizon},
+                     {"uGround", &sky.ground},
+                     {"uToSun", &sky.toSun},
+                     {"uSunColor", &sky.sunColor},
+                     {"uSunDisc", &sky.sunDisc},
+                     {"uClouds", &sky.clouds},
+                     {"uCloudShade", &sky.cloudShade},
+                     {"uStars", &sky.stars}},
+                    why) ||
+      !buildProgram(gl, gles, glow.program, kGlowVertex, kGlowFragment, "",
+                    {{"uViewProjection", &glow.viewProjection},
+                     {"uCameraRight", &glow.cameraRight},
+                     {"uCameraUp", &glow.cameraUp},
+                     {"uCameraPosition", &glow.cameraPosition}},
+                    why) ||
+      !buildProgram(gl, gles, particle.program, kParticleVertex, kParticleFragment, "",
+                    {{"uViewProjection", &particle.viewProjection},
+                     {"uCameraPosition", &particle.cameraPosition},
+                     {"uCameraForward", &particle.cameraForward},
+                     {"uCameraUp", &particle.cameraUp},
+                     {"uStretch", &particle.stretch},
+                     {"uFogColor", &particle.fogColor},
+                     {"uFogDensity", &particle.fogDensity}},
+                    why))
+    return false;
+  static const char* const kUiModes[3] = {"#define UI_MODE 0\n", "#define UI_MODE 1\n", "#define UI_MODE 2\n"};
+  for (int mode = 0; mode < 3; ++mode) {
+    UiShader& u = ui[mode];
+    if (!buildProgram(gl, gles, u.program, kUiVertex, kUiFragment, kUiModes[mode],
+                      {{"uScreen", &u.screen}, {"uAtlas", &u.atlas}}, why))
+      return false;
+  }
+  return true;
+}
+
+void GlShaders::release(const GlFunctions& gl) {
+  for (GLuint* p : {&mesh[0].program, &mesh[1].program, &mesh[2].program, &mesh[3].program, &sky.program, &glow.program,
+                    &particle.program, &ui[0].program, &ui[1].program, &ui[2].program})
+    if (*p) gl.glDeleteProgram(*p), *p = 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <GL/glcorearb.h>
+
+#include <string>
+
+#include "platform/sdl/GlFunctions.h"
+
+namespace platform {
+
+// The renderer's GLSL programs, written to the common subset of GLSL 3.30
+// and GLSL ES 3.00, compiled and linked once; each program's uniform
+// locations are looked up right after linking, so drawing only sets values.
+// A uniform a program's variant leaves out has location -1 (setting it does
+// nothing).
+
+// Lit meshes, in four variants with and without the lamps' lights and the
+// sun's shine: a software renderer pays for a branch whether it is taken or
+// not, so what a draw does not need is left out of its shader.
+struct MeshShader {
+  static constexpr int kSpecular = 1, kLights = 2;
+  static constexpr int kMaxLights = 8;  // the lights one draw takes
+  GLuint program = 0;
+  GLint viewProjection = -1, cameraPosition = -1, ambientSky = -1, ambientGround = -1, toSun = -1, sunColor = -1,
+        fogColor = -1, fogDensity = -1;
+  GLint lightCount = -1, lightPosition = -1, lightColor = -1, lightDirection = -1;
+};
+
+// The sky: one triangle over the screen, drawn where nothing else was.
+struct SkyShader {
+  GLuint program = 0;
+  GLint inverseViewProjection = -1, cameraPosition = -1, zenith = -1, horizon = -1, ground = -1, toSun = -1,
+        sunColor = -1, sunDisc = -1, clouds = -1, cloudShade = -1, stars = -1;
+};
+
+// Halos around lamps: camera-facing quads, one per instance.
+struct GlowShader {
+  GLuint program = 0;
+  GLint viewProjection = -1, cameraRight = -1, cameraUp = -1, cameraPosition = -1;
+};
+
+// Particles: soft sprites, one per instance, stretched along their motion.
+struct ParticleShader {
+  GLuint program = 0;
+  GLint viewProjection = -1, cameraPosition = -1, cameraForward = -1, cameraUp = -1, stretch = -1, fogColor = -1,
+        fogDensity = -1;
+};
+
+// The UI in three variants: flat rectangles, rounded and soft shapes, glyphs.
+struct UiShader {
+  static constexpr int kFlat = 0, kShape = 1, kGlyph = 2;
+  GLuint program = 0;
+  GLint screen = -1, atlas = -1;
+};
+
+struct GlShaders {
+  MeshShader mesh[4];  // indexed by kSpecular | kLights
+  SkyShader sky;
+  GlowShader glow;
+  ParticleShader particle;
+  UiShader ui[3];  // indexed by kFlat, kShape, kGlyph
+
+  // Compiles and links every program for OpenGL 3.3 core or, with `gles`,
+  // OpenGL ES 3.0; false with the compiler's or linker's words in `why`.
+  bool build(const GlFunctions& gl, bool gles, std::string& why);
+  void release(const GlFunctions& gl);
+};
+
+}  // namespace platform

@@ -1,0 +1,211 @@
+#include "platform/sdl/GlUiPass.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <sstream>
+
+#include "platform/SceneObject.h"
+#include "platform/ui/Ui.h"
+
+namespace platform {
+
+namespace {
+
+// The UI's sprite words: a shape and its finish.
+struct SpriteLook {
+  enum Shape { Plain, Rounded, Pill } shape = Plain;
+  bool glow = false;  // a soft light: the shape's edge fades over most of it
+  bool gradient = false;
+  bool shadow = false;
+  bool outline = false;
+};
+
+SpriteLook parseSprite(const std::string& sprite) {
+  SpriteLook look;
+  std::istringstream words(sprite);
+  std::string w;
+  while (words >> w) {
+    if (w == "rounded") look.shape = SpriteLook::Rounded;
+    if (w == "pill" || w == "circle") look.shape = SpriteLook::Pill;
+    if (w == "glow") look.shape = SpriteLook::Pill, look.glow = true;
+    if (w == "gradient") look.gradient = true;
+    if (w == "shadow") look.shadow = true;
+    if (w == "outline") look.outline = true;
+  }
+  return look;
+}
+
+}  // namespace
+
+GlUiPass::~GlUiPass() {
+  if (vao_) gl_.glDeleteVertexArrays(1, &vao_);
+  for (GLuint b : {vbo_, ibo_})
+    if (b) gl_.glDeleteBuffers(1, &b);
+  if (atlasTexture_) gl_.glDeleteTextures(1, &atlasTexture_);
+}
+
+void GlUiPass::init() {
+  // A stream of quads.
+  gl_.glGenVertexArrays(1, &vao_);
+  gl_.glGenBuffers(1, &vbo_);
+  gl_.glGenBuffers(1, &ibo_);
+  gl_.glBindVertexArray(vao_);
+  gl_.glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  gl_.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+  const GLint sizes[5] = {2, 2, 4, 4, 4};
+  std::size_t offset = 0;
+  for (GLuint i = 0; i < 5; ++i) {
+    gl_.glEnableVertexAttribArray(i);
+    gl_.glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset)));
+    offset += static_cast<std::size_t>(sizes[i]) * sizeof(float);
+  }
+  gl_.glBindVertexArray(0);
+
+  gl_.glGenTextures(1, &atlasTexture_);
+  gl_.glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+  gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::kAtlasWidth, Font::kAtlasHeight, 0, GL_RED, GL_UNSIGNED_BYTE,
+                   font_.atlas().data());
+  font_.takeDirtyRows();
+  gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+void GlUiPass::collect() {
+  vertices_.clear();
+  runs_.clear();
+  const std::vector<SceneObject*> order = events_->drawOrder();
+
+  auto quad = [&](const Rect& r, glm::vec4 color, float radius, float mode, float soft, float gradient, Vec2 uv0,
+                  Vec2 uv1) {
+    if (r.size.x <= 0 || r.size.y <= 0 || color.a <= 0) return;
+    const bool glyph = mode > 0.5f;
+    const int program = glyph                                         ? UiShader::kGlyph
+                        : (radius <= 0 && soft <= 1 && gradient == 0) ? UiShader::kFlat
+                                                                      : UiShader::kShape;
+    if (runs_.empty() || runs_.back().first != program) runs_.emplace_back(program, vertices_.size() / 4);
+    const Vec2 half = r.size * 0.5f;
+    // A shape's soft edge reaches past the rect by its softness.
+    const float grow = program == UiShader::kShape ? std::max(soft, 1.0f) : 0;
+    const Vec2 lo = r.min - grow, hi = r.max() + grow;
+    const Vec2 c = r.center();
+    const Vec2 corners[4] = {{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
+    // Atlas rows run down, the screen up: the top of a glyph is uv y min.
+    const Vec2 uvs[4] = {{uv0.x, uv1.y}, {uv1.x, uv1.y}, {uv1.x, uv0.y}, {uv0.x, uv0.y}};
+    for (int i = 0; i < 4; ++i)
+      vertices_.push_back({corners[i].x, corners[i].y, uvs[i].x, uvs[i].y, color.r, color.g, color.b, color.a,
+                           corners[i].x - c.x, corners[i].y - c.y, half.x, half.y, radius, mode, soft, gradient});
+  };
+  auto scaled = [](const Rect& r, Vec2 about, float k) { return Rect{about + (r.min - about) * k, r.size * k}; };
+
+  for (SceneObject* o : order) {
+    // The button this element belongs to: pressed, it sinks a little; not
+    // interactable, everything on it fades with it.
+    const Button* button = o->getInParent<Button>();
+    const bool pressed = button && button->interactable && button->isPressed() && button->enabled();
+    const Rect buttonRect = button ? uiScreenRect(button->object()) : Rect{};
+    const float fade = button && !button->interactable ? button->disabledColor.a : 1.0f;
+    const float scale = uiScale(*o);
+    auto place = [&](const Rect& r) { return pressed ? scaled(r, buttonRect.center(), 0.96f) : r; };
+
+    if (const auto* image = o->get<Image>(); image && image->enabled()) {
+      glm::vec4 color = image->color;
+      if (button && &button->object() == o)
+        color *= button->currentColor();
+      else
+        color.a *= fade;
+      const Rect r = place(image->filledRect());
+      const SpriteLook look = parseSprite(image->sprite);
+      const float minHalf = std::min(r.size.x, r.size.y) * 0.5f;
+      const float radius = look.shape == SpriteLook::Pill      ? minHalf
+                           : look.shape == SpriteLook::Rounded ? std::min(14.0f * scale, minHalf)
+                                                               : 0.0f;
+      if (look.shadow) {
+        const float spread = 6.0f * scale;
+        Rect s{r.min + Vec2(0, -5.0f * scale) - spread * 0.5f, r.size + spread};
+        quad(s, {0, 0, 0, 0.35f * color.a}, radius + spread * 0.5f, 0, 12.0f * scale, 0, {}, {});
+      }
+      if (look.outline) {
+        const float w = std::max(2.0f * scale, 1.0f);
+        quad({r.min - w, r.size + 2 * w}, {1, 1, 1, 0.85f * color.a}, radius + w, 0, 1, 0, {}, {});
+      }
+      if (look.glow) {
+        // Inset so that the fade ends at the rect's edge.
+        const float soft = minHalf * 0.9f;
+        quad({r.min + soft, r.size - 2 * soft}, color, radius - soft, 0, soft * 2, 0, {}, {});
+      } else {
+        quad(r, color, radius, 0, 1, look.gradient ? 0.12f : 0.0f, {}, {});
+      }
+    }
+    if (const auto* text = o->get<Text>(); text && text->enabled() && !text->text().empty()) {
+      glm::vec4 color = text->color;
+      color.a *= fade;
+      const float px = text->pixelFontSize() * (pressed ? 0.96f : 1.0f);
+      glyphs_.clear();
+      font_.layout(text->text(), px, place(uiScreenRect(*o)), text->alignment, glyphs_);
+      // Light text gets a soft shadow below it, so it reads on any background.
+      const float luminance = 0.2126f * color.r + 0.7152f * color.g + 0.0722f * color.b;
+      if (luminance > 0.55f) {
+        const Vec2 drop(0, -std::max(1.5f, px * 0.05f));
+        for (const auto& g : glyphs_)
+          quad({g.min + drop, g.max - g.min}, {0, 0, 0, 0.45f * color.a}, 0, 1, 3.0f, 0.04f, g.uvMin, g.uvMax);
+      }
+      for (const auto& g : glyphs_) quad({g.min, g.max - g.min}, color, 0, 1, 0, 0, g.uvMin, g.uvMax);
+    }
+  }
+}
+
+void GlUiPass::draw(int width, int height, RenderStats& stats) {
+  if (!events_) return;
+  collect();
+  if (vertices_.empty()) return;
+  const std::size_t quads = vertices_.size() / 4;
+  stats.uiQuads = static_cast<int>(quads);
+
+  // New glyphs baked this frame go to the atlas texture.
+  gl_.glActiveTexture(GL_TEXTURE0);
+  gl_.glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+  if (auto [first, end] = font_.takeDirtyRows(); end > first) {
+    gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl_.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, Font::kAtlasWidth, end - first, GL_RED, GL_UNSIGNED_BYTE,
+                        font_.atlas().data() + static_cast<std::size_t>(first) * Font::kAtlasWidth);
+  }
+
+  gl_.glBindVertexArray(vao_);
+  gl_.glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
+                   GL_STREAM_DRAW);
+  if (quads > indexQuads_) {
+    indexQuads_ = std::max(quads, indexQuads_ * 2);
+    std::vector<std::uint32_t> indices;
+    indices.reserve(indexQuads_ * 6);
+    for (std::uint32_t q = 0; q < indexQuads_; ++q)
+      indices.insert(indices.end(), {q * 4, q * 4 + 1, q * 4 + 2, q * 4, q * 4 + 2, q * 4 + 3});
+    gl_.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    gl_.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
+  }
+  for (const UiShader& shader : shaders_) {
+    gl_.glUseProgram(shader.program);
+    gl_.glUniform2f(shader.screen, static_cast<float>(width), static_cast<float>(height));
+    gl_.glUniform1i(shader.atlas, 0);
+  }
+  gl_.glDisable(GL_DEPTH_TEST);
+  gl_.glDisable(GL_CULL_FACE);
+  gl_.glEnable(GL_BLEND);
+  gl_.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  for (std::size_t i = 0; i < runs_.size(); ++i) {
+    const std::size_t first = runs_[i].second, end = i + 1 < runs_.size() ? runs_[i + 1].second : quads;
+    gl_.glUseProgram(shaders_[runs_[i].first].program);
+    gl_.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((end - first) * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first * 6 * sizeof(std::uint32_t))));
+    ++stats.drawCalls;
+  }
+  gl_.glDisable(GL_BLEND);
+  gl_.glBindVertexArray(0);
+}
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/render/Font.h"
+#include "platform/sdl/GlFrame.h"
+#include "platform/sdl/GlFunctions.h"
+#include "platform/sdl/GlShaders.h"
+
+namespace platform {
+
+class EventSystem;
+
+// The UI over the scene, in the event system's draw order: images as flat,
+// rounded, soft or shadowed quads, text as glyphs from the font's
+// distance-field atlas, buttons in their normal, pressed and disabled looks.
+// One stream of quads a frame, drawn in runs of one program each.
+//
+// Looks: an Image's sprite is a list of words. "rounded" rounds the
+// corners, "pill" (or "circle") rounds the short sides fully, "glow" is a
+// soft light fading out to the rect's edge; "gradient" lightens the top and
+// darkens the bottom, "shadow" drops a soft shadow, "outline" rims it in
+// white. A button's own image takes the button's tint; pressed, the button
+// and everything on it sink a little, and a button that is not
+// interactable fades what is on it. Light text gets a soft shadow below it.
+class GlUiPass {
+ public:
+  GlUiPass(const GlFunctions& gl, const EventSystem* events, const UiShader (&shaders)[3])
+      : gl_(gl), events_(events), shaders_(shaders) {}
+  ~GlUiPass();
+  GlUiPass(const GlUiPass&) = delete;
+  GlUiPass& operator=(const GlUiPass&) = delete;
+
+  // Loads the font; false with `why` when it cannot.
+  bool loadFont(const std::filesystem::path& path, std::string& why) { return font_.load(path, why); }
+  // Makes the quad buffers and the atlas texture (after the font is loaded).
+  void init();
+  // Draws the UI onto a screen of `width` x `height` pixels.
+  void draw(int width, int height, RenderStats& stats);
+
+ private:
+  struct Vertex {
+    float x, y, u, v;
+    float r, g, b, a;
+    float sx, sy, hx, hy;
+    float radius, mode, soft, gradient;
+  };
+  // Collects the quads of every UI element into vertices_ and runs_.
+  void collect();
+
+  const GlFunctions& gl_;
+  const EventSystem* events_;
+  const UiShader (&shaders_)[3];
+  Font font_;
+  GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, atlasTexture_ = 0;
+  std::size_t indexQuads_ = 0;  // quads the index buffer holds
+  std::vector<Vertex> vertices_;
+  std::vector<Font::Quad> glyphs_;
+  // Runs of quads that one program draws: (program, first quad).
+  std::vector<std::pair<int, std::size_t>> runs_;
+};
+
+}  // namespace platform
