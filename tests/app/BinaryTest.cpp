@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "RunCommand.h"
+#include "support/RunCommand.h"
 
 namespace {
 

@@ -3,10 +3,12 @@
 
 #include <cmath>
 
-#include "EngineFixture.h"
 #include "platform/Animator.h"
+#include "support/EngineFixture.h"
+#include "support/Geometry.h"
 
 namespace enginetest {
+using namespace testsupport;
 namespace {
 
 using platform::Animator;

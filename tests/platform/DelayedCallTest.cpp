@@ -1,9 +1,10 @@
 // Delayed and repeating calls of named handlers: scaled timing, cancelling,
 // unknown handlers, and how long they live.
 
-#include "EngineFixture.h"
+#include "support/EngineFixture.h"
 
 namespace enginetest {
+using namespace testsupport;
 namespace {
 
 using platform::Scene;

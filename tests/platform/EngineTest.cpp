@@ -3,10 +3,11 @@
 
 #include <stdexcept>
 
-#include "EngineFixture.h"
 #include "platform/Routine.h"
+#include "support/EngineFixture.h"
 
 namespace enginetest {
+using namespace testsupport;
 namespace {
 
 using platform::Engine;

@@ -3,10 +3,11 @@
 
 #include <cmath>
 
-#include "EngineFixture.h"
 #include "platform/ParticleSystem.h"
+#include "support/EngineFixture.h"
 
 namespace enginetest {
+using namespace testsupport;
 namespace {
 
 using platform::Particle;

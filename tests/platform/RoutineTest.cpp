@@ -4,10 +4,11 @@
 #include <memory>
 #include <stdexcept>
 
-#include "EngineFixture.h"
 #include "platform/Routine.h"
+#include "support/EngineFixture.h"
 
 namespace enginetest {
+using namespace testsupport;
 namespace {
 
 using platform::AsyncOperation;

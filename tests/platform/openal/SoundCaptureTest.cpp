@@ -10,19 +10,19 @@
 #include <thread>
 #include <vector>
 
-#include "../EngineFixture.h"
 #include "OpenAlChild.h"
 #include "WaveFile.h"
 #include "content/Sounds.h"
 #include "platform/AudioSource.h"
 #include "platform/openal/SoundOutput.h"
+#include "support/EngineFixture.h"
 
 namespace openaltest {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class SoundCaptureTest : public enginetest::EngineFixture {
+class SoundCaptureTest : public testsupport::EngineFixture {
  protected:
   ScratchDir scratch;
 };

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "RunCommand.h"
 #include "WindowFixture.h"
+#include "support/RunCommand.h"
 
 namespace {
 
