@@ -658,7 +658,7 @@ TEST_F(TimeTest, FixedStepsFollowAccumulatedScaledTime) {
     fresh.registerScene("S", [&](Scene& s) { s.create("R").add<Recorder>(t, "R"); });
     fresh.loadSceneNow("S");
     fresh.setTimeScale(c.scale);
-    for (int i = 0; i < c.frames; ++i) fresh.frame(c.dt);
+    runFrames(fresh, c.frames, c.dt);
     EXPECT_EQ(countOf(t, "R.onFixedStep"), c.steps) << c.dt << " x " << c.scale << ", " << c.frames << " frames";
   }
 }

@@ -114,9 +114,8 @@ TEST(ParticleShapeTest, ShapesStayInBoundsAndASeedRepeatsTheRun) {
     std::vector<Particle> cone, sphere;
   };
   auto run = [](std::uint32_t seed) {
-    platform::Log log;
-    platform::SettingsStore settings{"", log};
-    platform::Engine engine{log, settings, seed};
+    EngineRig rig(seed);
+    platform::Engine& engine = rig.engine;
     ParticleSystem *cone = nullptr, *sphere = nullptr;
     engine.registerScene("Level", [&](Scene& s) {
       cone = &s.create("Cone").add<ParticleSystem>();
