@@ -22,6 +22,7 @@
 #include "platform/physics/Physics.h"
 #include "state/Keys.h"
 #include "support/EngineFixture.h"
+#include "support/Wheels.h"
 #include "vehicle/JsVehicleController.h"
 
 namespace provingtest {
@@ -72,17 +73,8 @@ class ProvingGround {
   float speed() const { return glm::length(body_->linearVelocity()); }
   // Speed along the vehicle's forward axis (negative backwards).
   float forwardSpeed() const { return glm::dot(body_->linearVelocity(), truck_->forward()); }
-  float maxAbsRpm() const {
-    float m = 0;
-    for (auto* w : wheels_) m = std::max(m, std::abs(w->rpm()));
-    return m;
-  }
-  float maxAbsSlip() const {
-    float m = 0;
-    for (auto* w : wheels_)
-      if (auto hit = w->groundHit()) m = std::max({m, std::abs(hit->forwardSlip), std::abs(hit->sidewaysSlip)});
-    return m;
-  }
+  float maxAbsRpm() const { return testsupport::maxAbsRpm(wheels_); }
+  float maxAbsSlip() const { return testsupport::maxAbsSlip(wheels_); }
   bool dustPlaying() const { return controller_->frontLeftDustParticleSystem->isEmitting(); }
   // The lowest point of any drawn tyre, from the wheel pose.
   float lowestTyre() const {

@@ -7,6 +7,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include "PhysicsFixture.h"
+#include "support/Wheels.h"
 
 namespace physicstest {
 namespace {
@@ -46,17 +47,8 @@ struct Rig {
     wheels[FL]->setSteerAngle(degrees);
     wheels[FR]->setSteerAngle(degrees);
   }
-  float maxAbsRpm() const {
-    float m = 0;
-    for (auto* w : wheels) m = std::max(m, std::abs(w->rpm()));
-    return m;
-  }
-  float maxAbsSlip() const {
-    float m = 0;
-    for (auto* w : wheels)
-      if (auto h = w->groundHit()) m = std::max({m, std::abs(h->forwardSlip), std::abs(h->sidewaysSlip)});
-    return m;
-  }
+  float maxAbsRpm() const { return testsupport::maxAbsRpm(wheels); }
+  float maxAbsSlip() const { return testsupport::maxAbsSlip(wheels); }
   bool allGrounded() const {
     return std::all_of(wheels.begin(), wheels.end(), [](const WheelCollider* w) { return w->isGrounded(); });
   }
