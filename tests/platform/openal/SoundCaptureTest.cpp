@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 class SoundCaptureTest : public testsupport::EngineFixture {
  protected:
-  ScratchDir scratch;
+  testsupport::TestDir scratch{"openal"};
 };
 
 double secondsSince(Clock::time_point t0) {

@@ -56,7 +56,7 @@ class SoundOutputOpenTest : public testsupport::EngineFixture, public ::testing:
       if (l.text.find("sound") != std::string::npos) out.push_back(l.text);
     return out;
   }
-  ScratchDir scratch;
+  testsupport::TestDir scratch{"openal"};
 };
 
 TEST_P(SoundOutputOpenTest, LogsOneLineAndUpdateIsHarmless) {
@@ -176,7 +176,7 @@ class NullOutputTest : public testsupport::EngineFixture {
     return found.empty() ? OutputVoice{} : found[0];
   }
 
-  ScratchDir scratch;
+  testsupport::TestDir scratch{"openal"};
   content::SoundBank bank = content::makeSoundBank();
   AudioSource* engineSound = nullptr;
   AudioSource* door = nullptr;
