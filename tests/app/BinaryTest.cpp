@@ -8,7 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "RunCommand.h"
+#include "support/RunCommand.h"
+#include "support/TestDir.h"
 
 namespace {
 
@@ -18,20 +19,10 @@ namespace fs = std::filesystem;
 using Outcome = testsupport::CommandResult;
 
 struct BinaryFixture : ::testing::Test {
-  fs::path dir;
-  BinaryFixture() {
-    dir = fs::temp_directory_path() / ("offroad-bin-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~BinaryFixture() override { fs::remove_all(dir); }
+  testsupport::TestDir scratch{"bin"};
+  const fs::path& dir = scratch.path();
 
-  fs::path write(const std::string& name, const std::string& text) {
-    const fs::path p = dir / name;
-    std::ofstream(p) << text;
-    return p;
-  }
+  fs::path write(const std::string& name, const std::string& text) { return scratch.write(name, text); }
 
   // Runs the game with these arguments (no shell is involved in the paths we build).
   Outcome run(const std::string& args) {

@@ -12,6 +12,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
+#include "support/TestDir.h"
 
 using namespace platform;
 
@@ -47,17 +48,14 @@ class HoldProbe : public Behaviour {
 };
 
 struct RunnerFixture : ::testing::Test {
-  std::filesystem::path dir;
+  testsupport::TestDir dir{"runner", false};
   std::unique_ptr<Game> game;
   Counter* counter = nullptr;
 
   RunnerFixture() {
-    dir = std::filesystem::temp_directory_path() / ("offroad-runner-" + std::to_string(::getpid()) + "-" +
-                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
     GameOptions o;
     o.headless = true;
-    o.dataDir = dir;
+    o.dataDir = dir.path();
     o.logToStdout = false;
     game = std::make_unique<Game>(o);
     EXPECT_TRUE(game->start());
@@ -67,7 +65,6 @@ struct RunnerFixture : ::testing::Test {
   ~RunnerFixture() override {
     runner.reset();
     game.reset();
-    std::filesystem::remove_all(dir);
   }
 
   void build(Scene& s) {

@@ -11,26 +11,17 @@
 #include "camera/JSCameraSwitcher.h"
 #include "camera/JSFollowCamera.h"
 #include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
 #include "platform/Math.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
-#include "platform/SettingsStore.h"
 #include "state/Keys.h"
+#include "support/EngineFixture.h"
+#include "support/Geometry.h"
 #include "vehicle/JSInputController.h"
 
 namespace {
 
 using platform::SceneObject;
 using platform::Vec3;
-
-void expectNear(const Vec3& got, const Vec3& want, float tol, const std::string& what) {
-  SCOPED_TRACE(what);
-  EXPECT_NEAR(got.x, want.x, tol);
-  EXPECT_NEAR(got.y, want.y, tol);
-  EXPECT_NEAR(got.z, want.z, tol);
-}
+using testsupport::expectNear;
 
 // The same spring, worked out independently: semi-implicit steps of dt
 // towards a fixed horizontal goal.
@@ -47,11 +38,8 @@ struct ReferenceSpring {
 
 // A level with three vehicles and the chase camera. Every frame lasts one
 // fixed step, so each frame is exactly one spring step.
-class FollowCameraTest : public ::testing::Test {
+class FollowCameraTest : public testsupport::EngineFixture {
  protected:
-  platform::Log log;
-  platform::SettingsStore store{"", log};
-  platform::Engine engine{log, store};
   std::vector<SceneObject*> trucks;
   SceneObject* cam = nullptr;
   JSFollowCamera* follow = nullptr;
@@ -88,10 +76,9 @@ TEST_F(FollowCameraTest, DefaultsAndTargetFromTheStoredChoice) {
 
   for (int player : {-1, 0, 2}) {
     SCOPED_TRACE(player);
-    platform::Log l;
-    platform::SettingsStore st{"", l};
-    platform::Engine e{l, st};
-    if (player >= 0) st.setInt(keys::player, player);
+    testsupport::EngineRig rig;
+    platform::Engine& e = rig.engine;
+    if (player >= 0) rig.settings.setInt(keys::player, player);
     std::vector<SceneObject*> list;
     JSFollowCamera* f = nullptr;
     e.registerScene("extra", [&](platform::Scene& s) {
@@ -135,7 +122,7 @@ TEST_F(FollowCameraTest, UnderDampedSpringOvershootsAndSettles) {
 }
 
 TEST_F(FollowCameraTest, GoalUsesTheVehiclesPositionRotationAndScaleButHeightIgnoresThem) {
-  store.setInt(keys::player, 1);
+  settings.setInt(keys::player, 1);
   build({100, 0, -20});
   SceneObject& truck = *trucks[1];   // at (100, 0, 0)
   truck.setEulerAngles({0, 90, 0});  // facing +x
@@ -228,11 +215,8 @@ TEST_F(FollowCameraTest, DisabledCameraKeepsItsPose) {
 
 // ---------------------------------------------------------------- JSCameraSwitcher
 
-class CameraSwitcherTest : public ::testing::Test {
+class CameraSwitcherTest : public testsupport::EngineFixture {
  protected:
-  platform::Log log;
-  platform::SettingsStore store{"", log};
-  platform::Engine engine{log, store};
   std::vector<platform::Camera*> cameras;
   std::vector<platform::AudioListener*> listeners;
   JSCameraSwitcher* switcher = nullptr;
@@ -256,7 +240,7 @@ class CameraSwitcherTest : public ::testing::Test {
       switcher->inputController = input;
     });
     ASSERT_TRUE(engine.loadSceneNow("extra"));
-    engine.frame(1.0f / 60);
+    frame();
   }
   // Which cameras and listeners are enabled, as "c1 l1".
   std::string enabled() const {

@@ -8,29 +8,20 @@
 #include <vector>
 
 #include "camera/JSOrbitCamera.h"
-#include "platform/Engine.h"
 #include "platform/Input.h"
-#include "platform/Log.h"
 #include "platform/Math.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
-#include "platform/SettingsStore.h"
+#include "support/EngineFixture.h"
+#include "support/Geometry.h"
 
 namespace {
 
 using platform::SceneObject;
 using platform::Vec2;
 using platform::Vec3;
+using testsupport::expectNear;
 
 // 1/32 s frames keep the zoom's times exact: 16 frames are the default 0.5 s.
 constexpr float kDt = 1.0f / 32;
-
-void expectNear(const Vec3& got, const Vec3& want, float tol, const std::string& what) {
-  SCOPED_TRACE(what);
-  EXPECT_NEAR(got.x, want.x, tol);
-  EXPECT_NEAR(got.y, want.y, tol);
-  EXPECT_NEAR(got.z, want.z, tol);
-}
 
 // Where the camera sits at heading `yaw` and tilt `pitch` (degrees).
 Vec3 orbitPosition(float yaw, float pitch, float distance) {
@@ -41,10 +32,8 @@ Vec3 orbitPosition(float yaw, float pitch, float distance) {
 // An engine of its own with a target at the origin and an orbit camera
 // `startDistance` m behind it, set up by `configure` before the scene starts:
 // for the cases that each need a camera that has never run.
-struct FreshOrbit {
-  platform::Log log;
-  platform::SettingsStore store{"", log};
-  platform::Engine engine{log, store};
+struct FreshOrbit : testsupport::EngineRig {
+  FreshOrbit() { frameDt = kDt; }
   JSOrbitCamera* orbit = nullptr;
 
   template <typename Configure>
@@ -63,11 +52,9 @@ struct FreshOrbit {
 
 // A 1000 x 1000 screen: the default central area is [350, 650) on both axes.
 // The target sits at the origin, the camera 10 m behind it.
-class OrbitCameraTest : public ::testing::Test {
+class OrbitCameraTest : public testsupport::EngineFixture {
  protected:
-  platform::Log log;
-  platform::SettingsStore store{"", log};
-  platform::Engine engine{log, store};
+  OrbitCameraTest() { frameDt = kDt; }
   SceneObject* target = nullptr;
   SceneObject* cam = nullptr;
   JSOrbitCamera* orbit = nullptr;
@@ -87,10 +74,6 @@ class OrbitCameraTest : public ::testing::Test {
     // The first mouse move only places the pointer (no movement yet).
     engine.input().postMouseMove({0, 0});
     frame();
-  }
-  void frame() { engine.frame(kDt); }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) frame();
   }
   platform::Input& in() { return engine.input(); }
 
@@ -145,7 +128,7 @@ TEST_F(OrbitCameraTest, StartUpMeasuresTheDistanceUnclampedAndSwingsToTheGoals) 
   // A distance set in the scene is kept.
   FreshOrbit f;
   ASSERT_TRUE(f.build(30, [](JSOrbitCamera& o) { o.distance = 7; }));
-  for (int i = 0; i < 64; ++i) f.engine.frame(kDt);
+  f.frames(64);
   EXPECT_EQ(f.orbit->distance, 7);
   expectNear(f.orbit->object().position(), orbitPosition(0, 45, 7), 0.01f, "scene distance");
 }
@@ -274,13 +257,13 @@ TEST_F(OrbitCameraTest, ZoomLimitsAndZeroTime) {
     SCOPED_TRACE(c.name);
     FreshOrbit f;
     ASSERT_TRUE(f.build(c.startDistance, [&](JSOrbitCamera& o) { o.zoomTime = c.zoomTime; }));
-    f.engine.frame(kDt);
+    f.frame();
     EXPECT_EQ(f.orbit->distance, c.startDistance);
     f.engine.input().postWheel(c.wheel);
-    f.engine.frame(kDt);
+    f.frame();
     if (c.zoomTime > 0) {
       EXPECT_EQ(f.orbit->distance, c.startDistance);
-      for (int i = 0; i < 16; ++i) f.engine.frame(kDt);
+      f.frames(16);
     }
     EXPECT_EQ(f.orbit->distance, c.goal);
   }
@@ -340,19 +323,11 @@ TEST_F(OrbitCameraTest, TwoFingerGesturesNeedBothInsideAndMovingWhileOtherCounts
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::Log l;
-    platform::SettingsStore st{"", l};
-    platform::Engine e{l, st};
+    FreshOrbit f;
+    platform::Engine& e = f.engine;
     e.setScreenSize({1000, 1000});
-    JSOrbitCamera* o = nullptr;
-    e.registerScene("t", [&](platform::Scene& s) {
-      SceneObject& t = s.create("Target");
-      SceneObject& cam = s.create("Cam");
-      cam.setPosition({0, 0, -10});
-      o = &cam.add<JSOrbitCamera>();
-      o->target = &t;
-    });
-    ASSERT_TRUE(e.loadSceneNow("t"));
+    ASSERT_TRUE(f.build(10, [](JSOrbitCamera&) {}));
+    JSOrbitCamera* o = f.orbit;
     for (std::size_t i = 0; i < c.touches.size(); ++i) e.input().postTouch(int(i), c.touches[i].from, true);
     e.frame(kDt);
     for (std::size_t i = 0; i < c.touches.size(); ++i)

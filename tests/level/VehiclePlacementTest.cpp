@@ -9,19 +9,17 @@
 
 #include "level/CloseObts.h"
 #include "level/SpawnTruck.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
 #include "platform/Math.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
-#include "platform/SettingsStore.h"
 #include "state/Keys.h"
+#include "support/EngineFixture.h"
+#include "support/Geometry.h"
 
 namespace {
 
 using platform::Quat;
 using platform::SceneObject;
 using platform::Vec3;
+using testsupport::expectNear;
 
 constexpr float kDt = 1.0f / 32;
 
@@ -35,23 +33,13 @@ class PoseProbe : public platform::Behaviour {
   void onStart() override { atStart = object().position(); }
 };
 
-void expectNear(const Vec3& got, const Vec3& want, const std::string& what) {
-  SCOPED_TRACE(what);
-  EXPECT_NEAR(got.x, want.x, 1e-4f);
-  EXPECT_NEAR(got.y, want.y, 1e-4f);
-  EXPECT_NEAR(got.z, want.z, 1e-4f);
-}
-
 bool sameRotation(const Quat& a, const Quat& b) {
   return std::abs(glm::dot(a, b)) > 1 - 1e-5f;
 }
 
 // An engine with five inactive vehicles at (k*10, 0, 0), each with a probe,
 // and a spawner whose start pose comes partly from its parent.
-struct Level {
-  platform::Log log;
-  platform::SettingsStore store{"", log};
-  platform::Engine engine{log, store};
+struct Level : testsupport::EngineRig {
   std::vector<SceneObject*> trucks;
   std::vector<PoseProbe*> probes;
   SceneObject* spawn = nullptr;
@@ -59,7 +47,7 @@ struct Level {
   // `player` < 0 leaves the key unwritten; `spawnerFirst` lists the spawner
   // before the vehicles in the hierarchy.
   explicit Level(int player, bool spawnerFirst = true, int vehicles = 5) {
-    if (player >= 0) store.setInt(keys::player, player);
+    if (player >= 0) settings.setInt(keys::player, player);
     engine.registerScene("extra", [=, this](platform::Scene& s) {
       SpawnTruck* spawner = nullptr;
       auto makeSpawner = [&] {
@@ -104,18 +92,18 @@ TEST(VehiclePlacementTest, StoredChoiceIsActivatedAndPlacedAtTheStartPose) {
     Level level(c.player, c.spawnerFirst);
     level.engine.frame(kDt);
     const Vec3 startPos = level.spawn->position();
-    expectNear(startPos, {102, 6, -20}, "the spawner's world position");
+    expectNear(startPos, {102, 6, -20}, 1e-4f, "the spawner's world position");
     for (int k = 0; k < 5; ++k) {
       SCOPED_TRACE("vehicle " + std::to_string(k));
       SceneObject& t = *level.trucks[k];
       if (k == c.placed) {
         EXPECT_TRUE(t.activeSelf());
-        expectNear(t.position(), startPos, "placed at the start position");
+        expectNear(t.position(), startPos, 1e-4f, "placed at the start position");
         EXPECT_TRUE(sameRotation(t.rotation(), level.spawn->rotation())) << "and the start rotation";
         EXPECT_FALSE(sameRotation(t.rotation(), Quat(1, 0, 0, 0)));
       } else {
         EXPECT_FALSE(t.activeSelf());
-        expectNear(t.position(), {k * 10.0f, 0, 0}, "left where the scene put it");
+        expectNear(t.position(), {k * 10.0f, 0, 0}, 1e-4f, "left where the scene put it");
         EXPECT_FALSE(level.probes[k]->created_) << "an inactive vehicle's behaviours are never created";
       }
     }
@@ -126,9 +114,9 @@ TEST(VehiclePlacementTest, StoredChoiceIsActivatedAndPlacedAtTheStartPose) {
 TEST(VehiclePlacementTest, VehicleIsActivatedBeforeItIsMoved) {
   Level level(2);
   PoseProbe& probe = *level.probes[2];
-  expectNear(probe.atCreate, {20, 0, 0}, "created at its place in the scene");
+  expectNear(probe.atCreate, {20, 0, 0}, 1e-4f, "created at its place in the scene");
   level.engine.frame(kDt);
-  expectNear(probe.atStart, {102, 6, -20}, "first-frame work at the start pose");
+  expectNear(probe.atStart, {102, 6, -20}, 1e-4f, "first-frame work at the start pose");
 }
 
 TEST(VehiclePlacementTest, StoredChoiceWithoutAVehicleIsLoggedAndPlacesNothing) {
@@ -140,16 +128,14 @@ TEST(VehiclePlacementTest, StoredChoiceWithoutAVehicleIsLoggedAndPlacesNothing) 
 
 // ---------------------------------------------------------------- CloseObts
 
-struct Closer {
-  platform::Log log;
-  platform::SettingsStore store{"", log};
-  platform::Engine engine{log, store};
+struct Closer : testsupport::EngineRig {
   SceneObject* panel = nullptr;
   CloseObts* closer = nullptr;
 
   // `time` < 0 keeps the default; `startActive` false leaves the panel hidden
   // at first.
   explicit Closer(int time = -1, bool startActive = true) {
+    frameDt = kDt;
     engine.registerScene("t", [=, this](platform::Scene& s) {
       panel = &s.create("Hint");
       closer = &panel->add<CloseObts>();
@@ -157,9 +143,6 @@ struct Closer {
       panel->setActive(startActive);
     });
     EXPECT_TRUE(engine.loadSceneNow("t"));
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) engine.frame(kDt);
   }
 };
 

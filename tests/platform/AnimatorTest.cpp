@@ -3,10 +3,12 @@
 
 #include <cmath>
 
-#include "EngineFixture.h"
 #include "platform/Animator.h"
+#include "support/EngineFixture.h"
+#include "support/Geometry.h"
 
 namespace enginetest {
+using namespace testsupport;
 namespace {
 
 using platform::Animator;
@@ -30,7 +32,7 @@ class AnimatorTest : public EngineFixture {
       animator->addRotation("IsOpen", Quat(1, 0, 0, 0), platform::quatFromEuler({0, 80, 0}), 0.5f);
       animator->addTranslation("WindowDown", {0, 1, 0}, {0, 0.75f, 0}, 0.25f, window);
     });
-    runFrames(engine, 1, kDt);
+    frames(1, kDt);
   }
   SceneObject* door = nullptr;
   SceneObject* window = nullptr;
@@ -42,25 +44,25 @@ TEST_F(AnimatorTest, ABoolOpensOverTheDurationAndClosesTheSameWay) {
   EXPECT_FALSE(animator->getBool("Unknown"));
   animator->setBool("IsOpen", true);
   EXPECT_EQ(animator->state(animator->motions()[0]), Animator::State::Opening);
-  runFrames(engine, 16, kDt);
+  frames(16, kDt);
   EXPECT_NEAR(headingOf(door->localRotation()), 40, 1e-3f);
   EXPECT_EQ(window->localPosition(), Vec3(0, 1, 0));  // its own parameter never set
-  runFrames(engine, 16, kDt);
+  frames(16, kDt);
   EXPECT_NEAR(headingOf(door->localRotation()), 80, 1e-3f);
   EXPECT_EQ(animator->state(animator->motions()[0]), Animator::State::Open);
-  runFrames(engine, 10, kDt);
+  frames(10, kDt);
   EXPECT_NEAR(headingOf(door->localRotation()), 80, 1e-3f);  // stays open
   animator->setBool("IsOpen", false);
-  runFrames(engine, 8, kDt);
+  frames(8, kDt);
   EXPECT_NEAR(headingOf(door->localRotation()), 60, 1e-3f);
-  runFrames(engine, 24, kDt);
+  frames(24, kDt);
   EXPECT_NEAR(headingOf(door->localRotation()), 0, 1e-3f);
   EXPECT_EQ(animator->state(animator->motions()[0]), Animator::State::Closed);
 }
 
 TEST_F(AnimatorTest, FlippingMidMotionTurnsRoundWithoutAJump) {
   animator->setBool("IsOpen", true);
-  runFrames(engine, 12, kDt);  // 30 degrees
+  frames(12, kDt);  // 30 degrees
   animator->setBool("IsOpen", false);
   float last = headingOf(door->localRotation());
   EXPECT_NEAR(last, 30, 1e-3f);
@@ -76,26 +78,26 @@ TEST_F(AnimatorTest, FlippingMidMotionTurnsRoundWithoutAJump) {
 TEST_F(AnimatorTest, ADisabledAnimatorHoldsThePoseAndFollowsItsParametersWhenBack) {
   animator->setBool("IsOpen", true);
   animator->setBool("WindowDown", true);
-  runFrames(engine, 8, kDt);
+  frames(8, kDt);
   animator->setEnabled(false);
   const Quat held = door->localRotation();
   const Vec3 heldWindow = window->localPosition();
   EXPECT_NEAR(heldWindow.y, 0.875f, 1e-5f);
   animator->setBool("IsOpen", false);
-  runFrames(engine, 40, kDt);
+  frames(40, kDt);
   EXPECT_EQ(door->localRotation(), held);
   EXPECT_EQ(window->localPosition(), heldWindow);
   animator->setEnabled(true);
-  runFrames(engine, 1, kDt);  // its start, then one step back towards closed
+  frames(1, kDt);  // its start, then one step back towards closed
   EXPECT_NEAR(headingOf(door->localRotation()), 20 - 2.5f, 1e-3f);
-  runFrames(engine, 8, kDt);
+  frames(8, kDt);
   EXPECT_NEAR(window->localPosition().y, 0.75f, 1e-5f);
 }
 
 TEST_F(AnimatorTest, AMotionWithoutDurationJumps) {
   animator->motions()[0].duration = 0;
   animator->setBool("IsOpen", true);
-  runFrames(engine, 1, kDt);
+  frames(1, kDt);
   EXPECT_NEAR(headingOf(door->localRotation()), 80, 1e-3f);
 }
 

@@ -4,10 +4,11 @@
 
 #include <memory>
 
-#include "EngineFixture.h"
 #include "platform/AudioSource.h"
+#include "support/EngineFixture.h"
 
 namespace enginetest {
+using namespace testsupport;
 namespace {
 
 using platform::AudioClip;

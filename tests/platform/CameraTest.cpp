@@ -5,10 +5,11 @@
 
 #include <cmath>
 
-#include "EngineFixture.h"
 #include "platform/Camera.h"
+#include "support/EngineFixture.h"
 
 namespace enginetest {
+using namespace testsupport;
 namespace {
 
 using platform::Camera;

@@ -1,9 +1,10 @@
 // Delayed and repeating calls of named handlers: scaled timing, cancelling,
 // unknown handlers, and how long they live.
 
-#include "EngineFixture.h"
+#include "support/EngineFixture.h"
 
 namespace enginetest {
+using namespace testsupport;
 namespace {
 
 using platform::Scene;
@@ -75,7 +76,7 @@ TEST_F(DelayedCallTest, CancelByNameEndsEveryPendingCallOfThatNameOnThatBehaviou
   EXPECT_TRUE(a->isInvoking("Pong"));
   EXPECT_TRUE(b->isInvoking("Ping"));
   EXPECT_EQ(engine.delayedCallCount(), 2u);
-  runSeconds(engine, 0.5);
+  simulate(0.5);
   EXPECT_EQ(countOf(trace, "A.Ping"), 0);
   EXPECT_EQ(countOf(trace, "A.Pong"), 1);
   EXPECT_EQ(countOf(trace, "B.Ping"), 1);
@@ -86,7 +87,7 @@ TEST_F(DelayedCallTest, CancelByNameEndsEveryPendingCallOfThatNameOnThatBehaviou
   a->invokeRepeating("Pong", 0.1, 0.1);
   b->invoke("Pong", 0.1);
   a->cancelInvoke();
-  runSeconds(engine, 0.5);
+  simulate(0.5);
   EXPECT_EQ(countOf(trace, "A.Ping") + countOf(trace, "A.Pong"), 0);
   EXPECT_EQ(countOf(trace, "B.Pong"), 1);
 }
@@ -102,7 +103,7 @@ TEST_F(DelayedCallTest, AHandlerCanCancelItselfOrACallDueInTheSameFrame) {
   b->on("Act", [&](Recorder&) { b->cancelInvoke("Ping"); });
   b->invoke("Act", 0.2);
   b->invoke("Ping", 0.2);
-  runSeconds(engine, 1);
+  simulate(1);
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(countOf(trace, "B.Act"), 1);
   EXPECT_EQ(countOf(trace, "B.Ping"), 0);
@@ -122,7 +123,7 @@ TEST_F(DelayedCallTest, AnUnknownHandlerOrABadIntervalIsLoggedAndSchedulesNothin
   EXPECT_NE(errs[0].find("NoSuchHandler"), std::string::npos);
   EXPECT_NE(errs[1].find("AlsoMissing"), std::string::npos);
   EXPECT_NE(errs[2].find("Ping"), std::string::npos);
-  runSeconds(engine, 0.5);
+  simulate(0.5);
   EXPECT_EQ(countOf(trace, "A.Ping"), 0);
   EXPECT_EQ(errors().size(), 3u) << "nothing more when they would have been due";
 }
@@ -148,7 +149,7 @@ TEST_F(DelayedCallTest, CallsGoOnWhileTheBehaviourIsOffButEndWithItsObjectOrScen
     a->invoke("Pong", 0.3);
     c.act();
     trace.clear();
-    runSeconds(engine, 0.55, 0.01f);
+    simulate(0.55, 0.01f);
     EXPECT_EQ(countOf(trace, "A.Ping"), c.pings);
     EXPECT_EQ(countOf(trace, "A.Pong"), c.pings ? 1 : 0);
     if (!c.pings) {
@@ -162,9 +163,9 @@ TEST_F(DelayedCallTest, ASurvivorsCallsGoOnAcrossSceneLoads) {
   loadTwo();
   engine.keepAcrossLoads(*a->object().parent());
   a->invokeRepeating("Ping", 0.1, 0.1);
-  runSeconds(engine, 0.25, 0.01f);
+  simulate(0.25, 0.01f);
   engine.loadScene("Next");
-  runSeconds(engine, 0.3, 0.01f);
+  simulate(0.3, 0.01f);
   EXPECT_EQ(engine.sceneName(), "Next");
   EXPECT_EQ(countOf(trace, "A.Ping"), 5);
 }

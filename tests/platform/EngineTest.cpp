@@ -3,10 +3,11 @@
 
 #include <stdexcept>
 
-#include "EngineFixture.h"
 #include "platform/Routine.h"
+#include "support/EngineFixture.h"
 
 namespace enginetest {
+using namespace testsupport;
 namespace {
 
 using platform::Engine;
@@ -213,7 +214,7 @@ TEST_F(LifecycleTest, TurningOffAndOnDisablesAndReEnablesWithoutASecondCreateOrS
     c.set(*parent, *r, false);
     EXPECT_EQ(trace, Trace{"R.onDisable"});
     EXPECT_FALSE(r->isActiveAndEnabled());
-    runSeconds(engine, 0.1);
+    simulate(0.1);
     EXPECT_EQ(trace, Trace{"R.onDisable"}) << "no step or update while off";
 
     trace.clear();
@@ -229,7 +230,7 @@ TEST_F(LifecycleTest, OffBeforeItsFirstFrameStartsOnlyWhenBackOn) {
   Recorder* r = nullptr;
   loadNow("Level", [&](Scene& s) { r = &record(s.create("R"), "R"); });
   r->object().setActive(false);
-  runSeconds(engine, 0.1);
+  simulate(0.1);
   r->object().setActive(true);
   trace.clear();
   engine.frame(1.0f / 60);
@@ -296,7 +297,7 @@ TEST_F(SceneLoadTest, UnknownSceneIsLoggedAndTheCurrentOneStays) {
     record(s.create("R"), "R").on("onUpdate", [](Recorder& r) { r.engine().loadScene("Nowhere"); });
   });
   EXPECT_FALSE(engine.loadSceneNow("Nowhere either"));
-  runSeconds(engine, 0.05);
+  simulate(0.05);
   EXPECT_EQ(engine.sceneName(), "First");
   EXPECT_EQ(countOf(trace, "R.onUpdate"), 3);
   EXPECT_EQ(countOf(trace, "R.onDisable"), 0);
@@ -331,7 +332,7 @@ TEST_F(SceneLoadTest, OldSceneBehavioursGetDisableThenDestroyBeforeTheNewSceneSt
   EXPECT_TRUE(engine.findObjects("Spawned").empty());
 
   trace.clear();
-  runSeconds(engine, 0.05);
+  simulate(0.05);
   EXPECT_EQ(without(trace, ".onFixedStep"), (Trace{"N.onStart", "N.onUpdate", "N.onUpdate", "N.onUpdate"}));
 }
 
@@ -357,7 +358,7 @@ TEST_F(SurvivorTest, KeptFromItsOwnCreateHookTheRestOfTheSceneStillStarts) {
   EXPECT_EQ(trace, (Trace{"Music1.onCreate", "Music1.kept", "Music1.onEnable", "H.onCreate", "H.onEnable"}));
   EXPECT_TRUE(engine.hasSurvivor("music"));
 
-  runSeconds(engine, 0.05);
+  simulate(0.05);
   SceneObject& music = *engine.findObjects("Music").at(0);
   music.setPosition({1, 2, 3});
   trace.clear();
@@ -369,7 +370,7 @@ TEST_F(SurvivorTest, KeptFromItsOwnCreateHookTheRestOfTheSceneStillStarts) {
   EXPECT_EQ(without(hooksOf(trace, "H"), ".onFixedStep"), (Trace{"H.onUpdate", "H.onDisable", "H.onDestroy"}));
 
   trace.clear();
-  runSeconds(engine, 0.05);
+  simulate(0.05);
   EXPECT_EQ(hooksOf(trace, "Music2").back(), "Music2.onDestroy");
   EXPECT_EQ(without(hooksOf(trace, "Music1"), ".onFixedStep"),
             (Trace{"Music1.onUpdate", "Music1.onUpdate", "Music1.onUpdate"}));
@@ -399,11 +400,11 @@ TEST_F(SurvivorTest, KeptFromTheBuilderASecondCopyGetsNoHooksAndTheFirstKeepsRun
   // The scene's own objects first, then the survivors.
   EXPECT_EQ(trace, (Trace{"H1.onCreate", "H1.onEnable", "Music1.onCreate", "Music1.onEnable"}));
 
-  runSeconds(engine, 0.1);
+  simulate(0.1);
   trace.clear();
   engine.loadScene("Level");
   engine.frame(1.0f / 60);
-  runSeconds(engine, 0.2);
+  simulate(0.2);
 
   EXPECT_EQ(kept, (std::vector<bool>{true, false}));
   EXPECT_EQ(hooksOf(trace, "Music2"), Trace{}) << "a copy dropped while its scene is built gets no hook at all";
@@ -566,7 +567,7 @@ TEST_F(FailureTest, ThrowingHooksAreLoggedAndNeverEscapeTheFrame) {
     }));
     r->invoke("Act", 0.01);
     if (what == "routine") r->on("onStart", [](Recorder& self) { self.startRoutine(throwAfterAFrame()); });
-    EXPECT_NO_THROW(runSeconds(engine, 0.1, 0.02f));
+    EXPECT_NO_THROW(simulate(0.1, 0.02f));
     EXPECT_NO_THROW(r->object().setActive(false));
     EXPECT_NO_THROW(r->object().setActive(true));
     EXPECT_NO_THROW(engine.frame(0.02f));
@@ -657,7 +658,7 @@ TEST_F(TimeTest, FixedStepsFollowAccumulatedScaledTime) {
     fresh.registerScene("S", [&](Scene& s) { s.create("R").add<Recorder>(t, "R"); });
     fresh.loadSceneNow("S");
     fresh.setTimeScale(c.scale);
-    for (int i = 0; i < c.frames; ++i) fresh.frame(c.dt);
+    runFrames(fresh, c.frames, c.dt);
     EXPECT_EQ(countOf(t, "R.onFixedStep"), c.steps) << c.dt << " x " << c.scale << ", " << c.frames << " frames";
   }
 }

@@ -1,9 +1,10 @@
 // Lights: what shines, by activity, enabled flag and intensity.
 
-#include "EngineFixture.h"
 #include "platform/Light.h"
+#include "support/EngineFixture.h"
 
 namespace enginetest {
+using namespace testsupport;
 namespace {
 
 using platform::Scene;

@@ -3,10 +3,11 @@
 
 #include <cmath>
 
-#include "EngineFixture.h"
 #include "platform/ParticleSystem.h"
+#include "support/EngineFixture.h"
 
 namespace enginetest {
+using namespace testsupport;
 namespace {
 
 using platform::Particle;
@@ -42,21 +43,21 @@ class ParticleSystemTest : public EngineFixture {
 TEST_F(ParticleSystemTest, EmitsAtItsRateAndKeepsLiveParticlesUnderTheCap) {
   EXPECT_FALSE(dust->isPlaying());  // no play on awake by default
   dust->play(false);
-  runFrames(engine, 16, kDt);  // 0.25 s at 16 a second
+  frames(16, kDt);  // 0.25 s at 16 a second
   EXPECT_EQ(dust->particles().size(), 4u);
-  runFrames(engine, 48, kDt);  // a steady state of rate x lifetime
+  frames(48, kDt);  // a steady state of rate x lifetime
   EXPECT_EQ(dust->particles().size(), 8u);
   EXPECT_FALSE(child->isPlaying());  // not asked to play with children
   dust->maxParticles = 3;
-  runFrames(engine, 64, kDt);
+  frames(64, kDt);
   EXPECT_EQ(dust->particles().size(), 3u);
 }
 
 TEST_F(ParticleSystemTest, ParticlesFlyFromTheObjectAlongForwardAndFall) {
   dust->play();
-  runFrames(engine, 4, kDt);  // one particle, emitted at the end of the 4th frame
+  frames(4, kDt);  // one particle, emitted at the end of the 4th frame
   ASSERT_EQ(dust->particles().size(), 1u);
-  runFrames(engine, 8, kDt);
+  frames(8, kDt);
   const Particle& p = dust->particles().front();
   EXPECT_FLOAT_EQ(p.age, 8 * kDt);
   EXPECT_LT(glm::length(p.position - (Vec3(1, 2, 3) + Vec3(4, 0, 0) * p.age)), 1e-4f);
@@ -67,36 +68,36 @@ TEST_F(ParticleSystemTest, ParticlesFlyFromTheObjectAlongForwardAndFall) {
   dust->gravity = {0, -10, 0};
   engine.setTimeScale(0.5f);
   const Vec3 before = dust->particles().front().velocity;
-  runFrames(engine, 8, kDt);
+  frames(8, kDt);
   EXPECT_LT(glm::length(dust->particles().front().velocity - (before + Vec3(0, -10 * 8 * kDt * 0.5f, 0))), 1e-4f);
 }
 
 TEST_F(ParticleSystemTest, StopEndsEmissionWithChildrenAndParticlesFinishTheirLives) {
   dust->play();
   EXPECT_TRUE(child->isEmitting());
-  runFrames(engine, 20, kDt);
+  frames(20, kDt);
   ASSERT_FALSE(dust->particles().empty());
   ASSERT_FALSE(child->particles().empty());
   dust->stop();
   EXPECT_FALSE(child->isEmitting());
   EXPECT_TRUE(dust->isPlaying());  // particles still alive
   const std::size_t left = dust->particles().size();
-  runFrames(engine, 1, kDt);
+  frames(1, kDt);
   EXPECT_LE(dust->particles().size(), left);  // no new ones
-  runFrames(engine, 14, kDt);
+  frames(14, kDt);
   EXPECT_TRUE(child->isPlaying());
-  runFrames(engine, 1, kDt);  // the children's last ones, emitted with the stop, are 0.25 s old
+  frames(1, kDt);  // the children's last ones, emitted with the stop, are 0.25 s old
   EXPECT_FALSE(child->isPlaying());
-  runFrames(engine, 15, kDt);
+  frames(15, kDt);
   EXPECT_TRUE(dust->isPlaying());
-  runFrames(engine, 1, kDt);  // 0.5 s since the stop
+  frames(1, kDt);  // 0.5 s since the stop
   EXPECT_TRUE(dust->particles().empty());
   EXPECT_FALSE(dust->isPlaying());
 }
 
 TEST_F(ParticleSystemTest, SwitchingTheObjectOffClearsItAndPlayOnAwakeRestartsIt) {
   dust->play();
-  runFrames(engine, 20, kDt);
+  frames(20, kDt);
   dust->object().setActive(false);
   EXPECT_FALSE(dust->isPlaying());
   EXPECT_FALSE(child->isPlaying());
@@ -113,9 +114,8 @@ TEST(ParticleShapeTest, ShapesStayInBoundsAndASeedRepeatsTheRun) {
     std::vector<Particle> cone, sphere;
   };
   auto run = [](std::uint32_t seed) {
-    platform::Log log;
-    platform::SettingsStore settings{"", log};
-    platform::Engine engine{log, settings, seed};
+    EngineRig rig(seed);
+    platform::Engine& engine = rig.engine;
     ParticleSystem *cone = nullptr, *sphere = nullptr;
     engine.registerScene("Level", [&](Scene& s) {
       cone = &s.create("Cone").add<ParticleSystem>();

@@ -4,10 +4,11 @@
 #include <memory>
 #include <stdexcept>
 
-#include "EngineFixture.h"
 #include "platform/Routine.h"
+#include "support/EngineFixture.h"
 
 namespace enginetest {
+using namespace testsupport;
 namespace {
 
 using platform::AsyncOperation;
@@ -212,7 +213,7 @@ TEST_F(RoutineTest, RoutinesEndWhenStoppedDeactivatedOrTheirSceneEndsButNotWhenD
     engine.frame(1.0f / 60);
     engine.frame(1.0f / 60);  // tick 3
     if (c.stop) c.stop(engine, r, handle);
-    runSeconds(engine, 0.1);
+    simulate(0.1);
 
     Trace routineOnly;
     for (const auto& e : trace)
@@ -264,7 +265,7 @@ TEST_F(RoutineTest, AThrowingRoutineIsLoggedAndEndsAndNothingEscapes) {
     RoutineHandle handle;
     EXPECT_NO_THROW(handle = r.startRoutine(failAfter(r, steps)));
     const RoutineHandle ticking = r.startRoutine(tickEveryFrame(r));
-    EXPECT_NO_THROW(runSeconds(engine, 0.1));
+    EXPECT_NO_THROW(simulate(0.1));
     EXPECT_FALSE(engine.routineRunning(handle));
     EXPECT_EQ(countOf(trace, "R.gone"), 1) << "the failed routine's frame is released";
     ASSERT_EQ(errors().size(), 1u);

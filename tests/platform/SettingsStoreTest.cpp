@@ -1,4 +1,5 @@
 #include "platform/SettingsStore.h"
+#include "support/TestDir.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -155,25 +156,11 @@ struct ChildGuard {
 
 class SettingsStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name =
-        "offroad-settings-" + std::to_string(getpid()) + "-" + info->test_suite_name() + "-" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir_ = fs::temp_directory_path() / name;
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
   fs::path file() const { return dir_ / "settings.db"; }
   fs::path movedFile(int n) const { return file().string() + ".corrupt-" + std::to_string(n); }
 
-  fs::path dir_;
+  testsupport::TestDir scratch_{"settings"};
+  const fs::path& dir_ = scratch_.path();
   Log log_;
 };
 

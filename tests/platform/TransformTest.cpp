@@ -3,10 +3,11 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "EngineFixture.h"
 #include "platform/Math.h"
+#include "support/EngineFixture.h"
 
 namespace enginetest {
+using namespace testsupport;
 namespace {
 
 using platform::kForward;

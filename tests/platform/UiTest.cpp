@@ -8,11 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
-#include "platform/SettingsStore.h"
+#include "support/UiFixture.h"
 
 namespace {
 
@@ -70,20 +66,9 @@ namespace {
 
 using Seen = std::vector<std::string>;
 
-class UiTest : public ::testing::Test {
+class UiTest : public testsupport::UiFixture {
  protected:
-  platform::Log log;
-  platform::SettingsStore store{"", log};
-  platform::Engine engine{log, store};
-  platform::EventSystem events{engine};
-
-  void SetUp() override { engine.setInputPhaseHandler(&events); }
-
-  void build(const std::function<void(Scene&)>& fn) {
-    engine.registerScene("t", fn);
-    ASSERT_TRUE(engine.loadSceneNow("t"));
-  }
-  void frame() { engine.frame(1.0f / 60); }
+  void build(const std::function<void(Scene&)>& fn) { loadNow("t", fn); }
 
   void mouse(Vec2 p, bool down) {
     engine.input().postMouseMove(p);

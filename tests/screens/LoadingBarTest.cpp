@@ -4,13 +4,11 @@
 #include <functional>
 
 #include "content/BootScene.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/SettingsStore.h"
 #include "platform/ui/Ui.h"
 #include "screens/LoadingBarManager.h"
 #include "screens/LoadingScene.h"
 #include "state/Keys.h"
+#include "support/EngineFixture.h"
 
 using namespace platform;
 
@@ -18,19 +16,11 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-struct BootFixture : ::testing::Test {
-  Log log;
-  SettingsStore store{"", log};
-  Engine engine{log, store};
-
+struct BootFixture : testsupport::EngineFixture {
   BootFixture() {
+    frameDt = kDt;
     log.setClock([this] { return engine.time().time; });
   }
-
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) engine.frame(kDt);
-  }
-  void seconds(double s) { frames(static_cast<int>(s / kDt + 0.5)); }
 
   // A bar on its own: image, text and the manager, set up by `tune` before the scene starts.
   LoadingBarManager* bar = nullptr;
@@ -67,10 +57,10 @@ TEST_F(BootFixture, MenuLoadsAt9_9sWhateverTheBarShows) {
   });
   engine.registerScene(scenes::Menu, [](Scene&) {});
   ASSERT_TRUE(engine.loadSceneNow(scenes::Boot));
-  seconds(9.8);
+  simulate(9.8);
   EXPECT_EQ(engine.sceneName(), scenes::Boot);
   EXPECT_FALSE(log.contains("Loading complete!"));
-  seconds(0.2);
+  simulate(0.2);
   EXPECT_EQ(engine.sceneName(), scenes::Menu);
   EXPECT_FALSE(log.contains("Loading complete!"));
   // The load happened in the frame in which 9.9 s had passed since the first frame.
@@ -87,10 +77,10 @@ TEST_F(BootFixture, BootBarFillsBeforeTheMenuLoads) {
   ASSERT_TRUE(engine.loadSceneNow(scenes::Boot));
   auto* pct = engine.scene()->find("BootCanvas/LoadingPanel/Percentage")->get<Text>();
   auto* fill = engine.scene()->find("BootCanvas/LoadingPanel/BarBack/fillImage")->get<Image>();
-  seconds(4);
+  simulate(4);
   EXPECT_GT(fill->fillAmount(), 0.3f);
   EXPECT_LT(fill->fillAmount(), 0.7f);
-  seconds(5.5);
+  simulate(5.5);
   EXPECT_EQ(engine.sceneName(), scenes::Boot);
   EXPECT_TRUE(log.contains("Loading complete!"));
   EXPECT_EQ(pct->text(), "100%");
@@ -137,7 +127,7 @@ TEST_F(BootFixture, BarWhoseMaximumIsNotAboveTheStartCompletesAtOnce) {
 
 TEST_F(BootFixture, ZeroSpeedNeverCompletesAndEndsWithItsObject) {
   startBar([](LoadingBarManager& b) { b.fillSpeed = 0; });
-  seconds(20);
+  simulate(20);
   EXPECT_FALSE(log.contains("Loading complete!"));
   EXPECT_EQ(text->text(), "0%");
   EXPECT_EQ(engine.routineCount(), 1u);
@@ -147,15 +137,15 @@ TEST_F(BootFixture, ZeroSpeedNeverCompletesAndEndsWithItsObject) {
 
 TEST_F(BootFixture, ReEnablingRestartsFromEmpty) {
   startBar([](LoadingBarManager& b) { b.fillSpeed = 10; });  // 10 s to fill
-  seconds(5);
+  simulate(5);
   EXPECT_NEAR(bar->currentValueForTests(), 50, 1);
   bar->object().setActive(false);
-  seconds(2);
+  simulate(2);
   EXPECT_NEAR(image->fillAmount(), 0.5f, 0.02f) << "a deactivated bar stands still";
   bar->object().setActive(true);
   // From 0, plus the first step, which runs at once with the last frame's duration.
   EXPECT_NEAR(bar->currentValueForTests(), 10 * kDt, 1e-4);
-  seconds(1);
+  simulate(1);
   EXPECT_NEAR(bar->currentValueForTests(), 10, 0.5);
   EXPECT_EQ(engine.routineCount(), 1u);
 
@@ -163,7 +153,7 @@ TEST_F(BootFixture, ReEnablingRestartsFromEmpty) {
   bar->setEnabled(false);
   bar->setEnabled(true);
   EXPECT_EQ(engine.routineCount(), 1u);
-  seconds(1);
+  simulate(1);
   EXPECT_NEAR(bar->currentValueForTests(), 10, 0.5) << "one animation, at its own speed";
 }
 

@@ -8,24 +8,20 @@
 #include <memory>
 #include <vector>
 
-#include "../platform/EngineFixture.h"
 #include "platform/AudioSource.h"
-#include "platform/Engine.h"
 #include "platform/Input.h"
-#include "platform/Log.h"
 #include "platform/Math.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
-#include "platform/SettingsStore.h"
+#include "support/EngineFixture.h"
+#include "support/Geometry.h"
 #include "vehicle/JSDoorMechanic.h"
 
 namespace {
 
-using enginetest::headingOf;
 using platform::Key;
 using platform::Quat;
 using platform::SceneObject;
 using platform::Vec3;
+using testsupport::headingOf;
 
 constexpr float kDt = 1.0f / 64;
 
@@ -37,11 +33,9 @@ constexpr float kDt = 1.0f / 64;
 }
 
 // A car body turned by `parentEuler`, with a door hinged on it.
-class DoorMechanicTest : public ::testing::Test {
+class DoorMechanicTest : public testsupport::EngineFixture {
  protected:
-  platform::Log log;
-  platform::SettingsStore store{"", log};
-  platform::Engine engine{log, store};
+  DoorMechanicTest() { frameDt = kDt; }
   SceneObject* body = nullptr;
   JSDoorMechanic* door = nullptr;
 
@@ -62,7 +56,6 @@ class DoorMechanicTest : public ::testing::Test {
     ASSERT_TRUE(engine.loadSceneNow("extra"));
     frame();  // onStart reads the poses
   }
-  void frame(float dt = kDt) { engine.frame(dt); }
   void press(Key k = Key::Space, float dt = kDt) {
     engine.input().postKey(k, true);
     frame(dt);

@@ -7,13 +7,9 @@
 #include <vector>
 
 #include "PanelWiring.h"
-#include "platform/Engine.h"
 #include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
-#include "platform/SettingsStore.h"
 #include "platform/ui/Ui.h"
+#include "support/UiFixture.h"
 #include "vehicle/JSCustomButton.h"
 #include "vehicle/JSInputController.h"
 
@@ -28,18 +24,14 @@ constexpr float kDt = 1.0f / 32;
 
 // A canvas with the nine panel buttons (100 x 100 each, side by side along the
 // bottom) and the input controller wired to them.
-class DrivingInputTest : public ::testing::Test {
+class DrivingInputTest : public testsupport::UiFixture {
  protected:
-  platform::Log log;
-  platform::SettingsStore store{"", log};
-  platform::Engine engine{log, store};
-  platform::EventSystem events{engine};
+  DrivingInputTest() { frameDt = kDt; }
 
   JSInputController* controller = nullptr;
   std::vector<JSCustomButton*> buttons;  // in the controller's field order
 
   void SetUp() override {
-    engine.setInputPhaseHandler(&events);
     engine.registerScene("t", [this](platform::Scene& s) {
       SceneObject& canvas = s.create("Canvas");
       canvas.add<platform::Canvas>();
@@ -56,10 +48,6 @@ class DrivingInputTest : public ::testing::Test {
   }
 
   static Vec2 centreOf(int button) { return {button * 120.0f + 50, 50}; }
-  void frame(float dt = kDt) { engine.frame(dt); }
-  void frames(int n, float dt = kDt) {
-    for (int i = 0; i < n; ++i) frame(dt);
-  }
 };
 
 TEST_F(DrivingInputTest, ButtonsStartIdle) {

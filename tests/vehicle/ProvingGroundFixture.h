@@ -16,14 +16,13 @@
 #include "content/ProvingGround.h"
 #include "content/Vehicles.h"
 #include "platform/AudioSource.h"
-#include "platform/Engine.h"
 #include "platform/Input.h"
-#include "platform/Log.h"
 #include "platform/ParticleSystem.h"
 #include "platform/SceneObject.h"
-#include "platform/SettingsStore.h"
 #include "platform/physics/Physics.h"
 #include "state/Keys.h"
+#include "support/EngineFixture.h"
+#include "support/Wheels.h"
 #include "vehicle/JsVehicleController.h"
 
 namespace provingtest {
@@ -41,14 +40,14 @@ const Vec3 kLongRunStart{0, 0, -content::proving::kGroundHalfSize + 40};
 // The proving ground with one vehicle out, at a fixed step of `stepHz`.
 class ProvingGround {
  public:
-  explicit ProvingGround(int vehicle = 0, float stepHz = 50) : settings_("", log_), engine_(log_, settings_, 1) {
-    log_.setStdout(false);
-    content::registerScenes(engine_);
-    settings_.setInt(keys::player, vehicle);
+  explicit ProvingGround(int vehicle = 0, float stepHz = 50) : rig_(1) {
+    content::registerScenes(rig_.engine);
+    rig_.settings.setInt(keys::player, vehicle);
     dt_ = 1.0f / stepHz;
-    engine_.setFixedDeltaTime(dt_);
-    engine_.loadSceneNow(scenes::Proving);
-    truck_ = engine_.findObjects("Truck[" + std::to_string(vehicle) + "]").at(0);
+    rig_.frameDt = dt_;
+    rig_.engine.setFixedDeltaTime(dt_);
+    rig_.engine.loadSceneNow(scenes::Proving);
+    truck_ = rig_.engine.findObjects("Truck[" + std::to_string(vehicle) + "]").at(0);
     controller_ = truck_->get<JsVehicleController>();
     body_ = truck_->get<platform::RigidBody>();
     wheels_ = {controller_->frontLeftWheel, controller_->frontRightWheel, controller_->rearLeftWheel,
@@ -67,30 +66,15 @@ class ProvingGround {
   }
 
   // One frame of one fixed step.
-  void step() { engine_.frame(dt_); }
-  void run(double seconds, const std::function<void()>& each = {}) {
-    const long steps = std::lround(seconds / dt_);
-    for (long i = 0; i < steps; ++i) {
-      step();
-      if (each) each();
-    }
-  }
-  void hold(Key k, bool down) { engine_.input().postKey(k, down); }
+  void step() { rig_.frame(); }
+  void run(double seconds, const std::function<void()>& each = {}) { rig_.simulate(seconds, each); }
+  void hold(Key k, bool down) { rig_.engine.input().postKey(k, down); }
 
   float speed() const { return glm::length(body_->linearVelocity()); }
   // Speed along the vehicle's forward axis (negative backwards).
   float forwardSpeed() const { return glm::dot(body_->linearVelocity(), truck_->forward()); }
-  float maxAbsRpm() const {
-    float m = 0;
-    for (auto* w : wheels_) m = std::max(m, std::abs(w->rpm()));
-    return m;
-  }
-  float maxAbsSlip() const {
-    float m = 0;
-    for (auto* w : wheels_)
-      if (auto hit = w->groundHit()) m = std::max({m, std::abs(hit->forwardSlip), std::abs(hit->sidewaysSlip)});
-    return m;
-  }
+  float maxAbsRpm() const { return testsupport::maxAbsRpm(wheels_); }
+  float maxAbsSlip() const { return testsupport::maxAbsSlip(wheels_); }
   bool dustPlaying() const { return controller_->frontLeftDustParticleSystem->isEmitting(); }
   // The lowest point of any drawn tyre, from the wheel pose.
   float lowestTyre() const {
@@ -99,7 +83,7 @@ class ProvingGround {
     return low;
   }
 
-  platform::Engine& engine() { return engine_; }
+  platform::Engine& engine() { return rig_.engine; }
   SceneObject& truck() { return *truck_; }
   JsVehicleController& controller() { return *controller_; }
   platform::RigidBody& body() { return *body_; }
@@ -107,9 +91,7 @@ class ProvingGround {
   float dt() const { return dt_; }
 
  private:
-  platform::Log log_;
-  platform::SettingsStore settings_;
-  platform::Engine engine_;
+  testsupport::EngineRig rig_;
   float dt_ = 0.02f;
   SceneObject* truck_ = nullptr;
   JsVehicleController* controller_ = nullptr;

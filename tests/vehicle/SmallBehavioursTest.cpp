@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "../platform/EngineFixture.h"
 #include "platform/Input.h"
 #include "platform/Math.h"
+#include "support/EngineFixture.h"
+#include "support/Geometry.h"
 #include "vehicle/JSLockRotation.h"
 #include "vehicle/JSObjectRotator.h"
 #include "vehicle/JSToggleScripts.h"
@@ -21,6 +22,7 @@ using platform::Key;
 using platform::Quat;
 using platform::SceneObject;
 using platform::Vec3;
+using testsupport::expectNear;
 
 constexpr float kDt = 1.0f / 32;
 
@@ -28,23 +30,14 @@ class Switchable : public platform::Behaviour {
   OFFROAD_CLASS(Switchable)
 };
 
-void expectNear(const Vec3& got, const Vec3& want, float tol, const std::string& what) {
-  SCOPED_TRACE(what);
-  EXPECT_NEAR(got.x, want.x, tol);
-  EXPECT_NEAR(got.y, want.y, tol);
-  EXPECT_NEAR(got.z, want.z, tol);
-}
-
-class SmallBehavioursTest : public enginetest::EngineFixture {
+class SmallBehavioursTest : public testsupport::EngineFixture {
  protected:
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) engine.frame(kDt);
-  }
+  SmallBehavioursTest() { frameDt = kDt; }
   void press(const std::vector<Key>& keys) {
     for (Key k : keys) engine.input().postKey(k, true);
-    engine.frame(kDt);
+    frame();
     for (Key k : keys) engine.input().postKey(k, false);
-    engine.frame(kDt);
+    frame();
   }
 };
 

@@ -10,14 +10,10 @@
 #include "platform/Animator.h"
 #include "platform/AudioSource.h"
 #include "platform/Camera.h"
-#include "platform/physics/ColliderPointer.h"
-#include "platform/Engine.h"
 #include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
-#include "platform/SettingsStore.h"
+#include "platform/physics/ColliderPointer.h"
 #include "platform/physics/Physics.h"
+#include "support/EngineFixture.h"
 #include "vehicle/JSVehicleDoor.h"
 
 namespace {
@@ -30,11 +26,9 @@ constexpr float kDt = 1.0f / 50;
 
 // A camera ten metres in front of a door, and a fender box between them that
 // covers the middle of the door.
-class VehicleDoorTest : public ::testing::Test {
+class VehicleDoorTest : public testsupport::EngineFixture {
  protected:
-  platform::Log log;
-  platform::SettingsStore store{"", log};
-  platform::Engine engine{log, store};
+  VehicleDoorTest() { frameDt = kDt; }
   platform::Camera* camera = nullptr;
   SceneObject* doorObj = nullptr;
   SceneObject* fender = nullptr;
@@ -70,7 +64,6 @@ class VehicleDoorTest : public ::testing::Test {
     frame();
     frame();  // the colliders have joined the world
   }
-  void frame() { engine.frame(kDt); }
   // The pointer over a world point, then the notification of a press on the door's collider.
   void tapAt(const Vec3& world) {
     const Vec3 screen = camera->worldToScreen(world);

@@ -10,12 +10,8 @@
 
 #include "PanelWiring.h"
 #include "platform/AudioSource.h"
-#include "platform/Engine.h"
 #include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
-#include "platform/SettingsStore.h"
+#include "support/EngineFixture.h"
 #include "vehicle/JSCustomButton.h"
 #include "vehicle/JSInputController.h"
 #include "vehicle/JSPoliceSiren.h"
@@ -28,13 +24,11 @@ using platform::SceneObject;
 
 // A vehicle with switched lamps, its light control and siren, and a driving
 // panel whose buttons are clicked by setting their flags.
-class VehicleLightsTest : public ::testing::Test {
+class VehicleLightsTest : public testsupport::EngineFixture {
  protected:
   static constexpr std::uint32_t kSeed = 1234;
 
-  platform::Log log;
-  platform::SettingsStore store{"", log};
-  platform::Engine engine{log, store, kSeed};
+  VehicleLightsTest() : EngineFixture(kSeed) {}
 
   JSVehicleLightControl* lights = nullptr;
   JSPoliceSiren* siren = nullptr;
@@ -82,7 +76,6 @@ class VehicleLightsTest : public ::testing::Test {
   }
   static std::vector<bool> all(std::size_t n, bool v) { return std::vector<bool>(n, v); }
 
-  void frame(float dt) { engine.frame(dt); }
   // A key that goes down in one frame and up in the next.
   void tap(Key k, float dt) {
     engine.input().postKey(k, true);

@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/TestDir.h"
+
 extern char** environ;
 
 namespace openaltest {
@@ -39,25 +41,6 @@ inline std::filesystem::path childDir() {
   const char* d = std::getenv(kChildVar);
   return d ? std::filesystem::path(d) : std::filesystem::path();
 }
-
-// A fresh directory under the temporary directory, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "offroad-openal-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // A variable for the child: a value, or std::nullopt to remove it.
 using EnvChange = std::pair<std::string, std::optional<std::string>>;
@@ -123,12 +106,8 @@ inline ChildRun rerunInChild(const std::filesystem::path& dir, const std::vector
 // In the parent this runs the child, fails with its output when it failed
 // (skips when it skipped), passes on its "measured:" lines, and returns true.
 // In the child it returns false and the body goes on.
-inline bool runsInChild(const ScratchDir& scratch, const std::vector<EnvChange>& changes) {
+inline bool runsInChild(const testsupport::TestDir& scratch, const std::vector<EnvChange>& changes) {
   if (inChild()) return false;
-  if (scratch.path().empty()) {
-    ADD_FAILURE() << "no scratch directory";
-    return true;
-  }
   const ChildRun run = rerunInChild(scratch.path(), changes);
   std::istringstream lines(run.output);
   for (std::string line; std::getline(lines, line);)

@@ -10,21 +10,21 @@
 #include <thread>
 #include <vector>
 
-#include "../EngineFixture.h"
 #include "OpenAlChild.h"
 #include "WaveFile.h"
 #include "content/Sounds.h"
 #include "platform/AudioSource.h"
 #include "platform/openal/SoundOutput.h"
+#include "support/EngineFixture.h"
 
 namespace openaltest {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class SoundCaptureTest : public enginetest::EngineFixture {
+class SoundCaptureTest : public testsupport::EngineFixture {
  protected:
-  ScratchDir scratch;
+  testsupport::TestDir scratch{"openal"};
 };
 
 double secondsSince(Clock::time_point t0) {

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "../EngineFixture.h"
 #include "OpenAlChild.h"
 #include "content/Sounds.h"
 #include "platform/AudioSource.h"
 #include "platform/openal/SoundOutput.h"
+#include "support/EngineFixture.h"
 
 namespace openaltest {
 namespace {
@@ -48,7 +48,7 @@ void PrintTo(const OpenCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class SoundOutputOpenTest : public enginetest::EngineFixture, public ::testing::WithParamInterface<OpenCase> {
+class SoundOutputOpenTest : public testsupport::EngineFixture, public ::testing::WithParamInterface<OpenCase> {
  protected:
   std::vector<std::string> soundLines() const {
     std::vector<std::string> out;
@@ -56,7 +56,7 @@ class SoundOutputOpenTest : public enginetest::EngineFixture, public ::testing::
       if (l.text.find("sound") != std::string::npos) out.push_back(l.text);
     return out;
   }
-  ScratchDir scratch;
+  testsupport::TestDir scratch{"openal"};
 };
 
 TEST_P(SoundOutputOpenTest, LogsOneLineAndUpdateIsHarmless) {
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, SoundOutputOpenTest, ::testing::ValuesIn(kOpen
 
 constexpr float kDt = 1.0f / 60;
 
-class NullOutputTest : public enginetest::EngineFixture {
+class NullOutputTest : public testsupport::EngineFixture {
  protected:
   // In the parent: runs the test in a child on the null driver, and true.
   bool runsInNullChild() {
@@ -140,8 +140,8 @@ class NullOutputTest : public enginetest::EngineFixture {
     ASSERT_TRUE(out->opened());
   }
   // Frames of the model, then one update of the output.
-  void step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) engine.frame(kDt);
+  void step(int n = 1) {
+    frames(n, kDt);
     out->update();
   }
   // The voices read right after an update, with how long the update and the reading took in
@@ -156,8 +156,8 @@ class NullOutputTest : public enginetest::EngineFixture {
       return {};
     }
   };
-  Reading stepAndRead(int frames = 1) {
-    for (int i = 0; i < frames; ++i) engine.frame(kDt);
+  Reading stepAndRead(int n = 1) {
+    frames(n, kDt);
     const auto since = std::chrono::steady_clock::now();
     out->update();
     Reading r{out->outputVoices()};
@@ -176,7 +176,7 @@ class NullOutputTest : public enginetest::EngineFixture {
     return found.empty() ? OutputVoice{} : found[0];
   }
 
-  ScratchDir scratch;
+  testsupport::TestDir scratch{"openal"};
   content::SoundBank bank = content::makeSoundBank();
   AudioSource* engineSound = nullptr;
   AudioSource* door = nullptr;
@@ -237,9 +237,9 @@ TEST_F(NullOutputTest, AVoiceStartsWhereTheModelHasItAndLargeDriftIsCorrected) {
   open();
   // Started while no update reached the output: it starts at the model's position.
   music->play();
-  enginetest::runSeconds(engine, 3.0, kDt);
+  simulate(3.0, kDt);
   engineSound->play();
-  enginetest::runSeconds(engine, 2.25, kDt);  // 2.25 s into a 1 s loop
+  simulate(2.25, kDt);  // 2.25 s into a 1 s loop
   Reading r = stepAndRead(0);
   EXPECT_GT(music->playbackPosition(), 5.0);
   EXPECT_NEAR(r.only("background music").offset, music->playbackPosition() + r.late / 2, 0.04 + r.late / 2);
@@ -247,13 +247,13 @@ TEST_F(NullOutputTest, AVoiceStartsWhereTheModelHasItAndLargeDriftIsCorrected) {
   EXPECT_LT(engineSound->playbackPosition(), 0.5);  // wrapped
 
   // The model runs 5 s ahead of the real-time mixer: the source follows it.
-  enginetest::runSeconds(engine, 5.0, kDt);
+  simulate(5.0, kDt);
   r = stepAndRead(0);
   EXPECT_NEAR(r.only("background music").offset, music->playbackPosition() + r.late / 2, 0.04 + r.late / 2);
 
   // Drift below a quarter second is left alone, so the sound never stutters.
   const auto before = std::chrono::steady_clock::now();
-  enginetest::runSeconds(engine, 0.2, kDt);
+  simulate(0.2, kDt);
   out->update();
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
   if (elapsed < 0.1) {
@@ -265,7 +265,7 @@ TEST_F(NullOutputTest, TheGlobalPauseHoldsEveryVoiceAndTheyResumeWhereTheyWere) 
   if (runsInNullChild()) return;
   open();
   music->play();
-  enginetest::runSeconds(engine, 2.0, kDt);
+  simulate(2.0, kDt);
   step();
   engine.setAudioPaused(true);
   step();
@@ -303,7 +303,7 @@ TEST_F(NullOutputTest, PitchZeroHoldsStopEndsPlayRestartsAndGoneSourcesGoSilent)
 
   // play() mid-clip restarts from the beginning.
   music->play();
-  enginetest::runSeconds(engine, 1.0, kDt);
+  simulate(1.0, kDt);
   out->update();
   EXPECT_GT(only("background music").offset, 0.9);
   music->play();

@@ -1,8 +1,9 @@
 #pragma once
 
-// Shared pieces of the physics tests: an engine with a started, empty scene,
-// helpers that build static ground and bodies, a behaviour that records the
-// contact hooks it receives, and "simulate N seconds" helpers.
+// Shared pieces of the physics tests: an engine with a started, empty scene
+// whose frames are one fixed step each, helpers that build static ground and
+// bodies, a behaviour that records the contact hooks it receives, and a
+// runner that steps a world directly.
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,14 @@
 #include <vector>
 
 #include "platform/Behaviour.h"
-#include "platform/Engine.h"
 #include "platform/Events.h"
-#include "platform/Log.h"
-#include "platform/Scene.h"
-#include "platform/SceneObject.h"
-#include "platform/SettingsStore.h"
 #include "platform/physics/Physics.h"
+#include "support/EngineFixture.h"
 
 namespace physicstest {
 
 using platform::Vec3;
-using Trace = std::vector<std::string>;
+using testsupport::Trace;
 
 // Writes "Receiver.onTriggerBegin Other" / "Receiver.onCollisionBegin Other".
 class ContactRecorder : public platform::Behaviour {
@@ -46,8 +43,8 @@ class ContactRecorder : public platform::Behaviour {
 
 // Steps `world` directly for `seconds` of `dt` steps; `each` runs before
 // every step with the time elapsed so far.
-inline void simulate(platform::PhysicsWorld& world, double seconds, float dt,
-                     const std::function<void(double)>& each = {}) {
+inline void stepWorld(platform::PhysicsWorld& world, double seconds, float dt,
+                      const std::function<void(double)>& each = {}) {
   const long steps = std::lround(seconds / dt);
   for (long i = 0; i < steps; ++i) {
     if (each) each(static_cast<double>(i) * dt);
@@ -56,8 +53,9 @@ inline void simulate(platform::PhysicsWorld& world, double seconds, float dt,
   }
 }
 
-class PhysicsFixture : public ::testing::Test {
+class PhysicsFixture : public testsupport::EngineFixture {
  protected:
+  PhysicsFixture() { frameDt = 0.02f; }
   void SetUp() override {
     engine.registerScene("Physics", [](platform::Scene&) {});
     ASSERT_TRUE(engine.loadSceneNow("Physics"));
@@ -65,12 +63,6 @@ class PhysicsFixture : public ::testing::Test {
 
   platform::Scene& scene() { return *engine.scene(); }
   platform::PhysicsWorld& world() { return platform::PhysicsWorld::of(engine); }
-
-  // Whole engine frames of one fixed step each (the real frame order).
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) engine.frame(0.02f);
-  }
-  void seconds(double s) { frames(static_cast<int>(std::lround(s / 0.02))); }
 
   // A static box whose top face is at y = top.
   platform::SceneObject& ground(float top = 0, const Vec3& size = Vec3(200, 1, 200),
@@ -90,13 +82,6 @@ class PhysicsFixture : public ::testing::Test {
     o.add<platform::BoxCollider>(size);
     return o;
   }
-
-  std::vector<std::string> errors() const { return log.texts(platform::LogLevel::Error); }
-
-  Trace trace;
-  platform::Log log;
-  platform::SettingsStore settings{"", log};
-  platform::Engine engine{log, settings};
 };
 
 }  // namespace physicstest

@@ -38,12 +38,12 @@ TEST_P(RestTest, FallsAndComesToRestOnTheGround) {
 
   frames(10);
   EXPECT_LT(body.linearVelocity().y, -1.0f) << "falls under gravity";
-  seconds(4);
+  simulate(4);
   EXPECT_NEAR(o.position().y, GetParam().restHeight, 0.03f);
   EXPECT_LT(glm::length(body.linearVelocity()), 0.02f);
   EXPECT_NEAR(o.position().x, 0, 0.25f) << "round shapes may roll a little";
   EXPECT_NEAR(o.position().z, 0, 0.25f);
-  seconds(3);
+  simulate(3);
   EXPECT_TRUE(body.isSleeping()) << "a body at rest falls asleep";
   EXPECT_NEAR(o.position().y, GetParam().restHeight, 0.03f);
 }
@@ -88,7 +88,7 @@ TEST_F(PhysicsFixture, ColliderWithoutBodyIsStaticAndStopsFallingBodies) {
   shelf.setPosition(Vec3(0, 1, 0));
   shelf.add<BoxCollider>(Vec3(2, 0.2f, 2));
   auto& o = box("Crate", Vec3(0, 3, 0), Vec3(0.5f));
-  seconds(3);
+  simulate(3);
   EXPECT_NEAR(o.position().y, 1.1f + 0.25f, 0.03f);
   EXPECT_EQ(shelf.position(), Vec3(0, 1, 0));
 }
@@ -97,7 +97,7 @@ TEST_F(PhysicsFixture, ObjectMovedByGameCodeTeleportsItsBody) {
   ground();
   auto& o = box("Crate", Vec3(0, 0.5f, 0));
   auto& body = *o.get<RigidBody>();
-  seconds(2);
+  simulate(2);
   body.setLinearVelocity(Vec3(2, 0, 0));
   o.setPosition(Vec3(10, 5, -3));
   o.setRotation(glm::angleAxis(glm::radians(90.0f), platform::kUp));
@@ -105,7 +105,7 @@ TEST_F(PhysicsFixture, ObjectMovedByGameCodeTeleportsItsBody) {
   EXPECT_NEAR(o.position().x, 10.04f, 0.01f) << "moved there, velocity kept";
   EXPECT_NEAR(o.position().z, -3, 0.01f);
   EXPECT_GT(o.position().y, 4.9f);
-  seconds(3);
+  simulate(3);
   EXPECT_NEAR(o.position().y, 0.5f, 0.03f) << "falls from the new place";
   EXPECT_NEAR(std::abs(glm::dot(o.rotation() * platform::kForward, platform::kRight)), 1.0f, 0.01f);
 }
@@ -117,7 +117,7 @@ TEST_F(PhysicsFixture, KinematicBodyFollowsItsObjectAndPushesDynamicOnes) {
   pusher.add<RigidBody>(100.0f).setKinematic(true);
   pusher.add<BoxCollider>(Vec3(1));
   auto& crate = box("Crate", Vec3(0, 0.5f, 0));
-  seconds(1);
+  simulate(1);
   for (int i = 0; i < 100; ++i) {
     pusher.setPosition(pusher.position() + Vec3(0.04f, 0, 0));  // 2 m/s
     frames(1);
@@ -131,7 +131,7 @@ TEST_F(PhysicsFixture, CenterOfMassIsSetInBodyCoordinatesWithoutMovingTheObject)
   ground();
   auto& o = box("Plank", Vec3(0, 0.1f, 0), Vec3(4, 0.2f, 1), 10);
   auto& body = *o.get<RigidBody>();
-  seconds(2);
+  simulate(2);
   EXPECT_NEAR(glm::length(body.centerOfMass()), 0, 1e-4f) << "default: the middle of the collider";
   body.setCenterOfMass(Vec3(1.5f, 0, 0));
   frames(1);
@@ -149,7 +149,7 @@ TEST_F(PhysicsFixture, CenterOfMassIsSetInBodyCoordinatesWithoutMovingTheObject)
     body.setLinearVelocity(Vec3(0));
     body.setAngularVelocity(Vec3(0));
     body.setCenterOfMass(Vec3(comX, 0, 0));
-    seconds(3);
+    simulate(3);
     return o.position().y;
   };
   EXPECT_NEAR(drop(-1.5f), 2.1f, 0.05f);
@@ -262,7 +262,7 @@ TEST_F(PhysicsFixture, ContinuousCollisionStopsAFastBodyAtAThinWall) {
     o.add<platform::SphereCollider>(0.1f);
     b.setContinuousCollision(ccd);
     b.setLinearVelocity(Vec3(0, 0, 300));  // 6 m a step
-    seconds(0.2);
+    simulate(0.2);
     return o.position().z;
   };
   EXPECT_GT(shoot(false, "Plain"), 10.0f) << "without it the sphere tunnels (so the test shows something)";
@@ -276,7 +276,7 @@ TEST_F(PhysicsFixture, CollisionBeginsOnceForBothObjects) {
   g.add<ContactRecorder>(trace);
   auto& crate = box("Crate", Vec3(0, 2, 0));
   auto& rec = crate.add<ContactRecorder>(trace);
-  seconds(4);  // falls, bounces a little, rests
+  simulate(4);  // falls, bounces a little, rests
   EXPECT_EQ(trace, (Trace{"Ground.onCollisionBegin Crate", "Crate.onCollisionBegin Ground"}));
   EXPECT_EQ(rec.last().otherCollider, g.get<Collider>());
   EXPECT_NEAR(rec.last().normal.y, 1, 0.01f) << "from the ground towards the crate";
@@ -286,7 +286,7 @@ TEST_F(PhysicsFixture, CollisionBeginsOnceForBothObjects) {
   // Lifted off and dropped again: a second contact.
   trace.clear();
   crate.setPosition(Vec3(0, 2, 0));
-  seconds(3);
+  simulate(3);
   EXPECT_EQ(trace, (Trace{"Ground.onCollisionBegin Crate", "Crate.onCollisionBegin Ground"}));
 }
 
@@ -298,7 +298,7 @@ TEST_F(PhysicsFixture, TriggerBeginsOnceForBothObjectsAndDoesNotPush) {
   zone.add<ContactRecorder>(trace);
   auto& crate = box("Crate", Vec3(0, 5, 0));
   crate.add<ContactRecorder>(trace);
-  seconds(4);
+  simulate(4);
   EXPECT_EQ(trace, (Trace{"Zone.onTriggerBegin Crate", "Crate.onTriggerBegin Zone", "Crate.onCollisionBegin Ground"}));
   EXPECT_NEAR(crate.position().y, 0.5f, 0.03f) << "fell through the trigger onto the ground";
 }
@@ -315,7 +315,7 @@ TEST_F(PhysicsFixture, ContactOnAChildColliderReachesTheBodysObjectToo) {
   auto& shell = car.createChild("Shell");
   shell.add<BoxCollider>(Vec3(1));
   shell.add<ContactRecorder>(trace);
-  seconds(3);
+  simulate(3);
   EXPECT_EQ(trace, (Trace{"Shell.onTriggerBegin Zone", "Car.onTriggerBegin Zone", "Shell.onCollisionBegin Ground",
                           "Car.onCollisionBegin Ground"}));
 }
@@ -346,14 +346,14 @@ TEST_F(PhysicsFixture, ResumedContactAfterLeavingAndReturningBeginsAgain) {
   zone.setPosition(Vec3(0, 5, 0));
   auto& crate = box("Crate", Vec3(0, 0.5f, 0));
   crate.add<ContactRecorder>(trace);
-  seconds(1);
+  simulate(1);
   trace.clear();
   zone.setActive(false);
   zone.setPosition(Vec3(0, 0.5f, 0));  // over the crate while inactive: no contact
-  seconds(0.5);
+  simulate(0.5);
   EXPECT_TRUE(trace.empty());
   zone.setActive(true);
-  seconds(0.5);
+  simulate(0.5);
   EXPECT_EQ(trace, (Trace{"Crate.onTriggerBegin Zone"}));
 }
 
@@ -369,7 +369,7 @@ TEST_F(PhysicsFixture, AThrowingContactHookIsLoggedAndTheOthersStillRun) {
   g.add<Thrower>();
   auto& crate = box("Crate", Vec3(0, 1, 0));
   crate.add<ContactRecorder>(trace);
-  seconds(2);
+  simulate(2);
   EXPECT_EQ(trace, (Trace{"Crate.onCollisionBegin Ground"}));
   ASSERT_EQ(errors().size(), 1u);
   EXPECT_NE(errors()[0].find("Thrower onCollisionBegin failed: boom"), std::string::npos);
@@ -381,7 +381,7 @@ TEST_F(PhysicsFixture, InactiveObjectsLeaveTheWorldAndComeBack) {
   ground();
   auto& crate = box("Crate", Vec3(0, 0.5f, 0));
   auto& body = *crate.get<RigidBody>();
-  seconds(1);
+  simulate(1);
   const int all = world().collisionObjectCount();
   EXPECT_EQ(all, 2);
   ASSERT_TRUE(world().raycast(Vec3(0, 5, 0), -platform::kUp));
@@ -392,18 +392,18 @@ TEST_F(PhysicsFixture, InactiveObjectsLeaveTheWorldAndComeBack) {
   EXPECT_FALSE(body.inWorld());
   EXPECT_EQ(world().raycast(Vec3(0, 5, 0), -platform::kUp)->object->name(), "Ground");
   crate.setPosition(Vec3(0, 3, 0));
-  seconds(1);
+  simulate(1);
   EXPECT_EQ(crate.position(), Vec3(0, 3, 0)) << "an inactive body does not fall";
 
   crate.setActive(true);
-  seconds(2);
+  simulate(2);
   EXPECT_EQ(world().collisionObjectCount(), 2);
   EXPECT_NEAR(crate.position().y, 0.5f, 0.03f) << "back, and falls from where it was put";
 
   engine.destroy(crate);
   frames(1);
   EXPECT_EQ(world().collisionObjectCount(), 1) << "destroyed: gone for good";
-  seconds(1);
+  simulate(1);
   EXPECT_EQ(world().raycast(Vec3(0, 5, 0), -platform::kUp)->object->name(), "Ground");
 }
 
@@ -418,7 +418,7 @@ TEST_F(PhysicsFixture, DisabledColliderOfABodyLeavesItsCompound) {
   auto& right = car.createChild("Right");
   right.setLocalPosition(Vec3(1, 0, 0));
   auto& rightBox = right.add<BoxCollider>(Vec3(1));
-  seconds(1);
+  simulate(1);
   EXPECT_EQ(world().raycast(Vec3(1, 5, 0), -platform::kUp)->object, &right);
   rightBox.setEnabled(false);
   EXPECT_EQ(world().raycast(Vec3(1, 5, 0), -platform::kUp)->object->name(), "Ground");
@@ -434,7 +434,7 @@ TEST_F(PhysicsFixture, BodyOfAnInactiveParentTakesItsChildCollidersAlong) {
   car.setPosition(Vec3(0, 0.5f, 0));
   car.add<RigidBody>(10.0f);
   car.createChild("Shell").add<BoxCollider>(Vec3(1));
-  seconds(0.5);
+  simulate(0.5);
   car.setActive(false);
   EXPECT_EQ(world().collisionObjectCount(), 1);
   EXPECT_EQ(world().raycast(Vec3(0, 5, 0), -platform::kUp)->object->name(), "Ground");
@@ -552,7 +552,7 @@ TEST_F(PhysicsFixture, HeightfieldPointsSitWhereTheirHeightsSay) {
   ball.setPosition(origin + Vec3(8, 5, 6));
   ball.add<RigidBody>(1.0f);
   ball.add<platform::SphereCollider>(0.5f);
-  seconds(3);
+  simulate(3);
   EXPECT_NEAR(ball.position().y, origin.y + 1.5f + 0.5f, 0.03f);
 }
 

@@ -7,6 +7,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include "PhysicsFixture.h"
+#include "support/Wheels.h"
 
 namespace physicstest {
 namespace {
@@ -46,17 +47,8 @@ struct Rig {
     wheels[FL]->setSteerAngle(degrees);
     wheels[FR]->setSteerAngle(degrees);
   }
-  float maxAbsRpm() const {
-    float m = 0;
-    for (auto* w : wheels) m = std::max(m, std::abs(w->rpm()));
-    return m;
-  }
-  float maxAbsSlip() const {
-    float m = 0;
-    for (auto* w : wheels)
-      if (auto h = w->groundHit()) m = std::max({m, std::abs(h->forwardSlip), std::abs(h->sidewaysSlip)});
-    return m;
-  }
+  float maxAbsRpm() const { return testsupport::maxAbsRpm(wheels); }
+  float maxAbsSlip() const { return testsupport::maxAbsSlip(wheels); }
   bool allGrounded() const {
     return std::all_of(wheels.begin(), wheels.end(), [](const WheelCollider* w) { return w->isGrounded(); });
   }
@@ -166,7 +158,7 @@ TEST_P(SettleTest, SettlesAfterAHalfMetreDropAndStaysStill) {
   ws.cast = c.cast;
   Rig rig = build(Vec3(3, mountFor(0.5f, ws), -7), Quat(1, 0, 0, 0), ws);
   rig.body->setMass(c.mass);
-  simulate(world(), 3.0, 0.02f);
+  stepWorld(world(), 3.0, 0.02f);
   EXPECT_TRUE(rig.allGrounded());
   EXPECT_LT(rig.speed(), 0.01f);
   EXPECT_LT(glm::length(rig.body->angularVelocity()), 0.01f);
@@ -175,7 +167,7 @@ TEST_P(SettleTest, SettlesAfterAHalfMetreDropAndStaysStill) {
   // No oscillation afterwards: it stays put and quiet.
   const Vec3 at = rig.root->position();
   float worst = 0;
-  simulate(world(), 5.0, 0.02f, [&](double) { worst = std::max(worst, rig.speed()); });
+  stepWorld(world(), 5.0, 0.02f, [&](double) { worst = std::max(worst, rig.speed()); });
   std::printf("[ figure ] %s: fastest after settling %.6f m/s\n", c.name, worst);
   EXPECT_LT(worst, 0.01f);
   EXPECT_LT(glm::distance(rig.root->position(), at), 0.001f);
@@ -216,10 +208,10 @@ TEST_P(SlopeTest, BrakedOnATenDegreeSlope) {
   const Quat facing = tilt * glm::angleAxis(glm::radians(c.yawDegrees), platform::kUp);
   Rig rig = build(tilt * Vec3(0, mountFor(0.05f), 0), facing);
   rig.brake(c.brake);
-  simulate(world(), 3.0, 0.02f);
+  stepWorld(world(), 3.0, 0.02f);
   ASSERT_TRUE(rig.allGrounded());
   const Vec3 start = rig.root->position();
-  simulate(world(), 10.0, 0.02f);
+  stepWorld(world(), 10.0, 0.02f);
   const float moved = glm::distance(rig.root->position(), start);
   std::printf("[ figure ] %s: moved %.4f m in 10 s\n", c.name, moved);
   if (c.shouldHold) {
@@ -242,10 +234,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, SlopeTest,
 TEST_F(WheelRig, ConstantMotorTorqueRollsWithoutSlipOnTheFlat) {
   ground();
   Rig rig = build(Vec3(0, mountFor(0.02f), 0));
-  simulate(world(), 1.0, 0.02f);
+  stepWorld(world(), 1.0, 0.02f);
   rig.motor(300);
   float worst = 0;
-  simulate(world(), 8.0, 0.02f, [&](double t) {
+  stepWorld(world(), 8.0, 0.02f, [&](double t) {
     if (t < 2.0) return;
     for (auto* w : rig.wheels) {
       const float v = rig.forwardSpeed();
@@ -263,9 +255,9 @@ TEST_F(WheelRig, ConstantMotorTorqueRollsWithoutSlipOnTheFlat) {
 TEST_F(WheelRig, ReverseTorqueFromRestGivesNegativeRpm) {
   ground();
   Rig rig = build(Vec3(0, mountFor(0.02f), 0));
-  simulate(world(), 1.0, 0.02f);
+  stepWorld(world(), 1.0, 0.02f);
   rig.motor(-300);
-  simulate(world(), 1.5, 0.02f);
+  stepWorld(world(), 1.5, 0.02f);
   for (auto* w : {rig.wheels[FL], rig.wheels[FR], rig.wheels[RL], rig.wheels[RR]}) EXPECT_LT(w->rpm(), -1.0f);
   EXPECT_LT(rig.forwardSpeed(), -0.5f);
   EXPECT_LT(rig.root->position().z, -0.3f);
@@ -274,10 +266,10 @@ TEST_F(WheelRig, ReverseTorqueFromRestGivesNegativeRpm) {
 TEST_F(WheelRig, PositiveSteerTurnsRight) {
   ground();
   Rig rig = build(Vec3(0, mountFor(0.02f), 0));
-  simulate(world(), 1.0, 0.02f);
+  stepWorld(world(), 1.0, 0.02f);
   rig.motor(300);
   rig.steer(20);
-  simulate(world(), 4.0, 0.02f);
+  stepWorld(world(), 4.0, 0.02f);
   EXPECT_GT(rig.root->position().x, 1.0f);
   EXPECT_GT(glm::dot(rig.root->forward(), platform::kRight), 0.3f);
   // The wheel pose carries the steer: its forward leans right of the body's.
@@ -289,14 +281,14 @@ TEST_F(WheelRig, PositiveSteerTurnsRight) {
 TEST_F(WheelRig, HardBrakeAtSpeedLocksTheWheelsAndSkidsToAStop) {
   ground();
   Rig rig = build(Vec3(0, mountFor(0.02f), 0));
-  simulate(world(), 1.0, 0.02f);
+  stepWorld(world(), 1.0, 0.02f);
   rig.body->setLinearVelocity(Vec3(0, 0, 15));
   for (auto* w : rig.wheels) w->angularVelocity();  // rolling starts from the ground within a step
-  simulate(world(), 0.5, 0.02f);
+  stepWorld(world(), 0.5, 0.02f);
   rig.brake(3000);
   bool locked = false;
   float lowestRpm = 1e9f;
-  simulate(world(), 0.5, 0.02f, [&](double) {
+  stepWorld(world(), 0.5, 0.02f, [&](double) {
     locked = locked || rig.maxAbsRpm() < 1.0f;
     for (auto* w : rig.wheels) lowestRpm = std::min(lowestRpm, w->rpm());
   });
@@ -307,23 +299,23 @@ TEST_F(WheelRig, HardBrakeAtSpeedLocksTheWheelsAndSkidsToAStop) {
   ASSERT_TRUE(hit);
   EXPECT_NEAR(hit->forwardSlip, -1.0f, 0.01f) << "a locked wheel sliding forwards";
   EXPECT_EQ(rig.wheels[RL]->brakeTorque(), 3000);
-  simulate(world(), 4.0, 0.02f);
+  stepWorld(world(), 4.0, 0.02f);
   EXPECT_LT(rig.speed(), 0.01f);
 }
 
 TEST_F(WheelRig, SlipReadingsAreSigned) {
   ground();
   Rig rig = build(Vec3(0, mountFor(0.02f), 0));
-  simulate(world(), 1.0, 0.02f);
+  stepWorld(world(), 1.0, 0.02f);
   // Shoved to the right: every tyre slides towards its right.
   rig.body->setLinearVelocity(Vec3(3, 0, 0));
   world().step(0.02f);
   for (auto* w : rig.wheels) EXPECT_GT(w->groundHit()->sidewaysSlip, 0.1f);
-  simulate(world(), 2.0, 0.02f);
+  stepWorld(world(), 2.0, 0.02f);
   rig.body->setLinearVelocity(Vec3(-3, 0, 0));
   world().step(0.02f);
   for (auto* w : rig.wheels) EXPECT_LT(w->groundHit()->sidewaysSlip, -0.1f);
-  simulate(world(), 2.0, 0.02f);
+  stepWorld(world(), 2.0, 0.02f);
   // Full torque from rest spins the driven wheels: forward slip above 0.1.
   rig.motor(2500);
   world().step(0.02f);
@@ -347,11 +339,11 @@ TEST_P(CurbTest, RollsUpAKerb) {
   WheelSettings ws;
   ws.cast = GetParam().cast;
   Rig rig = build(Vec3(0, mountFor(0.02f), 0), Quat(1, 0, 0, 0), ws);
-  simulate(world(), 1.0, 0.02f);
+  stepWorld(world(), 1.0, 0.02f);
   rig.motor(400);
   float worstSpin = 0;
-  simulate(world(), 8.0, 0.02f,
-           [&](double) { worstSpin = std::max(worstSpin, glm::length(rig.body->angularVelocity())); });
+  stepWorld(world(), 8.0, 0.02f,
+            [&](double) { worstSpin = std::max(worstSpin, glm::length(rig.body->angularVelocity())); });
   std::printf("[ figure ] %s cast up a 12 cm kerb: fastest body rotation %.3f rad/s\n", GetParam().name, worstSpin);
   EXPECT_GT(rig.root->position().z, 20.0f) << "on top";
   EXPECT_NEAR(rig.root->position().x, 0, 0.5f) << "and still straight";
@@ -375,7 +367,7 @@ TEST_P(DropTest, NeverGoesThroughTheGround) {
   Rig rig = build(Vec3(0, mountFor(height), 0));
   float lowestChassis = 1e9f, lowestWheel = 1e9f, highestAfter = -1e9f;
   bool landed = false;
-  simulate(world(), 6.0, 0.02f, [&](double) {
+  stepWorld(world(), 6.0, 0.02f, [&](double) {
     lowestChassis = std::min(lowestChassis, rig.chassisBottom());
     lowestWheel = std::min(lowestWheel, rig.lowestWheelBottom());
     landed = landed || rig.allGrounded();
@@ -405,10 +397,10 @@ TEST_F(WheelRig, FortyMetresPerSecondIntoAWallDoesNotPassThrough) {
   Rig rig = build(Vec3(0, mountFor(0.02f), 0));
   rig.root->add<ContactRecorder>(trace);
   frames(1);  // the recorders start
-  simulate(world(), 0.5, 0.02f);
+  stepWorld(world(), 0.5, 0.02f);
   rig.body->setLinearVelocity(Vec3(0, 0, 40));
   float deepest = -1e9f;
-  simulate(world(), 3.0, 0.02f, [&](double) { deepest = std::max(deepest, rig.chassisFront() - face); });
+  stepWorld(world(), 3.0, 0.02f, [&](double) { deepest = std::max(deepest, rig.chassisFront() - face); });
   std::printf("[ figure ] 40 m/s into a 0.5 m wall: the chassis went %.3f m into it at most\n", deepest);
   EXPECT_LT(deepest, thickness / 2) << "never half way through";
   EXPECT_LT(rig.chassisFront(), face + 0.01f) << "ends on the near side";
@@ -428,10 +420,9 @@ struct DriveResult {
 // torque on the front wheels for 6 s against some drag, then every wheel
 // braked hard until it stops.
 DriveResult driveAndBrake(float hz) {
-  platform::Log log;
-  log.setCapture(false);
-  platform::SettingsStore settings{"", log};
-  platform::Engine engine{log, settings};
+  testsupport::EngineRig fresh;
+  fresh.log.setCapture(false);
+  platform::Engine& engine = fresh.engine;
   engine.registerScene("Physics", [](platform::Scene&) {});
   if (!engine.loadSceneNow("Physics")) return {};
   auto& g = engine.scene()->create("Ground");
@@ -441,14 +432,14 @@ DriveResult driveAndBrake(float hz) {
   rig.body->setDamping(0.1f, 0.05f);
   PhysicsWorld& world = PhysicsWorld::of(engine);
   const float dt = 1.0f / hz;
-  simulate(world, 1.0, dt);
+  stepWorld(world, 1.0, dt);
   rig.motor(1000);
   DriveResult run;
-  simulate(world, 6.0, dt, [&](double) { run.topSpeed = std::max(run.topSpeed, rig.speed()); });
+  stepWorld(world, 6.0, dt, [&](double) { run.topSpeed = std::max(run.topSpeed, rig.speed()); });
   rig.motor(0);
   rig.brake(3000);
   const Vec3 from = rig.root->position();
-  simulate(world, 6.0, dt);
+  stepWorld(world, 6.0, dt);
   run.stoppingDistance = glm::distance(rig.root->position(), from);
   return run;
 }
@@ -481,7 +472,7 @@ TEST_F(WheelRig, WheelPoseFollowsSuspensionAndSpin) {
   const Vec3 mount = w.object().position();
   EXPECT_NEAR(glm::distance(w.worldPose().position, mount - Vec3(0, WheelSettings{}.suspensionDistance, 0)), 0, 1e-4f)
       << "hangs at full extension in the air";
-  simulate(world(), 3.0, 0.02f);
+  stepWorld(world(), 3.0, 0.02f);
   ASSERT_TRUE(w.isGrounded());
   const auto hit = w.groundHit();
   EXPECT_NEAR(w.worldPose().position.y, w.radius(), 0.005f) << "the tyre stands on the ground";
@@ -491,7 +482,7 @@ TEST_F(WheelRig, WheelPoseFollowsSuspensionAndSpin) {
   EXPECT_EQ(hit->collider, platform::colliderOn(*hit->object));
   // Rolling forwards turns the top of the wheel forwards.
   rig.motor(200);
-  simulate(world(), 0.3, 0.02f);
+  stepWorld(world(), 0.3, 0.02f);
   const Quat before = w.worldPose().rotation;
   world().step(0.02f);
   const Quat after = w.worldPose().rotation;
@@ -503,10 +494,10 @@ TEST_F(WheelRig, ParkedRigSleepsAndMotorTorqueWakesIt) {
   ground();
   Rig rig = build(Vec3(0, mountFor(0.05f), 0));
   rig.body->setSleepingAllowed(true);
-  simulate(world(), 6.0, 0.02f);
+  stepWorld(world(), 6.0, 0.02f);
   EXPECT_TRUE(rig.body->isSleeping());
   rig.motor(300);
-  simulate(world(), 1.0, 0.02f);
+  stepWorld(world(), 1.0, 0.02f);
   EXPECT_FALSE(rig.body->isSleeping());
   EXPECT_GT(rig.forwardSpeed(), 0.3f);
 }
@@ -514,14 +505,14 @@ TEST_F(WheelRig, ParkedRigSleepsAndMotorTorqueWakesIt) {
 TEST_F(WheelRig, WheelOfAnInactiveRigStopsAndComesBack) {
   ground();
   Rig rig = build(Vec3(0, mountFor(0.05f), 0));
-  simulate(world(), 2.0, 0.02f);
+  stepWorld(world(), 2.0, 0.02f);
   ASSERT_TRUE(rig.allGrounded());
   rig.root->setActive(false);
   EXPECT_FALSE(rig.wheels[FL]->isGrounded());
   EXPECT_EQ(rig.wheels[FL]->body(), nullptr);
-  simulate(world(), 1.0, 0.02f);
+  stepWorld(world(), 1.0, 0.02f);
   rig.root->setActive(true);
-  simulate(world(), 2.0, 0.02f);
+  stepWorld(world(), 2.0, 0.02f);
   EXPECT_TRUE(rig.allGrounded());
   EXPECT_LT(rig.speed(), 0.01f);
 }
@@ -535,10 +526,10 @@ TEST_F(WheelRig, DrivesOverHeightfieldHills) {
   terrain.setPosition(Vec3(-32, 0, -32));
   terrain.add<platform::HeightfieldCollider>(n, n, 1.0f, heights);
   Rig rig = build(Vec3(0, 2.5f, -20));
-  simulate(world(), 1.5, 0.02f);
+  stepWorld(world(), 1.5, 0.02f);
   rig.motor(400);
   float lowestGap = 1e9f;
-  simulate(world(), 6.0, 0.02f, [&](double) {
+  stepWorld(world(), 6.0, 0.02f, [&](double) {
     for (auto* w : rig.wheels) {
       const Vec3 c = w->worldPose().position;
       // From below, so the rig's own chassis is not in the way.

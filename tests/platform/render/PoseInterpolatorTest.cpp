@@ -7,10 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "../EngineFixture.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/PoseInterpolator.h"
 #include "platform/render/SceneView.h"
+#include "support/EngineFixture.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ class StepMover : public platform::Behaviour {
   void onFixedStep() override { object().translate({10 * time().delta(), 0, 0}, false); }
 };
 
-class PoseInterpolatorTest : public enginetest::EngineFixture {
+class PoseInterpolatorTest : public testsupport::EngineFixture {
  protected:
   // The drawn x of the body after each frame of `dt`.
   std::vector<float> drawnXs(float dt, int frames) {
@@ -104,9 +104,8 @@ TEST_F(PoseInterpolatorTest, SeveralStepsInOneFrameBlendFromOneStepBack) {
 }
 
 TEST(PoseInterpolator, ForgetsObjectsThatAreNoLongerDrawn) {
-  platform::Log log;
-  platform::SettingsStore settings{"", log};
-  platform::Engine engine{log, settings};
+  testsupport::EngineRig rig;
+  platform::Engine& engine = rig.engine;
   engine.registerScene("A", [](platform::Scene& s) { s.create("X").add<platform::InterpolatedMotion>(); });
   ASSERT_TRUE(engine.loadSceneNow("A"));
   platform::SceneCollector collector;

@@ -25,6 +25,7 @@
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlWindow.h"
 #include "platform/ui/Ui.h"
+#include "support/TestDir.h"
 
 namespace sdltest {
 
@@ -97,12 +98,9 @@ class WindowFixture : public ::testing::Test {
   void SetUp() override {
     std::string why;
     if (!glAvailable(gles_, why)) GTEST_SKIP() << "no OpenGL context can be created here: " << why;
-    dir_ = std::filesystem::temp_directory_path() / ("offroad-sdl-" + std::to_string(::getpid()) + "-" +
-                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
     GameOptions options;
     options.headless = false;
-    options.dataDir = dir_;
+    options.dataDir = dir_.path();
     options.logToStdout = false;
     options.vsync = false;
     options.gles = gles_;
@@ -112,11 +110,7 @@ class WindowFixture : public ::testing::Test {
     ASSERT_TRUE(game_->start()) << game_->windowError();
     ASSERT_TRUE(game_->windowed());
   }
-  void TearDown() override {
-    game_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  void TearDown() override { game_.reset(); }
 
   platform::Engine& engine() { return game_->engine(); }
   platform::SdlBackend& window() { return *game_->window(); }
@@ -179,7 +173,7 @@ class WindowFixture : public ::testing::Test {
   bool gles_ = false;
   int shots_ = 0;
   platform::Vec2 screen_{1280, 720};
-  std::filesystem::path dir_;
+  testsupport::TestDir dir_{"sdl", false};
   std::unique_ptr<Game> game_;
 };
 

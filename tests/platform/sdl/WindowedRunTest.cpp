@@ -10,8 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "RunCommand.h"
 #include "WindowFixture.h"
+#include "support/RunCommand.h"
+#include "support/TestDir.h"
 
 namespace {
 
@@ -21,21 +22,11 @@ using RunResult = testsupport::CommandResult;
 
 class WindowedRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("offroad-win-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
   void needGl() {
     std::string why;
     if (!sdltest::glAvailable(false, why)) GTEST_SKIP() << "no OpenGL context can be created here: " << why;
   }
-  fs::path write(const std::string& name, const std::string& text) {
-    std::ofstream(dir / name) << text;
-    return dir / name;
-  }
+  fs::path write(const std::string& name, const std::string& text) { return scratch.write(name, text); }
   // The game with `env` in front (as the shell would read it) and these arguments.
   RunResult run(const std::string& env, const std::string& args, bool withStderr = true) {
     const std::string cmd = "cd " + dir.string() + " && " + env + " " + OFFROAD_BINARY + " " + args +
@@ -44,7 +35,8 @@ class WindowedRunTest : public ::testing::Test {
   }
   std::string data(const std::string& name) { return " --data-dir " + (dir / name).string(); }
 
-  fs::path dir;
+  testsupport::TestDir scratch{"win"};
+  const fs::path& dir = scratch.path();
 };
 
 // Width and height from a PNG's header.

@@ -1,13 +1,10 @@
 #pragma once
 
-// Shared pieces of the engine-core tests: an engine with an in-memory
-// settings store, a frame runner, and a behaviour that writes every hook it
-// receives into a trace ("Name.onStart"), so a test can compare exact orders.
-
-#include <gtest/gtest.h>
+// A trace of the hooks behaviours receive ("Name.onStart"), the helpers that
+// pick entries out of it, and a behaviour that writes every hook it gets, so a
+// test can compare exact orders.
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
@@ -15,34 +12,12 @@
 #include <vector>
 
 #include "platform/Behaviour.h"
-#include "platform/Engine.h"
 #include "platform/Events.h"
-#include "platform/Log.h"
-#include "platform/Math.h"
-#include "platform/Scene.h"
 #include "platform/SceneObject.h"
-#include "platform/SettingsStore.h"
 
-namespace enginetest {
+namespace testsupport {
 
 using Trace = std::vector<std::string>;
-
-// Heading of a rotation about +y, degrees in (-180, 180].
-inline float headingOf(const platform::Quat& q) {
-  const platform::Vec3 f = q * platform::kForward;
-  return glm::degrees(std::atan2(f.x, f.z));
-}
-
-// Runs `n` frames of `dt` unscaled seconds.
-inline void runFrames(platform::Engine& engine, int n, float dt = 1.0f / 60) {
-  for (int i = 0; i < n; ++i) engine.frame(dt);
-}
-
-// Runs whole frames of `dt` unscaled seconds until `seconds` have passed.
-inline void runSeconds(platform::Engine& engine, double seconds, float dt = 1.0f / 60) {
-  const long frames = std::lround(seconds / dt);
-  for (long i = 0; i < frames; ++i) engine.frame(dt);
-}
 
 inline long countOf(const Trace& trace, const std::string& entry) {
   return std::count(trace.begin(), trace.end(), entry);
@@ -115,22 +90,4 @@ class Recorder : public platform::Behaviour {
   std::map<std::string, Action> actions_;
 };
 
-// A log, an in-memory settings store and an engine, fresh for each test.
-class EngineFixture : public ::testing::Test {
- protected:
-  // Registers `name` and loads it at once (start-up style, outside a frame).
-  void loadNow(const std::string& name, platform::SceneBuilder builder) {
-    engine.registerScene(name, std::move(builder));
-    ASSERT_TRUE(engine.loadSceneNow(name));
-  }
-  Recorder& record(platform::SceneObject& object, const std::string& name) { return object.add<Recorder>(trace, name); }
-  std::vector<std::string> errors() const { return log.texts(platform::LogLevel::Error); }
-
-  // The trace outlives the engine: its destructor still delivers hooks.
-  Trace trace;
-  platform::Log log;
-  platform::SettingsStore settings{"", log};
-  platform::Engine engine{log, settings};
-};
-
-}  // namespace enginetest
+}  // namespace testsupport
