@@ -253,4 +253,36 @@ TEST(WheelPoseTest, MeshesSitOnTheWheelsAndTheRightOnesAreTurnedHalfATurn) {
   }
 }
 
+// Dust follows the slip, not the dust still in the air: skidding, rolling,
+// then skidding again within the particles' lifetime starts the emission
+// again at once.
+TEST(DustTest, SkidRollSkidWithinTheDustsLifetimeEmitsAgainAtOnce) {
+  ProvingGround g;
+  g.place(kLongRunStart);
+  g.run(0.5);
+  g.hold(Key::W, true);
+  g.run(3.0);
+  g.hold(Key::W, false);
+  platform::ParticleSystem& dust = *g.controller().frontLeftDustParticleSystem;
+  // The controller's dust decision for this step is made in the fixed step
+  // before its physics: a wheel that locks shows dust one step later.
+  auto skids = [&] { return g.controller().IsWheelBraking(g.wheels()[0]) && g.speed() > 0.1f; };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first skid" : "second skid");
+    g.hold(Key::Space, true);
+    int steps = 0;
+    while (!skids() && steps < 25) g.step(), ++steps;
+    ASSERT_TRUE(skids()) << "the brake locks the wheels";
+    g.step();
+    EXPECT_TRUE(dust.isEmitting());
+    g.run(0.2);
+    EXPECT_TRUE(dust.isEmitting());
+    g.hold(Key::Space, false);
+    g.run(0.3);  // rolling: the tyres grip again
+    EXPECT_FALSE(dust.isEmitting());
+    EXPECT_FALSE(dust.particles().empty()) << "the last dust is still in the air";
+  }
+  EXPECT_GT(g.speed(), 3.0f);
+}
+
 }  // namespace
