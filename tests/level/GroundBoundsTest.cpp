@@ -7,6 +7,7 @@
 #include <string>
 
 #include "level/GroundBounds.h"
+#include "platform/EngineFixture.h"
 #include "platform/physics/RigidBody.h"
 #include "vehicle/ProvingGroundFixture.h"
 
@@ -96,11 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The behaviour alone: two bodies, one of them inactive and one with a wheel,
 // and a start object.
-class GroundBoundsTest : public ::testing::Test {
+class GroundBoundsTest : public enginetest::EngineFixture {
  protected:
-  platform::Log log;
-  platform::SettingsStore store{"", log};
-  platform::Engine engine{log, store};
   GroundBounds* bounds = nullptr;
   SceneObject* start = nullptr;
   SceneObject* a = nullptr;
@@ -110,7 +108,7 @@ class GroundBoundsTest : public ::testing::Test {
   void SetUp() override {
     log.setStdout(false);
     platform::PhysicsWorld::of(engine);
-    engine.registerScene("plain", [this](platform::Scene& s) {
+    loadNow("plain", [this](platform::Scene& s) {
       start = &s.create("Start");
       start->setPosition({3, 2, 1});
       start->setEulerAngles({0, 30, 0});
@@ -133,7 +131,6 @@ class GroundBoundsTest : public ::testing::Test {
       bounds->floorHeight = -4;
       bounds->levelName = "plain";
     });
-    ASSERT_TRUE(engine.loadSceneNow("plain"));
   }
   void run(int frames) {
     for (int i = 0; i < frames; ++i) engine.frame(0.02f);

@@ -19,6 +19,15 @@ void liftOnAStand(ProvingGround& g) {
   g.body().setUseGravity(false);
 }
 
+// Full throttle from the far end of the centre lane for `seconds`, then off the throttle.
+void driveAlongTheCentreLane(ProvingGround& g, double seconds) {
+  g.place(kLongRunStart);
+  g.run(0.5);
+  g.hold(Key::W, true);
+  g.run(seconds);
+  g.hold(Key::W, false);
+}
+
 struct StepLog {
   float speedBefore;  // wheel speed read before the step, as the controller reads it
   int gearBefore;
@@ -56,11 +65,7 @@ TEST(GearboxTest, ASingleRatioNeverShifts) {
 
 TEST(GearboxTest, SlowingDownKeepsTheGearUntilWheelSpeedIsBelowOneThenDropsAGearAStep) {
   ProvingGround g;
-  g.place(kLongRunStart);
-  g.run(0.5);
-  g.hold(Key::W, true);
-  g.run(12.0);
-  g.hold(Key::W, false);
+  driveAlongTheCentreLane(g, 12.0);
   ASSERT_GE(g.controller().gear(), 3);
   g.hold(Key::Space, true);
   std::vector<StepLog> steps;
@@ -174,11 +179,7 @@ TEST(DustTest, OnlyWithSlipDriftOrSkiddingAboveATenthOfAMetreASecond) {
   {
     // Cruising after the launch: the tyres grip, so the dust ends.
     ProvingGround g;
-    g.place(kLongRunStart);
-    g.run(0.5);
-    g.hold(Key::W, true);
-    g.run(3.0);
-    g.hold(Key::W, false);
+    driveAlongTheCentreLane(g, 3.0);
     g.run(1.0);
     bool slipping = false;
     for (auto* w : g.wheels())
@@ -258,11 +259,7 @@ TEST(WheelPoseTest, MeshesSitOnTheWheelsAndTheRightOnesAreTurnedHalfATurn) {
 // again at once.
 TEST(DustTest, SkidRollSkidWithinTheDustsLifetimeEmitsAgainAtOnce) {
   ProvingGround g;
-  g.place(kLongRunStart);
-  g.run(0.5);
-  g.hold(Key::W, true);
-  g.run(3.0);
-  g.hold(Key::W, false);
+  driveAlongTheCentreLane(g, 3.0);
   platform::ParticleSystem& dust = *g.controller().frontLeftDustParticleSystem;
   // The controller's dust decision for this step is made in the fixed step
   // before its physics: a wheel that locks shows dust one step later.
