@@ -197,7 +197,7 @@ float restingGroundOffset(const VehicleTuning& t) {
 
 namespace {
 
-// Where the parts sit, in the vehicle's coordinates (front is +z).
+// Where the body, the cabin and the roof sit, in the vehicle's coordinates (front is +z).
 struct Layout {
   float chassisY;    // centre of the chassis box
   Vec3 cabinAt;      // centre of the cabin box
