@@ -12,6 +12,7 @@
 #include "content/DrivingPanel.h"
 #include "content/Sounds.h"
 #include "content/Vehicles.h"
+#include "level/GroundBounds.h"
 #include "level/SpawnTruck.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
@@ -200,6 +201,11 @@ void buildProvingGround(platform::Scene& scene, const SoundBank& sounds) {
   SceneObject& spawn = scene.create("SpawnTruck");
   spawn.setPosition({0, spawnHeight + 0.03f, 0});
   spawn.add<SpawnTruck>().Truck = trucks;
+  // A vehicle that goes over the edge of the ground comes back to the start.
+  auto& bounds = spawn.add<GroundBounds>();
+  bounds.Truck = trucks;
+  bounds.floorHeight = proving::kFloorHeight;
+  bounds.levelName = "proving ground";
 
   // Driving panel, cameras and the switcher.
   JSInputController& input = buildDrivingPanel(scene);

@@ -24,12 +24,14 @@ inline constexpr float kBumpsX = 32;  // centre of the bumpy patch
 inline constexpr float kBumpsZ = 30;
 inline constexpr float kWallZ = 160;  // near face of the wall across the centre lane
 inline constexpr float kGroundHalfSize = 200;
+inline constexpr float kFloorHeight = -10;  // a vehicle below this has left the ground: back to the start
 }  // namespace proving
 
 // The proving ground "proving": the stored vehicle placed by SpawnTruck at
 // the origin facing +z, flat ground, 10° and 20° slopes, bumps, a ramp with a
 // 2 m drop, a wall, a trigger and a "damage" block that log what touches
-// them, the driving panel, the chase and orbit cameras and a switcher.
+// them, bounds that bring a vehicle fallen off the ground back to the start,
+// the driving panel, the chase and orbit cameras and a switcher.
 void buildProvingGround(platform::Scene& scene, const SoundBank& sounds);
 
 }  // namespace content

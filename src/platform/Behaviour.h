@@ -75,8 +75,9 @@ class Behaviour : public Component {
   virtual void onPointerDown(const PointerEvent&) {}
   virtual void onPointerUp(const PointerEvent&) {}
   virtual void onPointerClick(const PointerEvent&) {}
-  // A pointer went down on this object's collider (3D picking).
-  virtual void onColliderPointerDown() {}
+  // A pointer went down on this object's collider (3D picking): which pointer,
+  // and where on the screen.
+  virtual void onColliderPointerDown(const PointerEvent&) {}
   // Whether this behaviour takes UI pointer events (the event system looks
   // for the nearest such behaviour from the element hit up to its root).
   virtual bool handlesPointer() const { return false; }

@@ -4,21 +4,11 @@
 #include "platform/AudioSource.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
-#include "platform/Input.h"
+#include "platform/Events.h"
 #include "platform/SceneObject.h"
 #include "platform/physics/Physics.h"
 
 OFFROAD_HANDLERS(JSVehicleDoor, )
-
-namespace {
-
-// Where the pointer is: the first finger on a touch screen, else the mouse.
-platform::Vec2 pointerPosition(const platform::Input& in) {
-  if (in.touchCount() > 0) return in.touches().front().position;
-  return in.mousePosition();
-}
-
-}  // namespace
 
 void JSVehicleDoor::onCreate() {
   if (!doorAnimator) doorAnimator = object().get<platform::Animator>();
@@ -26,8 +16,9 @@ void JSVehicleDoor::onCreate() {
   if (doorAnimator) doorAnimator->setEnabled(false);
 }
 
-void JSVehicleDoor::onColliderPointerDown() {
-  if (!IsClickOnDoor()) return;
+void JSVehicleDoor::onColliderPointerDown(const platform::PointerEvent& press) {
+  // The pointer that went down on the door, whatever other fingers hold.
+  if (!IsClickOnDoor(press.position)) return;
   if (doorAnimator) doorAnimator->setEnabled(true);
   isOpen = !isOpen;
   if (doorAnimator) doorAnimator->setBool("IsOpen", isOpen);
@@ -35,11 +26,11 @@ void JSVehicleDoor::onColliderPointerDown() {
   if (sound) sound->play();
 }
 
-bool JSVehicleDoor::IsClickOnDoor() {
+bool JSVehicleDoor::IsClickOnDoor(platform::Vec2 screenPoint) {
   platform::Camera* camera = platform::Camera::main(engine());
   platform::Collider* own = platform::colliderOn(object());
   if (!camera || !own) return false;
-  const platform::Ray ray = camera->screenPointToRay(pointerPosition(input()));
+  const platform::Ray ray = camera->screenPointToRay(screenPoint);
   const auto hit = platform::raycast(engine(), ray.origin, ray.direction, platform::kInfinity);
   return hit && hit->collider == own;
 }

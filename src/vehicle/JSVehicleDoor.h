@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Behaviour.h"
+#include "platform/Math.h"
 
 namespace platform {
 class Animator;
@@ -22,12 +23,12 @@ class JSVehicleDoor : public platform::Behaviour {
   bool isOpen = false;
 
  public:
-  // Whether the pointer is on this door: the main camera's ray through the
-  // pointer first hits this object's collider.
-  bool IsClickOnDoor();
+  // Whether a screen point (pixels, origin bottom-left) is on this door: the
+  // main camera's ray through it first hits this object's collider.
+  bool IsClickOnDoor(platform::Vec2 screenPoint);
 
   void onCreate() override;
-  void onColliderPointerDown() override;
+  void onColliderPointerDown(const platform::PointerEvent& press) override;
 
   bool isOpenForTests() const { return isOpen; }
 };

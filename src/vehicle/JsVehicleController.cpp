@@ -161,8 +161,10 @@ bool JsVehicleController::IsWheelBraking(const platform::WheelCollider* wheel) c
 
 void JsVehicleController::SetDustParticleSystemState(platform::ParticleSystem* dustParticleSystem, bool shouldPlay) {
   if (!dustParticleSystem) return;
-  if (shouldPlay && !dustParticleSystem->isPlaying())
+  // Emission, not the live particles: a stopped effect whose dust still
+  // hangs in the air starts again as soon as the wheels slip again.
+  if (shouldPlay && !dustParticleSystem->isEmitting())
     dustParticleSystem->play(true);
-  else if (!shouldPlay && dustParticleSystem->isPlaying())
+  else if (!shouldPlay && dustParticleSystem->isEmitting())
     dustParticleSystem->stop(true);
 }

@@ -40,6 +40,21 @@ DriveResult throttleThenBrake(ProvingGround& g, double seconds) {
   return r;
 }
 
+// Braked on 10°: the tyres hold the vehicle with a creep of about 1 mm in
+// 10 s (docs/vehicle-physics.md); the bound leaves a third more for the
+// slower builds' rounding, far below what a leaking brake or tyre would give.
+constexpr float kBrakedCreepIn10s = 0.0013f;
+
+// Settles a braked vehicle onto the slope, then measures its creep over 10 s.
+void expectBrakedCreepWithinTheDocumentedFigure(ProvingGround& g, const char* what) {
+  g.run(2.0);  // settle onto the slope
+  const Vec3 at = g.truck().position();
+  g.run(10.0);
+  const float crept = glm::length(g.truck().position() - at);
+  std::printf("[ figure ] %s: crept %.5f m in 10 s\n", what, crept);
+  EXPECT_LT(crept, kBrakedCreepIn10s);
+}
+
 struct Row {
   const char* name;
   std::function<void(ProvingGround&)> check;
@@ -67,20 +82,14 @@ const Row kRows[] = {
      [](ProvingGround& g) {
        g.hold(Key::Space, true);
        g.place(onSlope(content::proving::kSlope10X, 10, 12), {-10, 0, 0});
-       g.run(2.0);  // settle onto the slope
-       const Vec3 at = g.truck().position();
-       g.run(10.0);
-       EXPECT_LT(glm::length(g.truck().position() - at), 0.01f);
+       expectBrakedCreepWithinTheDocumentedFigure(g, "nose up");
      }},
     {"BrakedOnA10DegreeSlopeSidewaysHolds",
      [](ProvingGround& g) {
        g.hold(Key::Space, true);
        // Facing +x across the slope: the slope tilts the vehicle onto its side.
        g.place(onSlope(content::proving::kSlope10X, 10, 15), {0, 90, 10});
-       g.run(2.0);
-       const Vec3 at = g.truck().position();
-       g.run(10.0);
-       EXPECT_LT(glm::length(g.truck().position() - at), 0.01f);
+       expectBrakedCreepWithinTheDocumentedFigure(g, "sideways");
      }},
     {"BrakeTooWeakForTheSlopeRolls",
      [](ProvingGround& g) {

@@ -19,6 +19,15 @@ void liftOnAStand(ProvingGround& g) {
   g.body().setUseGravity(false);
 }
 
+// Full throttle from the far end of the centre lane for `seconds`, then off the throttle.
+void driveAlongTheCentreLane(ProvingGround& g, double seconds) {
+  g.place(kLongRunStart);
+  g.run(0.5);
+  g.hold(Key::W, true);
+  g.run(seconds);
+  g.hold(Key::W, false);
+}
+
 struct StepLog {
   float speedBefore;  // wheel speed read before the step, as the controller reads it
   int gearBefore;
@@ -56,11 +65,7 @@ TEST(GearboxTest, ASingleRatioNeverShifts) {
 
 TEST(GearboxTest, SlowingDownKeepsTheGearUntilWheelSpeedIsBelowOneThenDropsAGearAStep) {
   ProvingGround g;
-  g.place(kLongRunStart);
-  g.run(0.5);
-  g.hold(Key::W, true);
-  g.run(12.0);
-  g.hold(Key::W, false);
+  driveAlongTheCentreLane(g, 12.0);
   ASSERT_GE(g.controller().gear(), 3);
   g.hold(Key::Space, true);
   std::vector<StepLog> steps;
@@ -174,11 +179,7 @@ TEST(DustTest, OnlyWithSlipDriftOrSkiddingAboveATenthOfAMetreASecond) {
   {
     // Cruising after the launch: the tyres grip, so the dust ends.
     ProvingGround g;
-    g.place(kLongRunStart);
-    g.run(0.5);
-    g.hold(Key::W, true);
-    g.run(3.0);
-    g.hold(Key::W, false);
+    driveAlongTheCentreLane(g, 3.0);
     g.run(1.0);
     bool slipping = false;
     for (auto* w : g.wheels())
@@ -251,6 +252,34 @@ TEST(WheelPoseTest, MeshesSitOnTheWheelsAndTheRightOnesAreTurnedHalfATurn) {
         p.flipped ? pose.rotation * glm::angleAxis(3.14159265f, Vec3(0, 1, 0)) : pose.rotation;
     EXPECT_GT(std::abs(glm::dot(p.mesh->rotation(), expected)), 0.9999f);
   }
+}
+
+// Dust follows the slip, not the dust still in the air: skidding, rolling,
+// then skidding again within the particles' lifetime starts the emission
+// again at once.
+TEST(DustTest, SkidRollSkidWithinTheDustsLifetimeEmitsAgainAtOnce) {
+  ProvingGround g;
+  driveAlongTheCentreLane(g, 3.0);
+  platform::ParticleSystem& dust = *g.controller().frontLeftDustParticleSystem;
+  // The controller's dust decision for this step is made in the fixed step
+  // before its physics: a wheel that locks shows dust one step later.
+  auto skids = [&] { return g.controller().IsWheelBraking(g.wheels()[0]) && g.speed() > 0.1f; };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first skid" : "second skid");
+    g.hold(Key::Space, true);
+    int steps = 0;
+    while (!skids() && steps < 25) g.step(), ++steps;
+    ASSERT_TRUE(skids()) << "the brake locks the wheels";
+    g.step();
+    EXPECT_TRUE(dust.isEmitting());
+    g.run(0.2);
+    EXPECT_TRUE(dust.isEmitting());
+    g.hold(Key::Space, false);
+    g.run(0.3);  // rolling: the tyres grip again
+    EXPECT_FALSE(dust.isEmitting());
+    EXPECT_FALSE(dust.particles().empty()) << "the last dust is still in the air";
+  }
+  EXPECT_GT(g.speed(), 3.0f);
 }
 
 }  // namespace

@@ -64,12 +64,16 @@ class VehicleDoorTest : public testsupport::EngineFixture {
     frame();
     frame();  // the colliders have joined the world
   }
-  // The pointer over a world point, then the notification of a press on the door's collider.
+  // The pointer over a world point, then the notification of its press on the door's collider.
   void tapAt(const Vec3& world) {
-    const Vec3 screen = camera->worldToScreen(world);
-    engine.input().postMouseMove({screen.x, screen.y});
+    const Vec2 point = screenOf(world);
+    engine.input().postMouseMove(point);
     frame();
-    door->onColliderPointerDown();
+    door->onColliderPointerDown({-1, point, point, doorObj});
+  }
+  Vec2 screenOf(const Vec3& world) const {
+    const Vec3 p = camera->worldToScreen(world);
+    return Vec2(p.x, p.y);
   }
 };
 
@@ -146,10 +150,6 @@ TEST_F(VehicleDoorTest, WithoutAMainCameraATapIsIgnored) {
 TEST_F(VehicleDoorTest, MousePressesAndTapsOnTheDoorReachItThroughTheDispatcher) {
   platform::ColliderPointerDispatcher dispatcher(engine);
   engine.setInputPhaseHandler(&dispatcher);
-  auto screenOf = [&](const Vec3& world) {
-    const Vec3 p = camera->worldToScreen(world);
-    return Vec2(p.x, p.y);
-  };
   platform::Input& in = engine.input();
   EXPECT_EQ(dispatcher.pick(screenOf({0.4f, 1.6f, -0.1f})), doorObj);
   EXPECT_EQ(dispatcher.pick(screenOf({0, 1, 0})), fender);
@@ -177,6 +177,53 @@ TEST_F(VehicleDoorTest, MousePressesAndTapsOnTheDoorReachItThroughTheDispatcher)
   frame();
   frame();
   EXPECT_FALSE(door->isOpenForTests());
+  engine.setInputPhaseHandler(nullptr);
+}
+
+// Two fingers at once: one holds the brake (off the door, in the corner of the
+// screen), the other taps the door. The door's ray goes through the finger
+// that went down on it, whichever of the two the touch list holds first.
+TEST_F(VehicleDoorTest, ATapOnTheDoorOpensItWhileAnotherFingerHoldsTheBrake) {
+  platform::ColliderPointerDispatcher dispatcher(engine);
+  engine.setInputPhaseHandler(&dispatcher);
+  platform::Input& in = engine.input();
+  const Vec2 brake{600, 40};
+  const Vec2 onDoor = screenOf({0.4f, 1.6f, -0.1f});
+  ASSERT_EQ(dispatcher.pick(brake), nullptr);
+  ASSERT_EQ(dispatcher.pick(onDoor), doorObj);
+  constexpr int kBrakeFinger = 1, kDoorFinger = 2;
+  struct Case {
+    const char* what;
+    bool brakeFirst;  // the brake finger went down frames before the door finger
+    bool doorHeld;    // the door finger stays down for a while (else a one-frame tap)
+  } cases[] = {
+      {"brake held, then a tap on the door", true, false},
+      {"brake held, then a finger held on the door", true, true},
+      {"a finger held on the door, then the brake", false, true},
+  };
+  bool open = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int first = c.brakeFirst ? kBrakeFinger : kDoorFinger;
+    const int second = c.brakeFirst ? kDoorFinger : kBrakeFinger;
+    auto at = [&](int finger) { return finger == kBrakeFinger ? brake : onDoor; };
+    in.postTouch(first, at(first), true);
+    frame();
+    frame();
+    in.postTouch(second, at(second), true);
+    if (!c.doorHeld) in.postTouch(second, at(second), false);
+    frame();
+    open = !open;
+    EXPECT_EQ(door->isOpenForTests(), open);
+    EXPECT_EQ(animator->getBool("IsOpen"), open);
+    for (int i = 0; i < 3; ++i) frame();  // both held: each press counted once
+    EXPECT_EQ(door->isOpenForTests(), open);
+    in.postTouch(kBrakeFinger, brake, false);
+    if (c.doorHeld) in.postTouch(kDoorFinger, onDoor, false);
+    frame();
+    frame();
+    EXPECT_EQ(door->isOpenForTests(), open);
+  }
   engine.setInputPhaseHandler(nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/Camera.h"
+#include "platform/Events.h"
 #include "platform/SceneObject.h"
 #include "platform/physics/Physics.h"
 
@@ -16,21 +17,22 @@ SceneObject* ColliderPointerDispatcher::pick(Vec2 screenPoint) const {
   return hit ? hit->object : nullptr;
 }
 
-void ColliderPointerDispatcher::pressAt(Vec2 screenPoint) {
+void ColliderPointerDispatcher::pressAt(int pointerId, Vec2 screenPoint) {
   SceneObject* target = pick(screenPoint);
   if (!target) return;
+  const PointerEvent press{pointerId, screenPoint, screenPoint, target};
   // Taken first: a hook may add or remove components.
   std::vector<Handle<Behaviour>> receivers;
   for (const auto& c : target->components())
     if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->isActiveAndEnabled()) receivers.emplace_back(b);
   for (auto& h : receivers)
     if (Behaviour* b = h.get(); b && b->isActiveAndEnabled())
-      engine_.guarded(*b, "onColliderPointerDown", [b] { b->onColliderPointerDown(); });
+      engine_.guarded(*b, "onColliderPointerDown", [b, &press] { b->onColliderPointerDown(press); });
 }
 
 void ColliderPointerDispatcher::process() {
   const Input& in = engine_.input();
-  if (in.mouseButtonDown(0)) pressAt(in.mousePosition());
+  if (in.mouseButtonDown(0)) pressAt(-1, in.mousePosition());
   // A copy: hooks may post input while this runs.
   const std::vector<Touch> touches = in.touches();
   std::set<int> present;
@@ -40,11 +42,11 @@ void ColliderPointerDispatcher::process() {
     switch (t.phase) {
       case TouchPhase::Began:
         fingersDown_.insert(t.fingerId);
-        pressAt(t.position);
+        pressAt(t.fingerId, t.position);
         break;
       case TouchPhase::Ended:
         // Down and up within one frame: a tap we never saw begin.
-        if (!delivered) pressAt(t.position);
+        if (!delivered) pressAt(t.fingerId, t.position);
         fingersDown_.erase(t.fingerId);
         break;
       case TouchPhase::Canceled:

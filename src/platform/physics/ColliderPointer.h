@@ -13,7 +13,8 @@ class SceneObject;
 // press of the left mouse button and each finger put down (a tap that began
 // and ended within one frame included) casts a ray from the main camera
 // through the pointer, and the enabled behaviours on the object of the first
-// collider hit get the hook. UI elements do not block it. Runs in the input
+// collider hit get the hook, with that pointer's id (-1 the mouse) and screen
+// point. UI elements do not block it. Runs in the input
 // phase, after the UI event system when both are used.
 class ColliderPointerDispatcher : public InputPhaseHandler {
  public:
@@ -25,7 +26,7 @@ class ColliderPointerDispatcher : public InputPhaseHandler {
   SceneObject* pick(Vec2 screenPoint) const;
 
  private:
-  void pressAt(Vec2 screenPoint);
+  void pressAt(int pointerId, Vec2 screenPoint);
 
   Engine& engine_;
   std::set<int> fingersDown_;  // fingers whose press was delivered
