@@ -16,12 +16,6 @@ using platform::Vec3;
 
 constexpr float kEps = 1e-4f;
 
-::testing::AssertionResult near(const Vec3& actual, const Vec3& expected, float eps = kEps) {
-  if (glm::length(actual - expected) <= eps) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") is not ("
-                                       << expected.x << ", " << expected.y << ", " << expected.z << ")";
-}
-
 class LookAtTest : public EngineFixture {
  protected:
   LookAtTest() {
@@ -47,11 +41,11 @@ TEST_F(LookAtTest, AlongTheUpHintKeepsTheRightAxis) {
     object->setEulerAngles({0, c.heading, 0});
     const Vec3 right = object->right();
     object->lookAt(c.target, kUp);
-    EXPECT_TRUE(near(object->forward(), glm::normalize(c.target)));
-    EXPECT_TRUE(near(object->right(), right)) << "the heading is kept";
+    EXPECT_NEAR(glm::distance(object->forward(), glm::normalize(c.target)), 0, kEps);
+    EXPECT_NEAR(glm::distance(object->right(), right), 0, kEps) << "the heading is kept";
     // A second look the same way changes nothing.
     object->lookAt(c.target, kUp);
-    EXPECT_TRUE(near(object->right(), right));
+    EXPECT_NEAR(glm::distance(object->right(), right), 0, kEps);
   }
 }
 
@@ -61,8 +55,8 @@ TEST_F(LookAtTest, AlongTheUpHintFromATiltKeepsTheRightAxisLevel) {
   object->setEulerAngles({60, 40, 0});
   const Vec3 right = object->right();
   object->lookAt({0, -3, 0}, kUp);
-  EXPECT_TRUE(near(object->forward(), {0, -1, 0}));
-  EXPECT_TRUE(near(object->right(), right));
+  EXPECT_NEAR(glm::distance(object->forward(), Vec3(0, -1, 0)), 0, kEps);
+  EXPECT_NEAR(glm::distance(object->right(), right), 0, kEps);
   EXPECT_NEAR(object->eulerAngles().y, 40, 1e-2f);
 }
 
@@ -70,9 +64,9 @@ TEST_F(LookAtTest, RightAxisAlongTheViewFallsBackToAnUprightChoice) {
   // Rolled 90 degrees, the right axis points up: looking straight down it
   // says nothing about a side, and the look still gives an orthonormal turn.
   object->setEulerAngles({0, 0, 90});
-  ASSERT_TRUE(near(object->right(), kUp));
+  ASSERT_NEAR(glm::distance(object->right(), kUp), 0, kEps);
   object->lookAt({0, -2, 0}, kUp);
-  EXPECT_TRUE(near(object->forward(), {0, -1, 0}));
+  EXPECT_NEAR(glm::distance(object->forward(), Vec3(0, -1, 0)), 0, kEps);
   EXPECT_NEAR(glm::length(object->right()), 1, kEps);
   EXPECT_NEAR(glm::dot(object->right(), object->forward()), 0, kEps);
   EXPECT_NEAR(glm::dot(object->right(), kUp), 0, kEps);
