@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
       std::cerr << "offroad: could not start; see the log above" << std::endl;
     return 2;
   }
+  if (!script.is_open()) game.engine().log().setCapture(false);  // only a script reads the log back
   if (script.is_open()) {
     ScenarioRunner runner(game, std::cout);
     return runner.run(script);

@@ -15,6 +15,8 @@ namespace {
 
 constexpr float kMinPitch = 5;
 constexpr float kMaxPitch = 90;
+// cos 89 degrees: nearer vertical than this the heading is read from the right axis.
+constexpr float kNearVerticalCos = 0.0175f;
 
 // The signed difference target - current taken the short way round, in [-180, 180).
 float deltaAngle(float current, float target) {
@@ -51,6 +53,15 @@ bool JSOrbitCamera::insideMiddleArea(platform::Vec2 point) const {
   const float width = p * screen.x;
   const float height = p * screen.y;
   return left <= point.x && point.x < left + width && bottom <= point.y && point.y < bottom + height;
+}
+
+float JSOrbitCamera::shownHeading(const platform::Vec3& euler) const {
+  // Within a degree of vertical the forward axis barely leaves the vertical
+  // and its heading drowns in rounding; the right axis stays level and says
+  // where the camera heads.
+  if (std::abs(std::cos(glm::radians(euler.x))) > kNearVerticalCos) return euler.y;
+  const platform::Vec3 right = object().right();
+  return glm::degrees(std::atan2(-right.z, right.x));
 }
 
 void JSOrbitCamera::onStart() {
@@ -92,13 +103,15 @@ void JSOrbitCamera::onUpdate() {
 
   // Shown heading and tilt follow their goals from the current orientation.
   const platform::Vec3 euler = object().eulerAngles();
-  const float heading = smoothDampAngle(euler.y, yaw, rotationVelocityX, rotationSmoothTime, dt);
+  const float heading = smoothDampAngle(shownHeading(euler), yaw, rotationVelocityX, rotationSmoothTime, dt);
   const float tilt = smoothDampAngle(euler.x, pitch, rotationVelocityY, rotationSmoothTime, dt);
 
   const platform::Quat rotation = platform::quatFromEuler({tilt, heading, 0});
   const platform::Vec3 focus = target->position();
   object().setPosition(focus - rotation * platform::Vec3(0, 0, distance));
-  object().lookAt(focus, platform::kUp);
+  // The camera's own up as the hint: unlike world up it never lines up with
+  // the view, so looking straight down keeps the heading.
+  object().lookAt(focus, rotation * platform::kUp);
 }
 
 void JSOrbitCamera::requestZoom(float z) {

@@ -42,6 +42,8 @@ class JSOrbitCamera : public platform::Behaviour {
   // Stops the running zoom and starts one towards z clamped to the limits.
   void requestZoom(float z);
   bool insideMiddleArea(platform::Vec2 point) const;
+  // The heading the camera shows, from its Euler angles `euler`.
+  float shownHeading(const platform::Vec3& euler) const;
 
   float yaw = 0;     // heading goal, unbounded
   float pitch = 45;  // tilt goal, kept within 5 ... 90

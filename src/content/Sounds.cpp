@@ -35,6 +35,68 @@ double timeOf(std::size_t i) {
   return static_cast<double>(i) / kSoundRate;
 }
 
+// A sine wave by rotation: every step turns (cos, sin) by a fixed angle, a
+// few multiplications per sample instead of a call to sin. In double
+// precision the drift over a whole clip stays far below a float's step.
+class Oscillator {
+ public:
+  Oscillator() = default;
+  // `hz` cycles a second, starting at `phase` radians.
+  Oscillator(double hz, double phase) { reset(hz, phase); }
+  void reset(double hz, double phase) {
+    c_ = std::cos(phase);
+    s_ = std::sin(phase);
+    const double step = kTwoPi * hz / kSoundRate;
+    dc_ = std::cos(step);
+    ds_ = std::sin(step);
+  }
+  double sin() const { return s_; }
+  double cos() const { return c_; }
+  // On to the next sample.
+  void step() {
+    const double c = c_ * dc_ - s_ * ds_;
+    s_ = s_ * dc_ + c_ * ds_;
+    c_ = c;
+  }
+
+ private:
+  double c_ = 1, s_ = 0, dc_ = 1, ds_ = 0;
+};
+
+// exp(-rate * t) by a running product, one multiplication per sample.
+class Decay {
+ public:
+  Decay() = default;
+  // `perSecond` is the rate; the value starts at exp(-perSecond * t0).
+  Decay(double perSecond, double t0) { reset(perSecond, t0); }
+  void reset(double perSecond, double t0) {
+    value_ = std::exp(-perSecond * t0);
+    factor_ = std::exp(-perSecond / kSoundRate);
+  }
+  double value() const { return value_; }
+  void step() { value_ *= factor_; }
+
+ private:
+  double value_ = 1, factor_ = 1;
+};
+
+// sin(n x) for n = 1 ... count from sin x and cos x, by the recurrence
+// sin((n + 1) x) = 2 cos x sin(n x) - sin((n - 1) x); out[0] is sin x.
+void multipleSines(double sinX, double cosX, int count, double* out) {
+  double previous = 0, current = sinX;
+  for (int n = 0; n < count; ++n) {
+    out[n] = current;
+    const double next = 2 * cosX * current - previous;
+    previous = current;
+    current = next;
+  }
+}
+
+// min(1, x / length), dividing only on the ramp itself.
+double ramp(double x, double length) {
+  return x < length ? x / length : 1.0;
+}
+
 // Scales the clip so its loudest sample is at kPeak.
 void normalise(std::vector<float>& s) {
   float peak = 0;
@@ -61,10 +123,16 @@ void lowPass(std::vector<float>& s, double cutoffHz) {
 // Adds a decaying sine (a struck tone) starting at `start` seconds.
 void addBell(std::vector<float>& s, double start, double hz, double amplitude, double decayPerSecond) {
   const auto first = static_cast<std::size_t>(start * kSoundRate);
+  Oscillator tone(hz, 0);
+  Decay decay(decayPerSecond, 0);
   for (std::size_t i = first; i < s.size(); ++i) {
     const double t = timeOf(i - first);
-    const double env = std::exp(-decayPerSecond * t) * std::min(1.0, t / 0.004);
-    s[i] += static_cast<float>(amplitude * env * (std::sin(kTwoPi * hz * t) + 0.35 * std::sin(kTwoPi * 2.0 * hz * t)));
+    const double env = decay.value() * ramp(t, 0.004);
+    // sin 2x = 2 sin x cos x: the octave partial from the same rotation.
+    const double octave = 2 * tone.sin() * tone.cos();
+    s[i] += static_cast<float>(amplitude * env * (tone.sin() + 0.35 * octave));
+    tone.step();
+    decay.step();
   }
 }
 
@@ -74,19 +142,26 @@ std::vector<float> engineLoop() {
   std::vector<float> s = silence(1.0);
   Noise noise(11);
   // Rumble: partials at whole hertz with fixed random phases (periodic in 1 s).
-  std::vector<double> rumblePhase;
-  for (int hz = 20; hz <= 140; hz += 3) rumblePhase.push_back(kTwoPi * (noise.next() * 0.5 + 0.5));
+  std::vector<Oscillator> rumble;
+  for (int hz = 20; hz <= 140; hz += 3) rumble.emplace_back(hz, kTwoPi * (noise.next() * 0.5 + 0.5));
+  // The harmonics sin(n (2 pi f t + 0.3)) all come from one rotation.
+  Oscillator note(kEngineLoopHz, 0.3);
+  // The firing pulses make the note lumpy: 11 beats a second.
+  Oscillator pulses(11.0, 0);
   for (std::size_t i = 0; i < s.size(); ++i) {
-    const double t = timeOf(i);
-    const double f = kEngineLoopHz;
+    double harmonic[8];
+    multipleSines(note.sin(), note.cos(), 8, harmonic);
     double v = 0;
-    for (int n = 1; n <= 8; ++n) v += std::sin(kTwoPi * n * f * t + 0.3 * n) / (n * (n == 1 ? 0.6 : 1.0));
-    // The firing pulses make the note lumpy: 11 beats a second.
-    v *= 0.85 + 0.15 * std::sin(kTwoPi * 11.0 * t);
-    double rumble = 0;
-    int k = 0;
-    for (int hz = 20; hz <= 140; hz += 3, ++k) rumble += std::sin(kTwoPi * hz * t + rumblePhase[k]);
-    s[i] = static_cast<float>(v + 0.02 * rumble);
+    for (int n = 1; n <= 8; ++n) v += harmonic[n - 1] / (n * (n == 1 ? 0.6 : 1.0));
+    v *= 0.85 + 0.15 * pulses.sin();
+    double sum = 0;
+    for (Oscillator& partial : rumble) {
+      sum += partial.sin();
+      partial.step();
+    }
+    s[i] = static_cast<float>(v + 0.02 * sum);
+    note.step();
+    pulses.step();
   }
   return s;
 }
@@ -94,22 +169,36 @@ std::vector<float> engineLoop() {
 std::vector<float> engineStart() {
   std::vector<float> s = silence(1.6);
   Noise noise(23);
+  Oscillator pulses(8.0, 0);
+  Oscillator whine(180.0, 0);
+  // The starter's 30 Hz turn, one step ahead: its phase moves before it sounds.
+  Oscillator crank(30.0, kTwoPi * 30.0 / kSoundRate);
+  Decay revs;
+  bool caught = false;
   double phase = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const double t = timeOf(i);
     double v = 0;
     if (t < 0.7) {
       // Starter motor: a whine with compression pulses, 8 a second.
-      const double pulse = 0.5 + 0.5 * std::sin(kTwoPi * 8.0 * t);
-      v = 0.35 * pulse * std::sin(kTwoPi * 180.0 * t) + 0.25 * pulse * noise.next();
+      const double pulse = 0.5 + 0.5 * pulses.sin();
+      v = 0.35 * pulse * whine.sin() + 0.25 * pulse * noise.next();
+      v += 0.3 * pulse * crank.sin();
       phase += kTwoPi * 30.0 / kSoundRate;
-      v += 0.3 * pulse * std::sin(phase);
+      pulses.step();
+      whine.step();
+      crank.step();
     } else {
       // Catches: revs up to 95 Hz and settles back to the idle note.
       const double u = t - 0.7;
-      const double hz = kEngineLoopHz + 40.0 * std::exp(-3.0 * u) * std::min(1.0, u / 0.12);
+      if (!caught) revs.reset(3.0, u);
+      caught = true;
+      const double hz = kEngineLoopHz + 40.0 * revs.value() * std::min(1.0, u / 0.12);
+      revs.step();
       phase += kTwoPi * hz / kSoundRate;
-      for (int n = 1; n <= 6; ++n) v += std::sin(n * phase) / n;
+      double harmonic[6];
+      multipleSines(std::sin(phase), std::cos(phase), 6, harmonic);
+      for (int n = 1; n <= 6; ++n) v += harmonic[n - 1] / n;
       v *= std::min(1.0, u / 0.05) * (1.0 - 0.6 * std::max(0.0, (u - 0.6) / 0.3));
       v += 0.05 * noise.next();
     }
@@ -129,10 +218,14 @@ std::vector<float> checkpointChime() {
 // cycles, so the clip loops cleanly.
 std::vector<float> siren() {
   std::vector<float> s = silence(1.0);
+  Oscillator sweep(1.0, 0);
   for (std::size_t i = 0; i < s.size(); ++i) {
     const double t = timeOf(i);
-    const double phase = kTwoPi * 800.0 * t + 150.0 * (1.0 - std::cos(kTwoPi * t));
-    s[i] = static_cast<float>(std::sin(phase) + 0.3 * std::sin(3.0 * phase) + 0.12 * std::sin(5.0 * phase));
+    const double phase = kTwoPi * 800.0 * t + 150.0 * (1.0 - sweep.cos());
+    double harmonic[5];
+    multipleSines(std::sin(phase), std::cos(phase), 5, harmonic);
+    s[i] = static_cast<float>(harmonic[0] + 0.3 * harmonic[2] + 0.12 * harmonic[4]);
+    sweep.step();
   }
   return s;
 }
@@ -176,35 +269,69 @@ std::vector<float> doorClose() {
 // eighth notes, every note decaying inside its own bar so the loop is seamless.
 std::vector<float> backgroundMusic() {
   constexpr double kBeat = 60.0 / 96.0;
+  constexpr double kEighth = kBeat / 2;
   constexpr double kBar = 4 * kBeat;
   std::vector<float> s = silence(8 * kBar);
   const double chords[4][3] = {
       {261.63, 329.63, 392.00}, {220.00, 261.63, 329.63}, {174.61, 220.00, 261.63}, {196.00, 246.94, 293.66}};
-  for (int bar = 0; bar < 8; ++bar) {
+  const int order[8] = {0, 1, 2, 1, 0, 2, 1, 2};
+  // The second time round repeats the first four bars sample for sample.
+  for (int bar = 0; bar < 4; ++bar) {
     const double* chord = chords[bar % 4];
     const double barStart = bar * kBar;
     const auto first = static_cast<std::size_t>(barStart * kSoundRate);
     const auto last = std::min(s.size(), static_cast<std::size_t>((barStart + kBar) * kSoundRate));
+    const double t0 = timeOf(first) - barStart;
+    // Pad: fades in and out within the bar.
+    Oscillator padEnv(3.14159 / kBar / kTwoPi, 3.14159 * t0 / kBar);
+    Oscillator pad[3];
+    for (int n = 0; n < 3; ++n) pad[n].reset(chord[n], kTwoPi * chord[n] * t0);
+    // Bass: the root an octave down, on every beat.
+    Oscillator bass(chord[0] / 2.0, kTwoPi * chord[0] / 2.0 * t0);
+    Decay bassDecay;
+    int beat = -1;
+    // Plucks: up and down the chord on eighth notes.
+    Oscillator pluck;
+    Decay pluckDecay;
+    int eighth = -1;
     for (std::size_t i = first; i < last; ++i) {
       const double t = timeOf(i) - barStart;
-      // Pad: fades in and out within the bar.
-      const double padEnv = std::sin(3.14159 * t / kBar);
       double v = 0;
-      for (int n = 0; n < 3; ++n) v += 0.12 * padEnv * std::sin(kTwoPi * chord[n] * t);
-      // Bass: the root an octave down, on every beat.
-      const double beatT = std::fmod(t, kBeat);
-      v += 0.25 * std::exp(-beatT / 0.25) * std::min(1.0, beatT / 0.01) * std::sin(kTwoPi * chord[0] / 2.0 * t);
-      // Plucks: up and down the chord on eighth notes.
-      const int eighth = static_cast<int>(t / (kBeat / 2));
-      const double pluckT = t - eighth * (kBeat / 2);
-      const int order[8] = {0, 1, 2, 1, 0, 2, 1, 2};
-      const double hz = chord[order[eighth % 8]] * 2.0;
-      v += 0.1 * std::exp(-pluckT / 0.12) * std::min(1.0, pluckT / 0.003) * std::sin(kTwoPi * hz * pluckT);
+      for (Oscillator& tone : pad) {
+        v += 0.12 * padEnv.sin() * tone.sin();
+        tone.step();
+      }
+      padEnv.step();
+
+      // The beat is the largest whole number of beats not after t; t minus
+      // those beats is exact, as fmod would give it.
+      while (t >= (beat + 1) * kBeat) {
+        ++beat;
+        bassDecay.reset(1 / 0.25, t - beat * kBeat);
+      }
+      const double beatT = t - beat * kBeat;
+      v += 0.25 * bassDecay.value() * ramp(beatT, 0.01) * bass.sin();
+      bass.step();
+      bassDecay.step();
+
+      const int nowEighth = static_cast<int>(t / kEighth);
+      const double pluckT = t - nowEighth * kEighth;
+      const double hz = chord[order[nowEighth % 8]] * 2.0;
+      if (nowEighth != eighth) {
+        eighth = nowEighth;
+        pluck.reset(hz, kTwoPi * hz * pluckT);
+        pluckDecay.reset(1 / 0.12, pluckT);
+      }
+      v += 0.1 * pluckDecay.value() * ramp(pluckT, 0.003) * pluck.sin();
+      pluck.step();
+      pluckDecay.step();
       // Every note falls silent in the bar's last 20 ms, so bars join cleanly.
-      v *= std::min(1.0, (kBar - t) / 0.02);
+      v *= ramp(kBar - t, 0.02);
       s[i] += static_cast<float>(v);
     }
   }
+  const auto half = static_cast<std::ptrdiff_t>(s.size() / 2);
+  std::copy(s.begin(), s.begin() + half, s.begin() + half);
   return s;
 }
 

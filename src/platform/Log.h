@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -21,9 +22,14 @@ struct LogLine {
 // The game's log: information, error and a platform channel (scene loaded,
 // URL opened, quit requested, ...). Every line goes to the enabled sinks:
 // standard output, a file, and an in-memory capture that tests and the
-// scenario runner read back.
+// scenario runner read back. Capture is on from the start; play without a
+// script turns it off so a long session keeps no lines in memory. The file is
+// rotated when a line would take it past its size limit: it becomes
+// "<path>.1" (replacing an older one) and a fresh file starts.
 class Log {
  public:
+  static constexpr std::uintmax_t kDefaultFileLimit = 1024 * 1024;
+
   Log();
   ~Log();
   Log(const Log&) = delete;
@@ -39,7 +45,12 @@ class Log {
   void setStdout(bool on) { toStdout_ = on; }
   // Opens (appends to) a log file; returns false and logs an error when it cannot.
   bool openFile(const std::string& path);
-  void setCapture(bool on) { capture_ = on; }
+  // The size in bytes the file is kept within (a single longer line still
+  // goes in whole, into a file of its own).
+  void setFileLimit(std::uintmax_t bytes) { fileLimit_ = bytes; }
+  // Turning capture off also lets go of the lines captured so far.
+  void setCapture(bool on);
+  bool capturing() const { return capture_; }
 
   const std::vector<LogLine>& lines() const { return lines_; }
   void clearCapture() { lines_.clear(); }
@@ -54,10 +65,17 @@ class Log {
   static char levelChar(LogLevel level);
 
  private:
+  // Moves the full file to "<path>.1" and starts an empty one. On failure it
+  // says so on standard output and goes on appending to the same file.
+  void rotateFile();
+
   std::function<double()> clock_;
   bool toStdout_ = false;
   bool capture_ = true;
   std::ofstream file_;
+  std::string filePath_;
+  std::uintmax_t fileBytes_ = 0;  // written to the file since it was started or rotation was last tried
+  std::uintmax_t fileLimit_ = kDefaultFileLimit;
   std::vector<LogLine> lines_;
 };
 

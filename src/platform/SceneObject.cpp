@@ -195,7 +195,21 @@ void SceneObject::translate(const Vec3& delta, bool selfSpace) {
 
 void SceneObject::lookAt(const Vec3& worldTarget, const Vec3& worldUp) {
   const Vec3 dir = worldTarget - position();
-  if (glm::length(dir) < 1e-6f) return;
+  const float len = glm::length(dir);
+  if (len < 1e-6f) return;
+  const Vec3 f = dir / len;
+  // Looking along the up hint leaves the turn about the view axis open: the
+  // object keeps its right axis, so a view straight down or up holds its
+  // heading instead of snapping to a fixed one.
+  if (glm::length(glm::cross(worldUp, f)) < 1e-6f) {
+    const Vec3 lastRight = right();
+    const Vec3 r = lastRight - glm::dot(lastRight, f) * f;
+    if (glm::length(r) > 1e-3f) {
+      const Vec3 side = glm::normalize(r);
+      setRotation(glm::normalize(glm::quat_cast(glm::mat3(side, glm::cross(f, side), f))));
+      return;
+    }
+  }
   setRotation(lookRotation(dir, worldUp));
 }
 

@@ -334,6 +334,19 @@ SettingsStore::OpenResult SettingsStore::tryOpen(const std::string& target, bool
       return fail(rc, (rc & 0xff) == SQLITE_ERROR);
     }
   }
+
+  if (!inMemory) {
+    // A file can open and read yet refuse every write (read-only, or a
+    // shared-memory sibling that cannot be created). Taking the write lock
+    // finds that out now, so the store falls back before play relies on it.
+    rc = execSql(db_, "BEGIN IMMEDIATE", why);
+    if (rc != SQLITE_OK) {
+      why = "it cannot be written: " + why;
+      return fail(rc, false);
+    }
+    rc = execSql(db_, "ROLLBACK", why);
+    if (rc != SQLITE_OK) return fail(rc, false);
+  }
   return OpenResult::Ok;
 }
 

@@ -16,7 +16,10 @@ class Log;
 // reads 0 or "". Nothing is ever deleted. Every write is durable when the call
 // returns (its own committed transaction). A file that is not a usable
 // database is moved aside (logged with its new path) and a fresh store starts,
-// so play goes on. With an empty path the store lives in memory only.
+// so play goes on. A file that cannot be reached or written (locked, an
+// unusable location, a write-ahead log that cannot be shared) is left alone
+// and the settings are kept in memory for the session, with an error line.
+// With an empty path the store lives in memory only.
 class SettingsStore {
  public:
   using Value = std::variant<int, std::string>;

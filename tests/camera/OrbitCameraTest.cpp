@@ -187,6 +187,48 @@ TEST_F(OrbitCameraTest, TiltStaysWithin5And90) {
   EXPECT_EQ(orbit->pitchForTests(), 85);
 }
 
+// Looking straight down the view axis lines up with world up; the camera must
+// keep its heading there (no spin at the top) and coming back down must not
+// swing round.
+TEST_F(OrbitCameraTest, TopDownKeepsTheHeadingAndComingBackDoesNotSwing) {
+  build();
+  drag({470, 500}, {530, 500});  // heading 30
+  frames(64);
+  const Vec3 right = cam->right();
+  expectNear(right, {std::cos(glm::radians(30.0f)), 0, -std::sin(glm::radians(30.0f))}, 1e-4f, "heading 30");
+
+  // Raises the tilt goal from 45 by `up` degrees (negative: lowers it) with a
+  // 10 px vertical drag.
+  auto tiltBy = [&](float up) {
+    orbit->rotationSpeed = std::abs(up);
+    drag({500, 505}, {500, up > 0 ? 495.0f : 515.0f});
+    orbit->rotationSpeed = 5;
+  };
+  for (const float top : {90.0f, 89.99f}) {
+    SCOPED_TRACE(testing::Message() << "tilt " << top);
+    tiltBy(top - 45);
+    ASSERT_FLOAT_EQ(orbit->pitchForTests(), top);
+    for (int i = 0; i < 128; ++i) {
+      frame();
+      SCOPED_TRACE(testing::Message() << "frame " << i << " up, tilt " << cam->eulerAngles().x);
+      expectNear(cam->right(), right, 1e-3f, "the right axis stays");
+      expectNear(cam->forward(), glm::normalize(target->position() - cam->position()), 1e-4f, "looks at the target");
+    }
+    expectNear(cam->position(), orbitPosition(30, top, 10), 1e-3f, "above the target");
+    EXPECT_NEAR(cam->eulerAngles().x, top, 1e-3f);
+
+    tiltBy(45 - top);
+    ASSERT_FLOAT_EQ(orbit->pitchForTests(), 45);
+    for (int i = 0; i < 64; ++i) {
+      frame();
+      SCOPED_TRACE(testing::Message() << "frame " << i << " down");
+      expectNear(cam->right(), right, 1e-3f, "no swing");
+    }
+    expectNear(cam->position(), orbitPosition(30, 45, 10), 1e-3f, "heading 30 at 45 again");
+    EXPECT_NEAR(cam->eulerAngles().y, 30, 1e-2f);
+  }
+}
+
 TEST_F(OrbitCameraTest, HeadingAccumulatesAndTurnsTheShortWay) {
   build();
   frames(64);

@@ -722,4 +722,38 @@ TEST_F(SettingsStoreTest, EmptyPathKeepsSettingsInMemoryOnly) {
   EXPECT_TRUE(log_.lines().empty());
 }
 
+// A healthy store in write-ahead-log mode whose shared-memory sibling is a
+// directory opens and reads but cannot write: it must be caught when the store
+// opens, not at every write, and the settings go on in memory.
+TEST_F(SettingsStoreTest, SharedMemorySiblingThatIsADirectoryFallsBackToMemory) {
+  {
+    SettingsStore store(file(), log_);
+    store.setInt("laps", 3);
+  }
+  const fs::path shm = file().string() + "-shm";
+  fs::remove(shm);
+  fs::create_directory(shm);
+  {
+    SettingsStore store(file(), log_);
+    const auto errors = errorLines(log_);
+    ASSERT_EQ(errors.size(), 1u) << joined(errors);
+    EXPECT_NE(errors[0].find(file().string()), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("cannot be written"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("progress will not be kept"), std::string::npos) << errors[0];
+
+    store.setInt("laps", 7);
+    store.setString("car", "buggy");
+    EXPECT_EQ(store.getInt("laps"), 7);
+    EXPECT_EQ(store.getString("car"), "buggy");
+    EXPECT_EQ(errorLines(log_).size(), 1u) << joined(errorLines(log_));
+  }
+  // The file was left alone: once the directory is gone it opens as it was.
+  EXPECT_FALSE(fs::exists(movedFile(1)));
+  fs::remove(shm);
+  Log log;
+  SettingsStore store(file(), log);
+  EXPECT_EQ(store.getInt("laps"), 3);
+  EXPECT_TRUE(errorLines(log).empty()) << joined(errorLines(log));
+}
+
 }  // namespace
