@@ -1,9 +1,9 @@
 // The log's capture switch and the rotation of its file.
 
 #include "platform/Log.h"
+#include "support/TestDir.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,16 +42,6 @@ std::vector<std::string> formattedRange(int first, int last) {
 
 class LogFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("offroad-log-" + std::to_string(getpid()) + "-" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   fs::path file() const { return dir_ / "offroad.log"; }
   fs::path old() const { return dir_ / "offroad.log.1"; }
   std::vector<std::string> logFiles() const {
@@ -61,7 +51,8 @@ class LogFileTest : public ::testing::Test {
     return names;
   }
 
-  fs::path dir_;
+  testsupport::TestDir scratch_{"log"};
+  const fs::path& dir_ = scratch_.path();
   Log log_;
 };
 

@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "EngineFixture.h"
 #include "platform/Math.h"
+#include "support/EngineFixture.h"
 
-namespace enginetest {
+namespace testsupport {
 namespace {
 
 using platform::kUp;
@@ -73,4 +73,4 @@ TEST_F(LookAtTest, RightAxisAlongTheViewFallsBackToAnUprightChoice) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace testsupport
