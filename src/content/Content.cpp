@@ -15,13 +15,13 @@ void registerScenes(platform::Engine& engine) {
   auto sounds = std::make_shared<const SoundBank>(makeSoundBank());
 
   engine.registerScene(scenes::Boot, buildBootScene);
-  // The main menu is built by its own screens; until then it is an empty scene.
+  // "Menu" is an empty scene: the boot screen's load target, with nothing in it.
   engine.registerScene(scenes::Menu, [](platform::Scene&) {});
   engine.registerScene(scenes::Proving, [sounds](platform::Scene& scene) { buildProvingGround(scene, *sounds); });
 }
 
 void buildSurvivors(platform::Engine&) {
-  // The boot scene leaves nothing behind yet.
+  // The boot scene creates no survivors: there is nothing to make here.
 }
 
 }  // namespace content
