@@ -305,6 +305,20 @@ class MouseProbe : public Behaviour {
   }
 };
 
+struct ErrorCase {
+  std::string script;
+  std::string out;
+};
+
+// The script stops at an error line, having run not a frame.
+void expectErrorRunningNoFrame(RunnerFixture& f, const ErrorCase& c) {
+  const auto before = f.game->engine().frameCount();
+  auto r = f.run(c.script);
+  EXPECT_EQ(r.status, 2) << c.script;
+  EXPECT_EQ(r.out, c.out) << c.script;
+  EXPECT_EQ(f.game->engine().frameCount(), before) << c.script;
+}
+
 TEST_F(RunnerFixture, ChainsOfNotOfAnyLengthAreCounted) {
   std::string nots;
   for (int i = 0; i < 100000; ++i) nots += "not ";
@@ -318,11 +332,7 @@ TEST_F(RunnerFixture, ChainsOfNotOfAnyLengthAreCounted) {
 }
 
 TEST_F(RunnerFixture, FrameCountsThatDoNotFitAnIntAreErrors) {
-  struct Case {
-    std::string script;
-    std::string out;
-  };
-  for (const Case& c : std::vector<Case>{
+  for (const ErrorCase& c : std::vector<ErrorCase>{
            {"run 1e10", "ERROR line 1: 1e10 s is more than 2147483647 frames\n"},
            {"run 40000000", "ERROR line 1: 40000000 s is more than 2147483647 frames\n"},
            {"frames 4294967306", "ERROR line 1: 4294967306 is more than 2147483647 frames\n"},
@@ -332,13 +342,8 @@ TEST_F(RunnerFixture, FrameCountsThatDoNotFitAnIntAreErrors) {
            {"until scene t within -1", "ERROR line 1: bad number -1\n"},
            {"touch OkBtn 1e10", "ERROR line 1: 1e10 s is more than 2147483647 frames\n"},
            {"touch OkBtn -0.5", "ERROR line 1: bad number -0.5\n"},
-       }) {
-    const auto before = game->engine().frameCount();
-    auto r = run(c.script);
-    EXPECT_EQ(r.status, 2) << c.script;
-    EXPECT_EQ(r.out, c.out) << c.script;
-    EXPECT_EQ(game->engine().frameCount(), before) << c.script;
-  }
+       })
+    expectErrorRunningNoFrame(*this, c);
   EXPECT_EQ(counter->clicks, 0);
 }
 
@@ -409,11 +414,7 @@ TEST_F(RunnerFixture, PointerDragAndWheelReachTheGameAsAMouse) {
 }
 
 TEST_F(RunnerFixture, MouseCommandsRefuseBadArguments) {
-  struct Case {
-    std::string script;
-    std::string out;
-  };
-  for (const Case& c : std::vector<Case>{
+  for (const ErrorCase& c : std::vector<ErrorCase>{
            {"pointer 10", "ERROR line 1: usage: pointer X Y\n"},
            {"pointer 10 up", "ERROR line 1: bad number up\n"},
            {"pointer 1281 10", "ERROR line 1: (1281, 10) is off the 1280x720 screen\n"},
@@ -427,13 +428,8 @@ TEST_F(RunnerFixture, MouseCommandsRefuseBadArguments) {
            {"wheel", "ERROR line 1: usage: wheel N\n"},
            {"wheel 1.5", "ERROR line 1: bad number 1.5\n"},
            {"wheel 3000000000", "ERROR line 1: bad number 3000000000\n"},
-       }) {
-    const auto before = game->engine().frameCount();
-    auto r = run(c.script);
-    EXPECT_EQ(r.status, 2) << c.script;
-    EXPECT_EQ(r.out, c.out) << c.script;
-    EXPECT_EQ(game->engine().frameCount(), before) << c.script;
-  }
+       })
+    expectErrorRunningNoFrame(*this, c);
 }
 
 }  // namespace
