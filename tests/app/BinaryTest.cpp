@@ -147,8 +147,8 @@ TEST_F(BinaryFixture, WithoutHeadlessAndNoWindowItSaysSo) {
   EXPECT_NE(r.out.find("--headless"), std::string::npos) << r.out;
 }
 
-// Inputs that once ran nothing, or ran with a frame too short to move game
-// time, are refused in one line with status 2.
+// A frame too short to move game time, or a directory given as the script,
+// is refused in one line with status 2.
 TEST_F(BinaryFixture, FramesTooShortAndDirectoriesAsScriptsAreRefused) {
   const std::string data = " --data-dir " + (dir / "data").string();
   const std::string script = " --script " + write("tick.txt", "frames 20\ndump\n").string();
