@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr double kMinFrameDt = 1e-4;  // seconds
+
 // "1280x720" -> {1280, 720}; each side 1 ... 16384.
 bool parseScreen(const std::string& s, platform::Vec2& size) {
   const auto x = s.find('x');
@@ -33,7 +35,7 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
                "No window and no sound device; fixed-duration frames as fast as possible");
   app.add_option("--script", cl.script, "Run this scenario script, then exit");
   app.add_option("--data-dir", dataDir, "Where the settings store, the log file and saved pictures live");
-  app.add_option("--frame-dt", frameDt, "Unscaled seconds per headless frame (default 1/60)");
+  app.add_option("--frame-dt", frameDt, "Unscaled seconds per headless frame, 0.0001 ... 1 (default 1/60)");
   app.add_option("--screen", screen, "Screen size WxH in pixels (default 1280x720)");
   app.add_option("--seed", seed, "Seed of the random generator (default 0)");
   app.add_option("--scene", cl.game.scene, "Start in this scene instead of the boot scene");
@@ -49,8 +51,10 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
     err << "offroad: " << e.what() << " (see --help)" << std::endl;
     return 2;
   }
-  if (!(frameDt > 0 && frameDt <= 1)) {
-    err << "offroad: --frame-dt: " << frameDt << " is not within (0, 1] seconds" << std::endl;
+  // Below a tenth of a millisecond a frame moves game time by next to nothing
+  // (and in float it may be none at all).
+  if (!(frameDt >= kMinFrameDt && frameDt <= 1)) {
+    err << "offroad: --frame-dt: " << frameDt << " is not within [" << kMinFrameDt << ", 1] seconds" << std::endl;
     return 2;
   }
   cl.game.frameDt = static_cast<float>(frameDt);

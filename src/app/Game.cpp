@@ -4,11 +4,11 @@
 #include <system_error>
 
 #include "content/Content.h"
-#include "platform/physics/ColliderPointer.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
 #include "platform/openal/SoundOutput.h"
+#include "platform/physics/ColliderPointer.h"
 #include "platform/render/Picture.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/ui/Ui.h"
@@ -115,10 +115,7 @@ bool Game::start() {
 }
 
 void Game::frame() {
-  if (window_) window_->pumpEvents(options_.windowInput);
-  engine_->frame(options_.frameDt);
-  if (sound_) sound_->update();
-  if (window_) window_->present();
+  step(options_.windowInput, nullptr);
 }
 
 void Game::play() {
@@ -127,14 +124,21 @@ void Game::play() {
     return;
   }
   platform::FrameClock& clock = window_->clock();
-  clock.tick(window_->now(), engine_->time().fixedDeltaTime, engine_->timeScale());
-  while (!engine_->quitRequested()) {
-    window_->pumpEvents(true);
-    const float dt = clock.tick(window_->now(), engine_->time().fixedDeltaTime, engine_->timeScale());
-    engine_->frame(dt);
-    if (sound_) sound_->update();
-    window_->present();
-  }
+  realFrameDt(clock);  // starts the clock
+  while (!engine_->quitRequested()) step(true, &clock);
+}
+
+float Game::realFrameDt(platform::FrameClock& clock) {
+  return clock.tick(window_->now(), engine_->time().fixedDeltaTime, engine_->timeScale());
+}
+
+void Game::step(bool windowInput, platform::FrameClock* clock) {
+  if (window_) window_->pumpEvents(windowInput);
+  // The real time since the last frame is measured once the events are in.
+  const float dt = clock ? realFrameDt(*clock) : options_.frameDt;
+  engine_->frame(dt);
+  if (sound_) sound_->update();
+  if (window_) window_->present();
 }
 
 bool Game::screenshot(const std::filesystem::path& file, std::string& why) {

@@ -11,6 +11,7 @@ namespace platform {
 class ColliderPointerDispatcher;
 class Engine;
 class EventSystem;
+class FrameClock;
 class InputPhaseHandler;
 class Log;
 class SdlBackend;
@@ -53,7 +54,8 @@ class Game {
   // One frame of frameDt unscaled seconds (in a window too: scripts and tests
   // run the same frames either way, and the window shows them).
   void frame();
-  // Plays in the window in real time until the game quits.
+  // Plays until the game quits: in the window in real time, headless frame
+  // after frame of frameDt.
   void play();
 
   bool windowed() const { return window_ != nullptr; }
@@ -72,6 +74,12 @@ class Game {
   static std::filesystem::path defaultDataDir();
 
  private:
+  // One frame: the window's events (reaching the game when windowInput), the
+  // engine, the sound, the picture. Its duration is the real time measured by
+  // `clock`, or frameDt without one.
+  void step(bool windowInput, platform::FrameClock* clock);
+  float realFrameDt(platform::FrameClock& clock);
+
   GameOptions options_;
   std::unique_ptr<platform::Log> log_;
   std::unique_ptr<platform::SettingsStore> store_;

@@ -1,15 +1,19 @@
 #include "app/ScenarioRunner.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <istream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
 
 #include "app/Game.h"
 #include "platform/Engine.h"
+#include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
 #include "platform/ui/Ui.h"
@@ -106,9 +110,8 @@ int ScenarioRunner::run(std::istream& script) {
   return 0;
 }
 
-int ScenarioRunner::framesFor(double seconds) const {
-  const double frames = seconds / game_.options().frameDt;
-  return static_cast<int>(std::ceil(frames - 1e-6));
+double ScenarioRunner::framesFor(double seconds) const {
+  return std::ceil(seconds / game_.options().frameDt - 1e-6);
 }
 
 void ScenarioRunner::advance(int frames) {
@@ -189,272 +192,476 @@ bool ScenarioRunner::pointable(SceneObject& obj, const std::string& name, Vec2& 
   return true;
 }
 
-ScenarioRunner::Outcome ScenarioRunner::execute(const std::vector<Token>& t) {
-  auto& engine = game_.engine();
-  const std::string& cmd = t[0].text;
-  const std::size_t n = t.size();
-  auto args = [&](std::size_t want) -> bool { return n == want + 1; };
-  auto bad = [&](const std::string& why) { return Outcome{Outcome::Error, why}; };
-  auto usage = [&](const char* form) { return bad(std::string("usage: ") + form); };
+// --- commands: one entry each; the words after the name are counted here.
 
-  if (cmd == "run") {
-    double s;
-    if (!args(1)) return usage("run SECONDS");
-    if (!parseDouble(t[1].text, s) || s < 0) return bad("bad number " + t[1].text);
-    advance(framesFor(s));
-    return {};
+namespace {
+constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
+}  // namespace
+
+const ScenarioRunner::Command ScenarioRunner::kCommands[] = {
+    {"run", 1, 1, "run SECONDS", &ScenarioRunner::runSeconds},
+    {"frames", 1, 1, "frames N", &ScenarioRunner::runFrames},
+    {"until", 1, kAny, "until COND [within SECONDS]", &ScenarioRunner::runUntil},
+    {"down", 1, 1, "down|up|key KEY", &ScenarioRunner::keyDown},
+    {"up", 1, 1, "down|up|key KEY", &ScenarioRunner::keyUp},
+    {"key", 1, 1, "down|up|key KEY", &ScenarioRunner::keyTap},
+    {"tap", 1, 1, "tap|press|release TARGET", &ScenarioRunner::tap},
+    {"touch", 2, 2, "touch TARGET SECONDS", &ScenarioRunner::touch},
+    {"press", 1, 1, "tap|press|release TARGET", &ScenarioRunner::press},
+    {"release", 1, 1, "tap|press|release TARGET", &ScenarioRunner::release},
+    {"pointer", 2, 2, "pointer X Y", &ScenarioRunner::pointer},
+    {"drag", 5, 5, "drag X0 Y0 X1 Y1 SECONDS", &ScenarioRunner::drag},
+    {"wheel", 1, 1, "wheel N", &ScenarioRunner::wheel},
+    {"call", 1, 2, "call CLASS.HANDLER [ARG]", &ScenarioRunner::call},
+    {"set", 2, 2, "set KEY VALUE", &ScenarioRunner::set},
+    {"expect", 1, kAny, "expect COND", &ScenarioRunner::expect},
+    {"screenshot", 1, 1, "screenshot FILE", &ScenarioRunner::screenshot},
+    {"dump", 0, 0, "dump", &ScenarioRunner::dumpState},
+};
+
+ScenarioRunner::Outcome ScenarioRunner::execute(const std::vector<Token>& t) {
+  const std::string& name = t[0].text;
+  for (const Command& cmd : kCommands) {
+    if (cmd.name != name) continue;
+    const Words w{t.data() + 1, t.size() - 1, cmd.name, cmd.usage};
+    if (w.size() < cmd.minArgs || w.size() > cmd.maxArgs) return usage(w);
+    return (this->*cmd.run)(w);
   }
-  if (cmd == "frames") {
-    long long f;
-    if (!args(1)) return usage("frames N");
-    if (!parseInt(t[1].text, f) || f < 0) return bad("bad number " + t[1].text);
-    advance(static_cast<int>(f));
-    return {};
-  }
-  if (cmd == "until") {
-    std::size_t end = n;
-    double within = 30;
-    if (n >= 4 && t[n - 2].text == "within" && !t[n - 2].quoted) {
-      if (!parseDouble(t[n - 1].text, within) || within < 0) return bad("bad number " + t[n - 1].text);
-      end = n - 2;
-    }
-    if (end < 2) return usage("until COND [within SECONDS]");
-    const int limit = framesFor(within);
-    for (int frame = 0;; ++frame) {
-      Check c;
-      Outcome o = condition(t, 1, end, c);
-      if (o.kind != Outcome::Ok) return o;
-      if (c.holds) return {};
-      if (frame >= limit || engine.quitRequested())
-        return {Outcome::Fail, "not within " + fmt3(within) + " s: " + c.found};
-      advance(1);
-    }
-  }
-  if (cmd == "down" || cmd == "up" || cmd == "key") {
-    if (!args(1)) return usage("down|up|key KEY");
-    auto k = platform::keyFromName(t[1].text);
-    if (!k) return bad("unknown key " + t[1].text);
-    if (cmd == "up") {
-      engine.input().postKey(*k, false);
-    } else {
-      engine.input().postKey(*k, true);
-      if (cmd == "key") afterNextFrame_.push_back({static_cast<int>(*k), false});
-    }
-    return {};
-  }
-  if (cmd == "tap" || cmd == "touch" || cmd == "press" || cmd == "release") {
-    const bool timed = cmd == "touch";
-    if (!args(timed ? 2 : 1)) return usage(timed ? "touch TARGET SECONDS" : "tap|press|release TARGET");
-    double hold = 0;
-    if (timed && (!parseDouble(t[2].text, hold) || hold < 0)) return bad("bad number " + t[2].text);
-    Outcome o;
-    SceneObject* obj = target(t[1].text, o);
-    if (!obj) return o;
-    if (cmd == "release") {
-      auto it = pressed_.find(t[1].text);
-      if (it == pressed_.end()) return bad("release " + t[1].text + " without a press");
-      // Lifted where it went down: the finger has not moved.
-      engine.input().postTouch(it->second.pointerId, it->second.at, false);
-      pressed_.erase(it);
-      return {};
-    }
-    if (cmd == "press" && pressed_.count(t[1].text)) return bad(t[1].text + " is already pressed");
-    Vec2 centre;
-    if (!pointable(*obj, t[1].text, centre, o)) return o;
-    const int id = nextPointerId_++;
-    engine.input().postTouch(id, centre, true);
-    if (cmd == "press") {
-      pressed_[t[1].text] = {id, centre};
-      return {};
-    }
-    advance(cmd == "tap" ? 1 : std::max(1, framesFor(hold)));
-    engine.input().postTouch(id, centre, false);
-    advance(1);
-    return {};
-  }
-  if (cmd == "call") {
-    if (n != 2 && n != 3) return usage("call CLASS.HANDLER [ARG]");
-    const std::string& what = t[1].text;
-    const auto dot = what.find('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 == what.size()) return usage("call CLASS.HANDLER [ARG]");
-    std::optional<int> arg;
-    if (n == 3) {
-      long long v;
-      if (!parseInt(t[2].text, v) || v < INT32_MIN || v > INT32_MAX) return bad("bad number " + t[2].text);
-      arg = static_cast<int>(v);
-    }
-    const std::string cls = what.substr(0, dot), handler = what.substr(dot + 1);
-    platform::Behaviour* b = engine.findFirstByClass(cls);
-    if (!b) return bad("no active behaviour of class " + cls);
-    if (!b->hasHandler(handler)) return bad(cls + " has no handler " + handler);
-    b->callHandler(handler, arg);
-    return {};
-  }
-  if (cmd == "set") {
-    if (!args(2)) return usage("set KEY VALUE");
-    if (t[2].quoted) {
-      engine.settings().setString(t[1].text, t[2].text);
-    } else {
-      long long v;
-      if (!parseInt(t[2].text, v) || v < INT32_MIN || v > INT32_MAX) return bad("bad number " + t[2].text);
-      engine.settings().setInt(t[1].text, static_cast<int>(v));
-    }
-    return {};
-  }
-  if (cmd == "expect") {
-    if (n < 2) return usage("expect COND");
-    Check c;
-    Outcome o = condition(t, 1, n, c);
-    if (o.kind != Outcome::Ok) return o;
-    if (!c.holds) return {Outcome::Fail, c.found};
-    return {};
-  }
-  if (cmd == "screenshot") {
-    if (!args(1)) return usage("screenshot FILE");
-    // Headless there is no picture: the line says so and the script goes on,
-    // so one script serves the headless check and the windowed pictures.
-    if (!game_.windowed()) {
-      engine.log().error("screenshot " + t[1].text + ": no picture without a window (headless run)");
-      return {};
-    }
-    std::string why;
-    if (!game_.screenshot(t[1].text, why)) return bad("screenshot " + t[1].text + ": " + why);
-    return {};
-  }
-  if (cmd == "dump") {
-    if (!args(0)) return usage("dump");
-    dump();
-    return {};
-  }
-  return bad("unknown command " + cmd);
+  return error("unknown command " + name);
 }
 
-ScenarioRunner::Outcome ScenarioRunner::condition(const std::vector<Token>& t, std::size_t from, std::size_t to,
-                                                  Check& c) {
-  auto& engine = game_.engine();
-  auto bad = [&](const std::string& why) { return Outcome{Outcome::Error, why}; };
-  if (from < to && t[from].text == "not" && !t[from].quoted) {
-    Outcome o = condition(t, from + 1, to, c);
-    if (o.kind == Outcome::Ok) {
-      c.holds = !c.holds;
+bool ScenarioRunner::readNumber(const Token& t, double& v, Outcome& bad) {
+  if (parseDouble(t.text, v)) return true;
+  bad = error("bad number " + t.text);
+  return false;
+}
+
+bool ScenarioRunner::readInt(const Token& t, int& v, Outcome& bad) {
+  long long n;
+  if (parseInt(t.text, n) && n >= INT32_MIN && n <= INT32_MAX) {
+    v = static_cast<int>(n);
+    return true;
+  }
+  bad = error("bad number " + t.text);
+  return false;
+}
+
+bool ScenarioRunner::readFrames(const Token& t, int& frames, Outcome& bad) {
+  long long n;
+  if (!parseInt(t.text, n) || n < 0) {
+    bad = error("bad number " + t.text);
+    return false;
+  }
+  if (n > INT32_MAX) {
+    bad = error(t.text + " is more than " + std::to_string(INT32_MAX) + " frames");
+    return false;
+  }
+  frames = static_cast<int>(n);
+  return true;
+}
+
+bool ScenarioRunner::readSeconds(const Token& t, double& seconds, int& frames, Outcome& bad) const {
+  if (!parseDouble(t.text, seconds) || seconds < 0) {
+    bad = error("bad number " + t.text);
+    return false;
+  }
+  const double n = framesFor(seconds);
+  if (!(n <= INT32_MAX)) {
+    bad = error(t.text + " s is more than " + std::to_string(INT32_MAX) + " frames");
+    return false;
+  }
+  frames = std::max(0, static_cast<int>(n));
+  return true;
+}
+
+bool ScenarioRunner::readPoint(const Token& x, const Token& y, Vec2& p, Outcome& bad) const {
+  double px, py;
+  if (!readNumber(x, px, bad) || !readNumber(y, py, bad)) return false;
+  const Vec2 screen = game_.engine().screenSize();
+  if (px < 0 || py < 0 || px > screen.x || py > screen.y) {
+    bad = error("(" + x.text + ", " + y.text + ") is off the " + std::to_string(static_cast<int>(screen.x)) + "x" +
+                std::to_string(static_cast<int>(screen.y)) + " screen");
+    return false;
+  }
+  p = Vec2(static_cast<float>(px), static_cast<float>(py));
+  return true;
+}
+
+ScenarioRunner::Outcome ScenarioRunner::runSeconds(const Words& w) {
+  double seconds;
+  int frames;
+  Outcome bad;
+  if (!readSeconds(w[0], seconds, frames, bad)) return bad;
+  advance(frames);
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::runFrames(const Words& w) {
+  int frames;
+  Outcome bad;
+  if (!readFrames(w[0], frames, bad)) return bad;
+  advance(frames);
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::runUntil(const Words& w) {
+  std::size_t end = w.size();
+  double within = 30;
+  int limit = static_cast<int>(framesFor(within));
+  if (w.size() >= 3 && w[end - 2].text == "within" && !w[end - 2].quoted) {
+    Outcome bad;
+    if (!readSeconds(w[end - 1], within, limit, bad)) return bad;
+    end -= 2;
+  }
+  // The condition is read after 0, 1, ... limit frames: the last look is on
+  // the frame the time runs out.
+  for (int frame = 0;; ++frame) {
+    Check c;
+    Outcome o = condition(w.first, w.first + end, c);
+    if (o.kind != Outcome::Ok) return o;
+    if (c.holds) return {};
+    if (frame >= limit || game_.engine().quitRequested())
+      return {Outcome::Fail, "not within " + fmt3(within) + " s: " + c.found};
+    advance(1);
+  }
+}
+
+ScenarioRunner::Outcome ScenarioRunner::postKey(const Token& name, bool down, bool upAfterNextFrame) {
+  auto k = platform::keyFromName(name.text);
+  if (!k) return error("unknown key " + name.text);
+  game_.engine().input().postKey(*k, down);
+  if (upAfterNextFrame) afterNextFrame_.push_back({static_cast<int>(*k), false});
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::keyDown(const Words& w) {
+  return postKey(w[0], true, false);
+}
+
+ScenarioRunner::Outcome ScenarioRunner::keyUp(const Words& w) {
+  return postKey(w[0], false, false);
+}
+
+ScenarioRunner::Outcome ScenarioRunner::keyTap(const Words& w) {
+  return postKey(w[0], true, true);
+}
+
+ScenarioRunner::Outcome ScenarioRunner::touchFor(const std::string& name, int frames) {
+  Outcome o;
+  SceneObject* obj = target(name, o);
+  if (!obj) return o;
+  Vec2 centre;
+  if (!pointable(*obj, name, centre, o)) return o;
+  auto& input = game_.engine().input();
+  const int id = nextPointerId_++;
+  input.postTouch(id, centre, true);
+  advance(frames);
+  input.postTouch(id, centre, false);
+  advance(1);
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::tap(const Words& w) {
+  return touchFor(w[0].text, 1);
+}
+
+ScenarioRunner::Outcome ScenarioRunner::touch(const Words& w) {
+  double hold;
+  int frames;
+  Outcome bad;
+  if (!readSeconds(w[1], hold, frames, bad)) return bad;
+  return touchFor(w[0].text, std::max(1, frames));
+}
+
+ScenarioRunner::Outcome ScenarioRunner::press(const Words& w) {
+  const std::string& name = w[0].text;
+  Outcome o;
+  SceneObject* obj = target(name, o);
+  if (!obj) return o;
+  if (pressed_.count(name)) return error(name + " is already pressed");
+  Vec2 centre;
+  if (!pointable(*obj, name, centre, o)) return o;
+  const int id = nextPointerId_++;
+  game_.engine().input().postTouch(id, centre, true);
+  pressed_[name] = {id, centre};
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::release(const Words& w) {
+  const std::string& name = w[0].text;
+  Outcome o;
+  if (!target(name, o)) return o;
+  auto it = pressed_.find(name);
+  if (it == pressed_.end()) return error("release " + name + " without a press");
+  // Lifted where it went down: the finger has not moved.
+  game_.engine().input().postTouch(it->second.pointerId, it->second.at, false);
+  pressed_.erase(it);
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::pointer(const Words& w) {
+  Vec2 p;
+  Outcome bad;
+  if (!readPoint(w[0], w[1], p, bad)) return bad;
+  game_.engine().input().postMouseMove(p);
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::drag(const Words& w) {
+  Vec2 from, to;
+  double seconds;
+  int frames;
+  Outcome bad;
+  if (!readPoint(w[0], w[1], from, bad) || !readPoint(w[2], w[3], to, bad) || !readSeconds(w[4], seconds, frames, bad))
+    return bad;
+  frames = std::max(1, frames);
+  auto& input = game_.engine().input();
+  // The pointer gets there before the button goes down, so the press is no
+  // movement of a held button.
+  input.postMouseMove(from);
+  advance(1);
+  input.postMouseButton(0, true);
+  advance(1);
+  for (int i = 1; i <= frames; ++i) {
+    input.postMouseMove(glm::mix(from, to, static_cast<float>(i) / static_cast<float>(frames)));
+    advance(1);
+  }
+  input.postMouseButton(0, false);
+  advance(1);
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::wheel(const Words& w) {
+  int notches;
+  Outcome bad;
+  if (!readInt(w[0], notches, bad)) return bad;
+  game_.engine().input().postWheelNotches(static_cast<float>(notches));
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::call(const Words& w) {
+  const std::string& what = w[0].text;
+  const auto dot = what.find('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == what.size()) return usage(w);
+  std::optional<int> arg;
+  if (w.size() == 2) {
+    int v;
+    Outcome bad;
+    if (!readInt(w[1], v, bad)) return bad;
+    arg = v;
+  }
+  const std::string cls = what.substr(0, dot), handler = what.substr(dot + 1);
+  platform::Behaviour* b = game_.engine().findFirstByClass(cls);
+  if (!b) return error("no active behaviour of class " + cls);
+  if (!b->hasHandler(handler)) return error(cls + " has no handler " + handler);
+  b->callHandler(handler, arg);
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::set(const Words& w) {
+  auto& settings = game_.engine().settings();
+  if (w[1].quoted) {
+    settings.setString(w[0].text, w[1].text);
+    return {};
+  }
+  int v;
+  Outcome bad;
+  if (!readInt(w[1], v, bad)) return bad;
+  settings.setInt(w[0].text, v);
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::expect(const Words& w) {
+  Check c;
+  Outcome o = condition(w.first, w.first + w.size(), c);
+  if (o.kind != Outcome::Ok) return o;
+  if (!c.holds) return {Outcome::Fail, c.found};
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::screenshot(const Words& w) {
+  const std::string& file = w[0].text;
+  // Headless there is no picture: the line says so and the script goes on,
+  // so one script serves the headless check and the windowed pictures.
+  if (!game_.windowed()) {
+    game_.engine().log().error("screenshot " + file + ": no picture without a window (headless run)");
+    return {};
+  }
+  std::string why;
+  if (!game_.screenshot(file, why)) return error("screenshot " + file + ": " + why);
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::dumpState(const Words&) {
+  dump();
+  return {};
+}
+
+// --- conditions: one entry each, with the number of words after the name.
+
+const ScenarioRunner::Condition ScenarioRunner::kConditions[] = {
+    {"scene", 1, "scene NAME", &ScenarioRunner::isScene},
+    {"key", 2, "key KEY VALUE", &ScenarioRunner::isKey},
+    {"active", 1, "active|inactive|interactable TARGET", &ScenarioRunner::isActive},
+    {"inactive", 1, "active|inactive|interactable TARGET", &ScenarioRunner::isActive},
+    {"interactable", 1, "active|inactive|interactable TARGET", &ScenarioRunner::isInteractable},
+    {"text", 2, "text|fill|scroll TARGET VALUE", &ScenarioRunner::hasText},
+    {"fill", 2, "text|fill|scroll TARGET VALUE", &ScenarioRunner::hasValue},
+    {"scroll", 2, "text|fill|scroll TARGET VALUE", &ScenarioRunner::hasValue},
+    {"enabled", 1, "enabled|disabled CLASS", &ScenarioRunner::isEnabled},
+    {"disabled", 1, "enabled|disabled CLASS", &ScenarioRunner::isEnabled},
+    {"timescale", 1, "timescale VALUE", &ScenarioRunner::hasTimescale},
+    {"muted", 0, "muted|unmuted", &ScenarioRunner::isMuted},
+    {"unmuted", 0, "muted|unmuted", &ScenarioRunner::isMuted},
+    {"log", 1, "log|nolog \"TEXT\"", &ScenarioRunner::hasLog},
+    {"nolog", 1, "log|nolog \"TEXT\"", &ScenarioRunner::hasLog},
+    {"logcount", 2, "logcount \"TEXT\" N", &ScenarioRunner::logCount},
+};
+
+ScenarioRunner::Outcome ScenarioRunner::condition(const Token* first, const Token* last, Check& c) {
+  // Any number of leading "not"s, counted rather than nested: each turns the answer.
+  std::size_t nots = 0;
+  for (; first < last && first->text == "not" && !first->quoted; ++first) ++nots;
+  if (first >= last) return error("missing condition");
+  for (const Condition& cond : kConditions) {
+    if (cond.name != first->text) continue;
+    const Words w{first + 1, static_cast<std::size_t>(last - first - 1), cond.name, cond.usage};
+    if (w.size() != cond.args) return usage(w);
+    Outcome o = (this->*cond.read)(w, c);
+    if (o.kind == Outcome::Ok && nots > 0) {
+      if (nots % 2 == 1) c.holds = !c.holds;
       if (!c.holds) c.found = "it holds";
     }
     return o;
   }
-  if (from >= to) return bad("missing condition");
-  const std::string& what = t[from].text;
-  const std::size_t argc = to - from - 1;
-  auto need = [&](std::size_t k, const char* form) -> std::optional<Outcome> {
-    if (argc != k) return bad(std::string("usage: ") + form);
-    return std::nullopt;
-  };
-  auto arg = [&](std::size_t i) -> const Token& { return t[from + 1 + i]; };
+  return error("unknown condition " + first->text);
+}
 
-  if (what == "scene") {
-    if (auto e = need(1, "scene NAME")) return *e;
-    c.holds = engine.sceneName() == arg(0).text;
-    c.found = "scene is " + engine.sceneName();
+ScenarioRunner::Outcome ScenarioRunner::isScene(const Words& w, Check& c) {
+  const std::string& scene = game_.engine().sceneName();
+  c.holds = scene == w[0].text;
+  c.found = "scene is " + scene;
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::isKey(const Words& w, Check& c) {
+  auto& settings = game_.engine().settings();
+  const std::string& key = w[0].text;
+  if (w[1].quoted) {
+    const std::string v = settings.getString(key);
+    c.holds = v == w[1].text;
+    c.found = key + " is " + quote(v);
     return {};
   }
-  if (what == "key") {
-    if (auto e = need(2, "key KEY VALUE")) return *e;
-    const std::string& key = arg(0).text;
-    if (arg(1).quoted) {
-      const std::string v = engine.settings().getString(key);
-      c.holds = v == arg(1).text;
-      c.found = key + " is " + quote(v);
-    } else {
-      long long want;
-      if (!parseInt(arg(1).text, want)) return bad("bad number " + arg(1).text);
-      const int v = engine.settings().getInt(key);
-      c.holds = v == want;
-      c.found = key + " is " + std::to_string(v);
-    }
-    return {};
+  long long want;
+  if (!parseInt(w[1].text, want)) return error("bad number " + w[1].text);
+  const int v = settings.getInt(key);
+  c.holds = v == want;
+  c.found = key + " is " + std::to_string(v);
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::isActive(const Words& w, Check& c) {
+  Outcome o;
+  SceneObject* obj = target(w[0].text, o);
+  if (!obj) return o;
+  const bool active = obj->activeInHierarchy();
+  c.holds = (w.name == "active") == active;
+  c.found = w[0].text + " is " + (active ? "active" : "inactive");
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::isInteractable(const Words& w, Check& c) {
+  Outcome o;
+  SceneObject* obj = target(w[0].text, o);
+  if (!obj) return o;
+  auto* b = obj->get<platform::Button>();
+  if (!b) return error(w[0].text + " has no button");
+  c.holds = b->interactable;
+  c.found = w[0].text + " is not interactable";
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::hasText(const Words& w, Check& c) {
+  Outcome o;
+  SceneObject* obj = target(w[0].text, o);
+  if (!obj) return o;
+  if (!w[1].quoted) return error("text needs a quoted value");
+  auto* text = obj->get<platform::Text>();
+  if (!text) text = obj->getInChildren<platform::Text>(true);
+  if (!text) return error(w[0].text + " has no text");
+  c.holds = text->text() == w[1].text;
+  c.found = "text is " + quote(text->text());
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::hasValue(const Words& w, Check& c) {
+  Outcome o;
+  SceneObject* obj = target(w[0].text, o);
+  double want;
+  if (!obj || !readNumber(w[1], want, o)) return o;
+  double value;
+  if (w.name == "fill") {
+    auto* image = obj->get<platform::Image>();
+    if (!image) return error(w[0].text + " has no image");
+    value = image->fillAmount();
+  } else {
+    auto* bar = obj->get<platform::Scrollbar>();
+    if (!bar) return error(w[0].text + " has no scroll bar");
+    value = bar->value();
   }
-  if (what == "active" || what == "inactive" || what == "interactable" || what == "text" || what == "fill" ||
-      what == "scroll") {
-    const bool withValue = what == "text" || what == "fill" || what == "scroll";
-    if (withValue) {
-      if (auto e = need(2, "text|fill|scroll TARGET VALUE")) return *e;
-    } else if (auto e = need(1, "active|inactive|interactable TARGET")) {
-      return *e;
-    }
-    Outcome o;
-    SceneObject* obj = target(arg(0).text, o);
-    if (!obj) return o;
-    const std::string& name = arg(0).text;
-    if (what == "active" || what == "inactive") {
-      const bool active = obj->activeInHierarchy();
-      c.holds = (what == "active") == active;
-      c.found = name + " is " + (active ? "active" : "inactive");
-    } else if (what == "interactable") {
-      auto* b = obj->get<platform::Button>();
-      if (!b) return bad(name + " has no button");
-      c.holds = b->interactable;
-      c.found = name + " is not interactable";
-    } else if (what == "text") {
-      if (!arg(1).quoted) return bad("text needs a quoted value");
-      auto* text = obj->get<platform::Text>();
-      if (!text) text = obj->getInChildren<platform::Text>(true);
-      if (!text) return bad(name + " has no text");
-      c.holds = text->text() == arg(1).text;
-      c.found = "text is " + quote(text->text());
-    } else {
-      double want;
-      if (!parseDouble(arg(1).text, want)) return bad("bad number " + arg(1).text);
-      double value;
-      if (what == "fill") {
-        auto* image = obj->get<platform::Image>();
-        if (!image) return bad(name + " has no image");
-        value = image->fillAmount();
-      } else {
-        auto* bar = obj->get<platform::Scrollbar>();
-        if (!bar) return bad(name + " has no scroll bar");
-        value = bar->value();
-      }
-      c.holds = std::abs(value - want) <= 0.001 + 1e-9;
-      c.found = what + " is " + fmt3(value);
-    }
-    return {};
-  }
-  if (what == "enabled" || what == "disabled") {
-    if (auto e = need(1, "enabled|disabled CLASS")) return *e;
-    platform::Behaviour* b = engine.findFirstByClass(arg(0).text, true);
-    if (!b) return bad("no behaviour of class " + arg(0).text);
-    c.holds = b->enabled() == (what == "enabled");
-    c.found = arg(0).text + " is " + (b->enabled() ? "enabled" : "disabled");
-    return {};
-  }
-  if (what == "timescale") {
-    if (auto e = need(1, "timescale VALUE")) return *e;
-    double want;
-    if (!parseDouble(arg(0).text, want)) return bad("bad number " + arg(0).text);
-    c.holds = std::abs(engine.timeScale() - want) <= 1e-6;
-    c.found = "timescale is " + fmt3(engine.timeScale());
-    return {};
-  }
-  if (what == "muted" || what == "unmuted") {
-    if (auto e = need(0, "muted|unmuted")) return *e;
-    c.holds = engine.audioPaused() == (what == "muted");
-    c.found = engine.audioPaused() ? "muted" : "unmuted";
-    return {};
-  }
-  if (what == "log" || what == "nolog" || what == "logcount") {
-    const bool counted = what == "logcount";
-    if (auto e = need(counted ? 2 : 1, counted ? "logcount \"TEXT\" N" : "log|nolog \"TEXT\"")) return *e;
-    const std::size_t count = engine.log().count(arg(0).text);
-    if (counted) {
-      long long want;
-      if (!parseInt(arg(1).text, want)) return bad("bad number " + arg(1).text);
-      c.holds = static_cast<long long>(count) == want;
-    } else {
-      c.holds = (what == "log") == (count > 0);
-    }
-    c.found = std::to_string(count) + " log lines contain " + quote(arg(0).text);
-    return {};
-  }
-  return bad("unknown condition " + what);
+  c.holds = std::abs(value - want) <= 0.001 + 1e-9;
+  c.found = std::string(w.name) + " is " + fmt3(value);
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::isEnabled(const Words& w, Check& c) {
+  platform::Behaviour* b = game_.engine().findFirstByClass(w[0].text, true);
+  if (!b) return error("no behaviour of class " + w[0].text);
+  c.holds = b->enabled() == (w.name == "enabled");
+  c.found = w[0].text + " is " + (b->enabled() ? "enabled" : "disabled");
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::hasTimescale(const Words& w, Check& c) {
+  double want;
+  Outcome bad;
+  if (!readNumber(w[0], want, bad)) return bad;
+  const float scale = game_.engine().timeScale();
+  c.holds = std::abs(scale - want) <= 1e-6;
+  c.found = "timescale is " + fmt3(scale);
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::isMuted(const Words& w, Check& c) {
+  const bool muted = game_.engine().audioPaused();
+  c.holds = muted == (w.name == "muted");
+  c.found = muted ? "muted" : "unmuted";
+  return {};
+}
+
+namespace {
+
+std::string logLines(std::size_t count, const std::string& text) {
+  return std::to_string(count) + " log lines contain " + quote(text);
+}
+
+}  // namespace
+
+ScenarioRunner::Outcome ScenarioRunner::hasLog(const Words& w, Check& c) {
+  const std::size_t count = game_.engine().log().count(w[0].text);
+  c.holds = (w.name == "log") == (count > 0);
+  c.found = logLines(count, w[0].text);
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::logCount(const Words& w, Check& c) {
+  const std::size_t count = game_.engine().log().count(w[0].text);
+  long long want;
+  if (!parseInt(w[1].text, want)) return error("bad number " + w[1].text);
+  c.holds = static_cast<long long>(count) == want;
+  c.found = logLines(count, w[0].text);
+  return {};
 }
 
 void ScenarioRunner::dump() {

@@ -1,5 +1,6 @@
 // offroad: the game. Plays in a window, or headless (--headless) for tests and
 // tools; --script runs a scenario and exits with its result.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -8,8 +9,6 @@
 #include "app/CommandLine.h"
 #include "app/Game.h"
 #include "app/ScenarioRunner.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -18,8 +17,10 @@ int main(int argc, char** argv) {
 
   std::ifstream script;
   if (!cl.script.empty()) {
-    script.open(cl.script);
-    if (!script) {
+    // A directory opens as a stream but has no lines to read.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(cl.script, ec)) script.open(cl.script);
+    if (!script.is_open()) {
       std::cerr << "offroad: --script: cannot read " << cl.script << std::endl;
       return 2;
     }
@@ -40,11 +41,6 @@ int main(int argc, char** argv) {
     ScenarioRunner runner(game, std::cout);
     return runner.run(script);
   }
-  if (game.windowed()) {
-    game.play();
-    return 0;
-  }
-  // Headless play: frames until the game asks to quit.
-  while (!game.engine().quitRequested()) game.frame();
+  game.play();
   return 0;
 }

@@ -107,7 +107,9 @@ class Input {
   void postKey(Key k, bool down);
   void postMouseMove(Vec2 position);
   void postMouseButton(int button, bool down);
-  void postWheel(float amount);
+  void postWheel(float amount);  // in "Mouse ScrollWheel" units
+  // Turns of the wheel in notches (negative: backwards), as a mouse reports them.
+  void postWheelNotches(float notches) { postWheel(notches * kWheelPerNotch); }
   void postTouch(int fingerId, Vec2 position, bool down);  // down=false lifts the finger
   void postTouchMove(int fingerId, Vec2 position);
   // Releases every key, button and finger (window lost focus).
@@ -115,6 +117,9 @@ class Input {
 
   // Applies posted events; `dt` is the frame's unscaled duration for axis smoothing.
   void beginFrame(float dt);
+
+  // "Mouse ScrollWheel" units per notch of the wheel.
+  static constexpr float kWheelPerNotch = 0.1f;
 
   float mouseSensitivity = 0.1f;
   float axisSensitivity = 3.0f;  // units per second towards a held direction

@@ -138,4 +138,28 @@ TEST_F(BinaryFixture, WithoutHeadlessAndNoWindowItSaysSo) {
   EXPECT_NE(r.out.find("--headless"), std::string::npos) << r.out;
 }
 
+// A frame too short to move game time, or a directory given as the script,
+// is refused in one line with status 2.
+TEST_F(BinaryFixture, FramesTooShortAndDirectoriesAsScriptsAreRefused) {
+  const std::string data = " --data-dir " + (dir / "data").string();
+  const std::string script = " --script " + write("tick.txt", "frames 20\ndump\n").string();
+  struct Case {
+    std::string args;
+    std::string line;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"--frame-dt 1e-300" + script, "offroad: --frame-dt: 1e-300 is not within [0.0001, 1] seconds\n"},
+           {"--frame-dt 0.00009" + script, "offroad: --frame-dt: 9e-05 is not within [0.0001, 1] seconds\n"},
+           {"--script " + dir.string(), "offroad: --script: cannot read " + dir.string() + "\n"},
+       }) {
+    Outcome r = run("--headless " + c.args + data);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_EQ(r.out, c.line) << c.args;
+  }
+  // The bound itself is a frame duration the game runs with.
+  Outcome r = run("--headless --frame-dt 0.0001" + script + data);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("\"time\":0.002,"), std::string::npos) << r.out;
+}
+
 }  // namespace

@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/Game.h"
 #include "app/ScenarioRunner.h"
 #include "content/UiKit.h"
 #include "platform/Engine.h"
+#include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/Scene.h"
 #include "platform/SettingsStore.h"
 #include "support/TestDir.h"
 
@@ -266,6 +272,161 @@ TEST_F(RunnerFixture, DumpIsOneJsonLine) {
   EXPECT_NE(r.out.find("{\"path\":\"Ui/OkBtn\",\"position\":["), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("HiddenBtn"), std::string::npos) << "inactive objects are left out";
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+}
+
+// Counts its updates in the settings key "ticks": a condition that first holds
+// on a chosen frame.
+class Ticker : public Behaviour {
+  OFFROAD_CLASS(Ticker)
+
+ public:
+  int ticks = 0;
+  void onUpdate() override { settings().setInt("ticks", ++ticks); }
+};
+
+// What the mouse did in each frame, as a behaviour reads it.
+class MouseProbe : public Behaviour {
+  OFFROAD_CLASS(MouseProbe)
+
+ public:
+  struct Frame {
+    Vec2 at;
+    bool held, down, up;
+    float wheel;
+  };
+  std::vector<Frame> frames;
+  void onUpdate() override {
+    const Input& in = input();
+    frames.push_back({in.mousePosition(), in.mouseButton(0), in.mouseButtonDown(0), in.mouseButtonUp(0),
+                      in.axis("Mouse ScrollWheel")});
+  }
+};
+
+struct ErrorCase {
+  std::string script;
+  std::string out;
+};
+
+// The script stops at an error line, having run not a frame.
+void expectErrorRunningNoFrame(RunnerFixture& f, const ErrorCase& c) {
+  const auto before = f.game->engine().frameCount();
+  auto r = f.run(c.script);
+  EXPECT_EQ(r.status, 2) << c.script;
+  EXPECT_EQ(r.out, c.out) << c.script;
+  EXPECT_EQ(f.game->engine().frameCount(), before) << c.script;
+}
+
+TEST_F(RunnerFixture, ChainsOfNotOfAnyLengthAreCounted) {
+  std::string nots;
+  for (int i = 0; i < 100000; ++i) nots += "not ";
+  auto r = run("expect " + nots + "scene t\n");
+  EXPECT_EQ(r.status, 0) << r.out.substr(0, 200);
+  r = run("expect not " + nots + "scene t\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.substr(r.out.size() - 11), ": it holds\n");
+  r = run("expect " + nots + "\n");
+  EXPECT_EQ(r.out, "ERROR line 1: missing condition\n");
+}
+
+TEST_F(RunnerFixture, FrameCountsThatDoNotFitAnIntAreErrors) {
+  for (const ErrorCase& c : std::vector<ErrorCase>{
+           {"run 1e10", "ERROR line 1: 1e10 s is more than 2147483647 frames\n"},
+           {"run 40000000", "ERROR line 1: 40000000 s is more than 2147483647 frames\n"},
+           {"frames 4294967306", "ERROR line 1: 4294967306 is more than 2147483647 frames\n"},
+           {"frames 2147483648", "ERROR line 1: 2147483648 is more than 2147483647 frames\n"},
+           {"frames -1", "ERROR line 1: bad number -1\n"},
+           {"until scene t within 1e10", "ERROR line 1: 1e10 s is more than 2147483647 frames\n"},
+           {"until scene t within -1", "ERROR line 1: bad number -1\n"},
+           {"touch OkBtn 1e10", "ERROR line 1: 1e10 s is more than 2147483647 frames\n"},
+           {"touch OkBtn -0.5", "ERROR line 1: bad number -0.5\n"},
+       })
+    expectErrorRunningNoFrame(*this, c);
+  EXPECT_EQ(counter->clicks, 0);
+}
+
+// `until ... within S` looks after 0, 1, ... and S seconds' worth of frames
+// (60 a second here): a condition holding on that last frame passes, one
+// holding a frame later fails, after exactly that many frames.
+TEST_F(RunnerFixture, UntilWithinGivesUpOnTheLastFrameOfItsTime) {
+  game->engine().scene()->create("Clock").add<Ticker>();
+  auto r = run("frames 1\nexpect key ticks 1\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  struct Case {
+    int ticks;  // the condition: the ticker's count reaches this
+    const char* within;
+    int status;
+    int frames;  // the frames the line takes
+  };
+  for (const Case& c : std::vector<Case>{
+           {61, "1", 0, 60},   // holds on the limit frame
+           {122, "1", 1, 60},  // a frame after it (121 ticks by then)
+           {151, "0.5", 0, 30},
+           {182, "0.5", 1, 30},
+           {181, "0", 0, 0},  // holds already: no frame
+           {182, "0", 1, 0},  // no frame to wait for
+       }) {
+    const std::string line = "until key ticks " + std::to_string(c.ticks) + " within " + c.within;
+    const auto before = game->engine().frameCount();
+    r = run(line + "\n");
+    EXPECT_EQ(r.status, c.status) << line << "\n" << r.out;
+    EXPECT_EQ(game->engine().frameCount() - before, static_cast<std::uint64_t>(c.frames)) << line;
+  }
+}
+
+TEST_F(RunnerFixture, PointerDragAndWheelReachTheGameAsAMouse) {
+  auto& probe = game->engine().scene()->create("Mouse").add<MouseProbe>();
+  auto r = run("pointer 100 200\nframes 1\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(probe.frames.size(), 1u);
+  EXPECT_EQ(probe.frames[0].at, Vec2(100, 200));
+  EXPECT_FALSE(probe.frames[0].held);
+
+  // At 60 frames a second 0.05 s is three frames of movement, after the frame
+  // that brings the pointer to the start and the one that presses.
+  probe.frames.clear();
+  r = run("drag 100 100 400 700 0.05\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const MouseProbe::Frame want[] = {
+      {{100, 100}, false, false, false, 0}, {{100, 100}, true, true, false, 0},  {{200, 300}, true, false, false, 0},
+      {{300, 500}, true, false, false, 0},  {{400, 700}, true, false, false, 0}, {{400, 700}, false, false, true, 0},
+  };
+  ASSERT_EQ(probe.frames.size(), std::size(want));
+  for (std::size_t i = 0; i < std::size(want); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(probe.frames[i].at.x, want[i].at.x, 1e-3);
+    EXPECT_NEAR(probe.frames[i].at.y, want[i].at.y, 1e-3);
+    EXPECT_EQ(probe.frames[i].held, want[i].held);
+    EXPECT_EQ(probe.frames[i].down, want[i].down);
+    EXPECT_EQ(probe.frames[i].up, want[i].up);
+  }
+
+  // Wheel steps as a window posts its notches: in the next frame only.
+  probe.frames.clear();
+  r = run("wheel 3\nframes 2\nwheel -2\nwheel -1\nframes 1\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(probe.frames.size(), 3u);
+  EXPECT_FLOAT_EQ(probe.frames[0].wheel, 3 * Input::kWheelPerNotch);
+  EXPECT_EQ(probe.frames[1].wheel, 0);
+  EXPECT_FLOAT_EQ(probe.frames[2].wheel, -3 * Input::kWheelPerNotch);
+}
+
+TEST_F(RunnerFixture, MouseCommandsRefuseBadArguments) {
+  for (const ErrorCase& c : std::vector<ErrorCase>{
+           {"pointer 10", "ERROR line 1: usage: pointer X Y\n"},
+           {"pointer 10 up", "ERROR line 1: bad number up\n"},
+           {"pointer 1281 10", "ERROR line 1: (1281, 10) is off the 1280x720 screen\n"},
+           {"pointer 10 -1", "ERROR line 1: (10, -1) is off the 1280x720 screen\n"},
+           {"drag 1 2 3 4", "ERROR line 1: usage: drag X0 Y0 X1 Y1 SECONDS\n"},
+           {"drag 1 2 3 4 5 6", "ERROR line 1: usage: drag X0 Y0 X1 Y1 SECONDS\n"},
+           {"drag 1 2 3 4000 1", "ERROR line 1: (3, 4000) is off the 1280x720 screen\n"},
+           {"drag 1 2 3 4 -1", "ERROR line 1: bad number -1\n"},
+           {"drag 1 2 3 4 1e10", "ERROR line 1: 1e10 s is more than 2147483647 frames\n"},
+           {"drag 1 nan 3 4 1", "ERROR line 1: bad number nan\n"},
+           {"wheel", "ERROR line 1: usage: wheel N\n"},
+           {"wheel 1.5", "ERROR line 1: bad number 1.5\n"},
+           {"wheel 3000000000", "ERROR line 1: bad number 3000000000\n"},
+       })
+    expectErrorRunningNoFrame(*this, c);
 }
 
 }  // namespace

@@ -243,5 +243,19 @@ TEST(InputTest, KeyNamesReadBothWays) {
   for (const char* bad : {"", "None", "F13", "Spacebar"}) EXPECT_FALSE(platform::keyFromName(bad)) << bad;
 }
 
+TEST(InputTest, WheelNotchesAddUpWithinAFrameInEitherDirection) {
+  Input input;
+  input.postWheelNotches(1);
+  input.postWheelNotches(2);
+  input.beginFrame(kDt);
+  EXPECT_FLOAT_EQ(input.axis("Mouse ScrollWheel"), 3 * Input::kWheelPerNotch);
+  input.postWheelNotches(-1);
+  input.postWheelNotches(0.5f);  // a wheel with finer steps
+  input.beginFrame(kDt);
+  EXPECT_FLOAT_EQ(input.axis("Mouse ScrollWheel"), -0.5f * Input::kWheelPerNotch);
+  input.beginFrame(kDt);
+  EXPECT_EQ(input.axis("Mouse ScrollWheel"), 0) << "a notch counts in one frame only";
+}
+
 }  // namespace
 }  // namespace enginetest

@@ -119,7 +119,7 @@ void SdlInput::apply(const SDL_Event& e, Input& input, bool takeInput, Outcome& 
       if (e.wheel.which == SDL_TOUCH_MOUSEID) return;
       float notches = e.wheel.preciseY;
       if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-      input.postWheel(notches * kWheelPerNotch);
+      input.postWheelNotches(notches);
       return;
     }
     case SDL_FINGERDOWN: {

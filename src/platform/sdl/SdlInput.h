@@ -41,9 +41,6 @@ class SdlInput {
   int fingerId(std::int64_t touch, std::int64_t finger, bool create);
   std::size_t fingersDown() const { return fingers_.size(); }
 
-  // Mouse wheel units per notch ("Mouse ScrollWheel").
-  static constexpr float kWheelPerNotch = 0.1f;
-
  private:
   Vec2 window_{1280, 720};
   Vec2 drawable_{1280, 720};
