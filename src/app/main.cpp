@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "app/Game.h"
 #include "app/ScenarioRunner.h"
+#include "platform/Log.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
       std::cerr << "offroad: could not start; see the log above" << std::endl;
     return 2;
   }
-  if (!script.is_open()) game.engine().log().setCapture(false);  // only a script reads the log back
+  if (!script.is_open()) game.log().setCapture(false);  // only a script reads the log back
   if (script.is_open()) {
     ScenarioRunner runner(game, std::cout);
     return runner.run(script);
