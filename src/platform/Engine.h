@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "platform/Behaviour.h"
+#include "platform/DelayedCalls.h"
 #include "platform/Events.h"
 #include "platform/Input.h"
+#include "platform/RenderSettings.h"
 #include "platform/Routine.h"
+#include "platform/RoutineScheduler.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
-#include "platform/RenderSettings.h"
 
 namespace platform {
 
@@ -192,32 +194,10 @@ class Engine {
  private:
   void logHookFailure(const Behaviour& b, const char* what, const char* why);
 
-  struct DelayedCall {
-    Behaviour* target;
-    std::string handler;
-    double due;
-    double interval;  // 0: once
-    std::uint64_t seq;
-    bool cancelled = false;
-  };
-  struct RoutineEntry {
-    std::uint64_t id;
-    Behaviour* owner;
-    Routine::Handle handle;
-    bool running = false;
-    bool stopRequested = false;
-    bool finished = false;
-  };
-
   void forEachBehaviourUntil(const std::function<bool(Behaviour&)>& fn) const;
   void runPendingStarts();
   void runFixedSteps();
   void runUpdates();
-  void runDelayedCalls();
-  void runRoutines(bool endOfFrame);
-  // Resumes one routine step; finishes or parks it afterwards.
-  void resume(RoutineEntry& entry);
-  void finishRoutine(RoutineEntry& entry);
   void compactLists();
   void destroyNow(SceneObject& object);
   // Frees an object without hooks (a copy dropped before its scene started).
@@ -250,11 +230,8 @@ class Engine {
   bool liveHoles_ = false;
   std::vector<Handle<Behaviour>> pendingStart_;
 
-  std::vector<DelayedCall> calls_;
-  std::uint64_t callSeq_ = 0;
-  std::vector<std::unique_ptr<RoutineEntry>> routines_;
-  std::uint64_t routineSeq_ = 0;
-  bool routineHoles_ = false;
+  DelayedCalls calls_;
+  RoutineScheduler routines_{log_, time_};
 
   PhysicsStepper* physics_ = nullptr;
   FrameRenderer* renderer_ = nullptr;
