@@ -222,6 +222,7 @@ void Engine::removeFromHierarchy(SceneObject& object) {
   } else {
     auto owned = object.scene().detach(object);
   }
+  hierarchyChanged();
 }
 
 void Engine::forEachObject(const std::function<void(SceneObject&)>& fn) const {
@@ -278,6 +279,33 @@ Behaviour* Engine::findFirstByClass(std::string_view className, bool includeInac
   return found;
 }
 
+LiveList& Engine::makeLiveList(std::size_t id, bool (*isMember)(const Behaviour&)) const {
+  LiveList& list = liveLists_.create(id, isMember);
+  forEachObject([&](SceneObject& o) {
+    for (const auto& c : o.components())
+      if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->live_ && isMember(*b)) list.add(*b);
+  });
+  return list;
+}
+
+namespace {
+void numberSubtree(SceneObject& o, std::uint64_t& next) {
+  o.hierarchyOrder_ = ++next;
+  for (const auto& child : o.children()) numberSubtree(*child, next);
+}
+}  // namespace
+
+std::uint64_t Engine::hierarchyOrder() const {
+  if (numberedVersion_ != hierarchyVersion_) {
+    std::uint64_t next = 0;
+    if (scene_)
+      for (const auto& root : scene_->roots()) numberSubtree(*root, next);
+    for (const auto& root : survivors_->roots()) numberSubtree(*root, next);
+    numberedVersion_ = hierarchyVersion_;
+  }
+  return hierarchyVersion_;
+}
+
 void Engine::requestQuit() {
   if (!quitRequested_) log_.platform("quit");
   quitRequested_ = true;
@@ -295,16 +323,22 @@ void Engine::activate(Behaviour& b) {
   b.live_ = true;
   b.liveSlot_ = live_.size();
   live_.push_back(&b);
+  liveLists_.add(b);
   guarded(b, "onEnable", [&] { b.onEnable(); });
   if (!b.started_) pendingStart_.emplace_back(&b);
 }
 
 void Engine::deactivate(Behaviour& b) {
   if (!b.live_) return;
+  forget(b);
+  guarded(b, "onDisable", [&] { b.onDisable(); });
+}
+
+void Engine::forget(Behaviour& b) {
   b.live_ = false;
   if (b.liveSlot_ < live_.size() && live_[b.liveSlot_] == &b) live_[b.liveSlot_] = nullptr;
   liveHoles_ = true;
-  guarded(b, "onDisable", [&] { b.onDisable(); });
+  liveLists_.remove(b);
 }
 
 void Engine::onObjectDeactivated(Behaviour& b) {
