@@ -194,7 +194,7 @@ class Engine {
   void deactivate(Behaviour& b);  // disabled; with endRoutines its routines end
   void onObjectDeactivated(Behaviour& b);
   void teardown(Behaviour& b);  // before destruction: disable, onDestroy, cancel calls and routines
-  void forget(Behaviour& b);    // freed while live (never after a teardown): out of every list, no hook
+  void forget(Behaviour& b);    // no longer live: out of the live list and the lists by type, no hook
   // An object was added, removed or moved in a hierarchy: walks in hierarchy order sort again.
   void hierarchyChanged() { ++hierarchyVersion_; }
   void schedule(Behaviour& b, std::string_view handler, double delay, double interval);

@@ -21,8 +21,8 @@ std::size_t liveListId() {
   return id;
 }
 
-// The live components of one class (enabled on an active object: onEnable
-// delivered, onDisable not yet), so a backend or a finder reaches them
+// The live components of one class (enabled on an active object: between
+// their onEnable and their onDisable), so a backend or a finder reaches them
 // without walking the scene. Walks go in hierarchy order (the scene, then
 // the survivors, depth first; components in the order they were added).
 //
