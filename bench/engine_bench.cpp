@@ -9,10 +9,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/Game.h"
+#include "platform/AudioSource.h"
 #include "platform/Behaviour.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -20,6 +27,7 @@
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 #include "platform/SettingsStore.h"
+#include "state/Keys.h"
 
 namespace {
 
@@ -401,5 +409,97 @@ void BM_RoutineShort(benchmark::State& state) {
     state.SkipWithError("the routines that ended are not the routines started");
 }
 BENCHMARK(BM_RoutineShort)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------- live component lists
+
+// 1,000 objects (100 roots of 10 children), each child with a counting
+// behaviour, every 50th with an audio source playing a loop: 20 sounding.
+void buildSpeakers(Scene& s, Tally& tally) {
+  auto hum = std::make_shared<platform::AudioClip>("hum", 100, std::vector<float>(100, 0.25f));
+  for (int r = 0; r < 100; ++r) {
+    SceneObject& root = s.create("Root" + std::to_string(r));
+    for (int c = 0; c < 10; ++c) {
+      SceneObject& child = root.createChild("Child" + std::to_string(c));
+      child.add<Idle>(tally);
+      if ((r * 10 + c) % 50 == 0) {
+        auto& source = child.add<platform::AudioSource>();
+        source.clip = hum;
+        source.loop = true;
+        source.playOnAwake = true;
+      }
+    }
+  }
+}
+
+// The voices as a walk of every object with a type test on each component
+// finds them: how the mixer's read is defined, and what the list saves.
+void walkedVoices(const Engine& engine, std::vector<platform::ActiveVoice>& out) {
+  out.clear();
+  engine.forEachObject([&](SceneObject& o) {
+    if (!o.activeInHierarchy()) return;
+    for (const auto& c : o.components()) {
+      auto* s = dynamic_cast<platform::AudioSource*>(c.get());
+      if (!s || !s->isActiveAndEnabled()) continue;
+      for (const platform::AudioVoice* v : s->voices())
+        out.push_back({s, v->clip.get(), v->position, std::max(s->pitch, 0.0f), s->volume * v->volumeScale,
+                       !v->oneShot && s->loop, v});
+    }
+  });
+}
+
+// The sound output's per-frame read of what sounds, from the engine's list
+// of live sources or from a walk of the scene.
+void BM_ActiveVoices(benchmark::State& state, bool fromList) {
+  World world;
+  Tally tally;
+  if (!world.load([&](Scene& s) { buildSpeakers(s, tally); })) {
+    state.SkipWithError("scene did not load");
+    return;
+  }
+  std::vector<platform::ActiveVoice> voices;
+  for (auto _ : state) {
+    if (fromList)
+      platform::AudioSource::activeVoices(world.engine, voices);
+    else
+      walkedVoices(world.engine, voices);
+    benchmark::DoNotOptimize(voices.data());
+  }
+  state.counters["voices"] = static_cast<double>(voices.size());
+  if (voices.size() != 20) state.SkipWithError("not the 20 voices the scene plays");
+}
+BENCHMARK_CAPTURE(BM_ActiveVoices, list, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ActiveVoices, scene_walk, false)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------- the game, headless
+
+// A data directory of the benchmark's own, removed afterwards.
+struct ScratchData {
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("offroad-engine-bench-" + std::to_string(::getpid()));
+  ~ScratchData() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+// One headless frame of the proving ground, as `offroad --headless --scene
+// proving` runs it: the engine's frame with the vehicle's physics, then the
+// sound output's sync on the null driver. The throttle is held from the
+// start; a fixed number of frames, so every run times the same drive.
+void BM_ProvingGroundHeadless(benchmark::State& state) {
+  const ScratchData dir;
+  GameOptions o;
+  o.headless = true;
+  o.dataDir = dir.path;
+  o.logToStdout = false;
+  o.scene = scenes::Proving;
+  Game game(o);
+  if (!game.start()) return state.SkipWithError("the proving ground did not start");
+  game.engine().log().setCapture(false);
+  game.engine().input().postKey(Key::W, true);
+  for (auto _ : state) game.frame();
+  reportFrames(state);
+}
+BENCHMARK(BM_ProvingGroundHeadless)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -64,18 +64,21 @@ void AudioSource::onUpdate() {
 
 std::vector<ActiveVoice> AudioSource::activeVoices(const Engine& engine) {
   std::vector<ActiveVoice> out;
-  if (engine.audioPaused()) return out;
-  engine.forEachObject([&](SceneObject& o) {
-    if (!o.activeInHierarchy()) return;
-    for (const auto& c : o.components()) {
-      auto* s = dynamic_cast<AudioSource*>(c.get());
-      if (!s || !s->isActiveAndEnabled()) continue;
-      for (const AudioVoice* v : s->voices())
-        out.push_back({s, v->clip.get(), v->position, std::max(s->pitch, 0.0f), s->volume * v->volumeScale,
-                       !v->oneShot && s->loop});
-    }
-  });
+  activeVoices(engine, out);
   return out;
+}
+
+void AudioSource::activeVoices(const Engine& engine, std::vector<ActiveVoice>& out) {
+  out.clear();
+  if (engine.audioPaused()) return;
+  engine.forEachLive<AudioSource>([&](const AudioSource& s) {
+    const float pitch = std::max(s.pitch, 0.0f);
+    auto add = [&](const AudioVoice& v) {
+      out.push_back({&s, v.clip.get(), v.position, pitch, s.volume * v.volumeScale, !v.oneShot && s.loop, &v});
+    };
+    if (s.main_) add(*s.main_);
+    for (const AudioVoice& v : s.oneShots_) add(v);
+  });
 }
 
 }  // namespace platform

@@ -28,6 +28,7 @@ struct ActiveVoice {
   float pitch = 1;      // playback rate
   float volume = 1;     // source volume times the voice's scale
   bool loop = false;
+  const AudioVoice* voice = nullptr;  // the source's own record (start frame, one-shot), valid until its next change
 };
 
 // Plays clips from a scene object. The main clip (`clip`, started by play())
@@ -67,9 +68,12 @@ class AudioSource : public Behaviour {
   // The main voice first, then the one-shots in the order they started.
   std::vector<const AudioVoice*> voices() const;
 
-  // Every voice sounding on an active, enabled source, in hierarchy order;
-  // empty while the audio is paused.
+  // Every voice sounding on an active, enabled source, in hierarchy order
+  // (each source's voices() in order); empty while the audio is paused. Reads
+  // the engine's list of live sources, not the scene.
   static std::vector<ActiveVoice> activeVoices(const Engine& engine);
+  // The same into `out` (cleared first), so a caller every frame reuses its buffer.
+  static void activeVoices(const Engine& engine, std::vector<ActiveVoice>& out);
 
   void onEnable() override;
   void onDisable() override;

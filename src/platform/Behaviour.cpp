@@ -10,7 +10,11 @@ Engine& Component::engine() const {
   return object_->engine();
 }
 
-Behaviour::~Behaviour() = default;
+Behaviour::~Behaviour() {
+  // The engine tears every behaviour down before freeing it; should one go
+  // while still live, no list may keep pointing at it.
+  if (live_) engine().forget(*this);
+}
 
 void Behaviour::setEnabled(bool on) {
   if (enabled_ == on) return;

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/Component.h"
 #include "platform/Handlers.h"
@@ -88,6 +90,8 @@ class Behaviour : public Component {
   bool live_ = false;  // onEnable delivered, onDisable not yet
   bool destroying_ = false;
   std::size_t liveSlot_ = 0;  // index in the engine's live list while live_
+  // (list id, index) in each of the engine's lists of live components it is in.
+  std::vector<std::pair<std::size_t, std::size_t>> liveListSlots_;
 
  private:
   bool enabled_ = true;

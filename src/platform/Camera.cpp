@@ -9,17 +9,6 @@
 namespace platform {
 
 namespace {
-// Every enabled T on an active object, in hierarchy order.
-template <class T>
-std::vector<T*> collectEnabled(const Engine& engine) {
-  std::vector<T*> found;
-  engine.forEachObject([&](SceneObject& o) {
-    if (!o.activeInHierarchy()) return;
-    for (const auto& c : o.components())
-      if (auto* t = dynamic_cast<T*>(c.get()); t && t->isActiveAndEnabled()) found.push_back(t);
-  });
-  return found;
-}
 
 // A zero-sized screen would divide by zero; treat it as one pixel.
 Vec2 safeScreen(Vec2 screen) {
@@ -28,8 +17,7 @@ Vec2 safeScreen(Vec2 screen) {
 }  // namespace
 
 AudioListener* activeListener(const Engine& engine) {
-  auto all = collectEnabled<AudioListener>(engine);
-  return all.empty() ? nullptr : all.front();
+  return engine.firstLive<AudioListener>();
 }
 
 Mat4 Camera::viewMatrix() const {
@@ -83,14 +71,17 @@ Vec3 Camera::worldToScreen(const Vec3& world) const {
 }
 
 Camera* Camera::main(const Engine& engine) {
-  auto all = collectEnabled<Camera>(engine);
-  for (Camera* c : all)
-    if (c->object().tag() == kMainCameraTag) return c;
-  return all.empty() ? nullptr : all.front();
+  Camera *tagged = nullptr, *first = nullptr;
+  engine.forEachLive<Camera>([&](Camera& c) {
+    if (!first) first = &c;
+    if (!tagged && c.object().tag() == kMainCameraTag) tagged = &c;
+  });
+  return tagged ? tagged : first;
 }
 
 std::vector<Camera*> Camera::drawOrder(const Engine& engine) {
-  auto all = collectEnabled<Camera>(engine);
+  std::vector<Camera*> all;
+  engine.forEachLive<Camera>([&](Camera& c) { all.push_back(&c); });
   std::stable_sort(all.begin(), all.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
   return all;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "platform/Handle.h"
@@ -28,10 +29,13 @@ class Component : public Trackable {
   SceneObject& object() const { return *object_; }
   Engine& engine() const;
   virtual std::string_view className() const = 0;
+  // Its place among its object's components (they are only ever appended).
+  std::size_t componentIndex() const { return index_; }
 
  private:
   friend class SceneObject;
   SceneObject* object_ = nullptr;
+  std::size_t index_ = 0;
 };
 
 }  // namespace platform

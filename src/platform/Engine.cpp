@@ -19,8 +19,6 @@ Engine::~Engine() {
     scene_.reset();
   }
   endScene(*survivors_);
-  for (auto& r : routines_)
-    if (r && r->handle) r->handle.destroy();
   routines_.clear();
 }
 
@@ -224,6 +222,7 @@ void Engine::removeFromHierarchy(SceneObject& object) {
   } else {
     auto owned = object.scene().detach(object);
   }
+  hierarchyChanged();
 }
 
 void Engine::forEachObject(const std::function<void(SceneObject&)>& fn) const {
@@ -280,6 +279,33 @@ Behaviour* Engine::findFirstByClass(std::string_view className, bool includeInac
   return found;
 }
 
+LiveList& Engine::makeLiveList(std::size_t id, bool (*isMember)(const Behaviour&)) const {
+  LiveList& list = liveLists_.create(id, isMember);
+  forEachObject([&](SceneObject& o) {
+    for (const auto& c : o.components())
+      if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->live_ && isMember(*b)) list.add(*b);
+  });
+  return list;
+}
+
+namespace {
+void numberSubtree(SceneObject& o, std::uint64_t& next) {
+  o.hierarchyOrder_ = ++next;
+  for (const auto& child : o.children()) numberSubtree(*child, next);
+}
+}  // namespace
+
+std::uint64_t Engine::hierarchyOrder() const {
+  if (numberedVersion_ != hierarchyVersion_) {
+    std::uint64_t next = 0;
+    if (scene_)
+      for (const auto& root : scene_->roots()) numberSubtree(*root, next);
+    for (const auto& root : survivors_->roots()) numberSubtree(*root, next);
+    numberedVersion_ = hierarchyVersion_;
+  }
+  return hierarchyVersion_;
+}
+
 void Engine::requestQuit() {
   if (!quitRequested_) log_.platform("quit");
   quitRequested_ = true;
@@ -297,16 +323,22 @@ void Engine::activate(Behaviour& b) {
   b.live_ = true;
   b.liveSlot_ = live_.size();
   live_.push_back(&b);
+  liveLists_.add(b);
   guarded(b, "onEnable", [&] { b.onEnable(); });
   if (!b.started_) pendingStart_.emplace_back(&b);
 }
 
 void Engine::deactivate(Behaviour& b) {
   if (!b.live_) return;
+  forget(b);
+  guarded(b, "onDisable", [&] { b.onDisable(); });
+}
+
+void Engine::forget(Behaviour& b) {
   b.live_ = false;
   if (b.liveSlot_ < live_.size() && live_[b.liveSlot_] == &b) live_[b.liveSlot_] = nullptr;
   liveHoles_ = true;
-  guarded(b, "onDisable", [&] { b.onDisable(); });
+  liveLists_.remove(b);
 }
 
 void Engine::onObjectDeactivated(Behaviour& b) {
@@ -332,57 +364,19 @@ void Engine::schedule(Behaviour& b, std::string_view handler, double delay, doub
     log_.error(std::string(b.className()) + " has no handler " + std::string(handler) + " to call later");
     return;
   }
-  calls_.push_back({&b, std::string(handler), time_.time + std::max(0.0, delay), interval, ++callSeq_});
+  calls_.schedule(b, handler, time_.time + std::max(0.0, delay), interval);
 }
 
 void Engine::cancel(const Behaviour& b, std::string_view handler) {
-  for (auto& c : calls_)
-    if (c.target == &b && (handler.empty() || c.handler == handler)) c.cancelled = true;
+  calls_.cancel(b, handler);
 }
 
 bool Engine::isScheduled(const Behaviour& b, std::string_view handler) const {
-  return std::any_of(calls_.begin(), calls_.end(), [&](const DelayedCall& c) {
-    return !c.cancelled && c.target == &b && (handler.empty() || c.handler == handler);
-  });
+  return calls_.isScheduled(b, handler);
 }
 
 std::size_t Engine::delayedCallCount() const {
-  return static_cast<std::size_t>(
-      std::count_if(calls_.begin(), calls_.end(), [](const DelayedCall& c) { return !c.cancelled; }));
-}
-
-void Engine::runDelayedCalls() {
-  // The calls due now, earliest first (ties in the order they were asked for);
-  // calls asked for while these run wait for the next frame.
-  struct Due {
-    double due;
-    std::uint64_t seq;
-  };
-  std::vector<Due> due;
-  const std::uint64_t lastSeq = callSeq_;
-  for (const auto& c : calls_)
-    if (!c.cancelled && c.due <= time_.time && c.seq <= lastSeq) due.push_back({c.due, c.seq});
-  if (due.empty()) return;
-  std::sort(due.begin(), due.end(),
-            [](const Due& a, const Due& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
-  for (const Due& d : due) {
-    // Look the call up again: an earlier handler may have cancelled it (and
-    // calls_ may have grown). calls_ stays in the order of seq (appended with
-    // a rising seq, erased in place), so a binary search finds it.
-    auto it = std::lower_bound(calls_.begin(), calls_.end(), d.seq,
-                               [](const DelayedCall& c, std::uint64_t seq) { return c.seq < seq; });
-    if (it != calls_.end() && it->seq != d.seq) it = calls_.end();
-    if (it == calls_.end() || it->cancelled) continue;
-    Behaviour* target = it->target;
-    const std::string handler = it->handler;
-    if (it->interval > 0)
-      it->due += it->interval;
-    else
-      it->cancelled = true;
-    target->callHandler(handler);
-  }
-  calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](const DelayedCall& c) { return c.cancelled; }),
-               calls_.end());
+  return calls_.count();
 }
 
 // ---------------------------------------------------------------- routines
@@ -394,111 +388,23 @@ RoutineHandle Engine::startRoutine(Behaviour& owner, Routine routine) {
                " is inactive");
     return {};
   }
-  auto entry = std::make_unique<RoutineEntry>();
-  entry->id = ++routineSeq_;
-  entry->owner = &owner;
-  entry->handle = routine.release();
-  RoutineEntry& ref = *entry;
-  routines_.push_back(std::move(entry));
-  const RoutineHandle handle{ref.id};
-  resume(ref);  // the first step runs at once
-  return handle;
-}
-
-void Engine::resume(RoutineEntry& entry) {
-  entry.running = true;
-  entry.handle.promise().wait = Wait{};
-  entry.handle.resume();
-  entry.running = false;
-  auto& promise = entry.handle.promise();
-  if (promise.error) {
-    try {
-      std::rethrow_exception(promise.error);
-    } catch (const std::exception& e) {
-      log_.error("routine of " + std::string(entry.owner->className()) + " failed: " + e.what());
-    } catch (...) {
-      log_.error("routine of " + std::string(entry.owner->className()) + " failed");
-    }
-    finishRoutine(entry);
-    return;
-  }
-  if (entry.handle.done() || entry.stopRequested) {
-    finishRoutine(entry);
-    return;
-  }
-  Wait& w = promise.wait;
-  w.frame = time_.frameCount;
-  if (w.kind == Wait::Kind::Seconds) w.until = time_.time + w.seconds;
-}
-
-void Engine::finishRoutine(RoutineEntry& entry) {
-  if (entry.finished) return;
-  entry.finished = true;
-  if (entry.handle) entry.handle.destroy();
-  entry.handle = {};
-  routineHoles_ = true;
+  return routines_.start(owner, std::move(routine));
 }
 
 void Engine::stopRoutine(const Behaviour& owner, RoutineHandle handle) {
-  for (auto& r : routines_) {
-    if (!r || r->finished || r->id != handle.id || r->owner != &owner) continue;
-    if (r->running)
-      r->stopRequested = true;  // stopped from inside itself: ends at its next wait
-    else
-      finishRoutine(*r);
-  }
+  routines_.stop(owner, handle);
 }
 
 void Engine::stopAllRoutines(const Behaviour& owner) {
-  for (auto& r : routines_) {
-    if (!r || r->finished || r->owner != &owner) continue;
-    if (r->running)
-      r->stopRequested = true;
-    else
-      finishRoutine(*r);
-  }
+  routines_.stopAll(owner);
 }
 
 bool Engine::routineRunning(RoutineHandle handle) const {
-  return std::any_of(routines_.begin(), routines_.end(),
-                     [&](const auto& r) { return r && !r->finished && r->id == handle.id; });
+  return routines_.running(handle);
 }
 
 std::size_t Engine::routineCount() const {
-  return static_cast<std::size_t>(
-      std::count_if(routines_.begin(), routines_.end(), [](const auto& r) { return r && !r->finished; }));
-}
-
-void Engine::runRoutines(bool endOfFrame) {
-  const std::size_t n = routines_.size();  // routines started now wait for a later pass
-  for (std::size_t i = 0; i < n; ++i) {
-    RoutineEntry* r = routines_[i].get();
-    if (!r || r->finished || r->running) continue;
-    const Wait& w = r->handle.promise().wait;
-    bool due = false;
-    if (endOfFrame) {
-      due = w.kind == Wait::Kind::EndOfFrame;
-    } else if (w.frame < time_.frameCount) {  // never in the frame that yielded
-      switch (w.kind) {
-        case Wait::Kind::None:
-        case Wait::Kind::NextFrame:
-          due = true;
-          break;
-        case Wait::Kind::Seconds:
-          due = time_.time >= w.until;
-          break;
-        case Wait::Kind::Async:
-          due = !w.operation || w.operation->isDone();
-          break;
-        case Wait::Kind::Routine:
-          due = !routineRunning(RoutineHandle{w.routineId});
-          break;
-        case Wait::Kind::EndOfFrame:
-          break;
-      }
-    }
-    if (due) resume(*r);
-  }
+  return routines_.count();
 }
 
 // ---------------------------------------------------------------- the frame
@@ -554,11 +460,7 @@ void Engine::compactLists() {
     live_.resize(out);
     liveHoles_ = false;
   }
-  if (routineHoles_) {
-    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const auto& r) { return !r || r->finished; }),
-                    routines_.end());
-    routineHoles_ = false;
-  }
+  routines_.compact();
 }
 
 void Engine::frame(float unscaledDt) {
@@ -574,10 +476,10 @@ void Engine::frame(float unscaledDt) {
   runPendingStarts();
   runFixedSteps();
   runUpdates();
-  runDelayedCalls();
-  runRoutines(false);
+  calls_.runDue(time_.time);
+  routines_.runDue(false);
   if (renderer_) guardedBackend(log_, "rendering", [&] { renderer_->render(); });
-  runRoutines(true);
+  routines_.runDue(true);
 
   // An onDestroy may destroy more objects: they go in this same pass (taken
   // in batches, since the hooks append to the list).

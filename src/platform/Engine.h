@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "platform/Behaviour.h"
+#include "platform/DelayedCalls.h"
 #include "platform/Events.h"
 #include "platform/Input.h"
+#include "platform/LiveComponents.h"
+#include "platform/RenderSettings.h"
 #include "platform/Routine.h"
+#include "platform/RoutineScheduler.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
-#include "platform/RenderSettings.h"
 
 namespace platform {
 
@@ -132,6 +135,30 @@ class Engine {
   // The first behaviour whose class name matches (active objects unless includeInactive).
   Behaviour* findFirstByClass(std::string_view className, bool includeInactive = false) const;
 
+  // --- live components by type
+  // Calls fn(T&) for every live T (enabled, on an active object: onEnable
+  // delivered), in hierarchy order, without walking the scene. The list of a
+  // type is made the first time it is asked for and kept up to date from
+  // then on. Safe when fn disables, deactivates or destroys components; one
+  // that becomes live meanwhile is left to the next walk.
+  template <class T, class Fn>
+  void forEachLive(Fn&& fn) const {
+    liveListOf<T>().walk(hierarchyOrder(), [&](Behaviour& b) { fn(static_cast<T&>(b)); });
+  }
+  // The first live T in hierarchy order, or null.
+  template <class T>
+  T* firstLive() const {
+    T* found = nullptr;
+    forEachLive<T>([&](T& t) {
+      if (!found) found = &t;
+    });
+    return found;
+  }
+  template <class T>
+  std::size_t liveCount() const {
+    return liveListOf<T>().size();
+  }
+
   // --- the frame
   void frame(float unscaledDt);
   std::uint64_t frameCount() const { return time_.frameCount; }
@@ -167,6 +194,9 @@ class Engine {
   void deactivate(Behaviour& b);  // disabled; with endRoutines its routines end
   void onObjectDeactivated(Behaviour& b);
   void teardown(Behaviour& b);  // before destruction: disable, onDestroy, cancel calls and routines
+  void forget(Behaviour& b);    // no longer live: out of the live list and the lists by type, no hook
+  // An object was added, removed or moved in a hierarchy: walks in hierarchy order sort again.
+  void hierarchyChanged() { ++hierarchyVersion_; }
   void schedule(Behaviour& b, std::string_view handler, double delay, double interval);
   void cancel(const Behaviour& b, std::string_view handler);  // empty: every call of b
   bool isScheduled(const Behaviour& b, std::string_view handler) const;
@@ -192,32 +222,19 @@ class Engine {
  private:
   void logHookFailure(const Behaviour& b, const char* what, const char* why);
 
-  struct DelayedCall {
-    Behaviour* target;
-    std::string handler;
-    double due;
-    double interval;  // 0: once
-    std::uint64_t seq;
-    bool cancelled = false;
-  };
-  struct RoutineEntry {
-    std::uint64_t id;
-    Behaviour* owner;
-    Routine::Handle handle;
-    bool running = false;
-    bool stopRequested = false;
-    bool finished = false;
-  };
-
   void forEachBehaviourUntil(const std::function<bool(Behaviour&)>& fn) const;
+  template <class T>
+  LiveList& liveListOf() const {
+    if (LiveList* list = liveLists_.find(liveListId<T>())) return *list;
+    return makeLiveList(liveListId<T>(), [](const Behaviour& b) { return dynamic_cast<const T*>(&b) != nullptr; });
+  }
+  // A new list, filled with the components of that type live now.
+  LiveList& makeLiveList(std::size_t id, bool (*isMember)(const Behaviour&)) const;
+  // Numbers the objects in hierarchy order if the hierarchy changed since; the version numbered.
+  std::uint64_t hierarchyOrder() const;
   void runPendingStarts();
   void runFixedSteps();
   void runUpdates();
-  void runDelayedCalls();
-  void runRoutines(bool endOfFrame);
-  // Resumes one routine step; finishes or parks it afterwards.
-  void resume(RoutineEntry& entry);
-  void finishRoutine(RoutineEntry& entry);
   void compactLists();
   void destroyNow(SceneObject& object);
   // Frees an object without hooks (a copy dropped before its scene started).
@@ -235,6 +252,9 @@ class Engine {
   Vec2 screen_{1280, 720};
   double fixedAccumulator_ = 0;
   std::unique_ptr<PhysicsStepper> ownedPhysics_;  // declared before the scenes: destroyed after them
+  mutable LiveComponents liveLists_;              // the same
+  std::uint64_t hierarchyVersion_ = 1;
+  mutable std::uint64_t numberedVersion_ = 0;
 
   std::map<std::string, SceneBuilder, std::less<>> builders_;
   std::unique_ptr<Scene> scene_;
@@ -250,11 +270,8 @@ class Engine {
   bool liveHoles_ = false;
   std::vector<Handle<Behaviour>> pendingStart_;
 
-  std::vector<DelayedCall> calls_;
-  std::uint64_t callSeq_ = 0;
-  std::vector<std::unique_ptr<RoutineEntry>> routines_;
-  std::uint64_t routineSeq_ = 0;
-  bool routineHoles_ = false;
+  DelayedCalls calls_;
+  RoutineScheduler routines_{log_, time_};
 
   PhysicsStepper* physics_ = nullptr;
   FrameRenderer* renderer_ = nullptr;

@@ -11,10 +11,8 @@ Vec3 Light::direction() const {
 
 std::vector<Light*> Light::shiningLights(const Engine& engine) {
   std::vector<Light*> found;
-  engine.forEachObject([&](SceneObject& o) {
-    if (!o.activeInHierarchy()) return;
-    for (const auto& c : o.components())
-      if (auto* l = dynamic_cast<Light*>(c.get()); l && l->shining()) found.push_back(l);
+  engine.forEachLive<Light>([&](Light& l) {
+    if (l.shining()) found.push_back(&l);
   });
   return found;
 }

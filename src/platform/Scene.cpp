@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/Engine.h"
+
 namespace platform {
 
 Scene::Scene(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
@@ -12,6 +14,7 @@ Scene::~Scene() {
 
 SceneObject& Scene::create(std::string name) {
   roots_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
+  engine_->hierarchyChanged();
   return *roots_.back();
 }
 
@@ -43,6 +46,7 @@ std::unique_ptr<SceneObject> Scene::detach(SceneObject& root) {
   if (it == roots_.end()) return nullptr;
   auto owned = std::move(*it);
   roots_.erase(it);
+  engine_->hierarchyChanged();
   return owned;
 }
 
@@ -53,6 +57,7 @@ void Scene::adopt(std::unique_ptr<SceneObject> root, int index) {
     roots_.push_back(std::move(root));
   else
     roots_.insert(roots_.begin() + index, std::move(root));
+  engine_->hierarchyChanged();
 }
 
 }  // namespace platform

@@ -61,6 +61,7 @@ SceneObject& SceneObject::createChild(std::string name) {
   SceneObject& ref = *owned;
   ref.parent_ = this;
   children_.push_back(std::move(owned));
+  engine().hierarchyChanged();
   return ref;
 }
 
@@ -100,6 +101,7 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorld) {
     const Vec3 ps = parent_ ? parent_->localToWorldScale() : Vec3(1);
     localScale_ = worldScale / ps;
   }
+  engine().hierarchyChanged();
   const bool nowActive = activeInHierarchy();
   if (wasActive != nowActive && scene_->started()) propagateActivation(nowActive);
 }
@@ -215,6 +217,7 @@ void SceneObject::lookAt(const Vec3& worldTarget, const Vec3& worldUp) {
 
 void SceneObject::attach(std::unique_ptr<Component> c) {
   c->object_ = this;
+  c->index_ = components_.size();
   Component& ref = *c;
   components_.push_back(std::move(c));
   // Added to a running, active object: its hooks run at once.

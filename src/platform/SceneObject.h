@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -119,6 +120,7 @@ class SceneObject : public Trackable {
   // Engine bookkeeping.
   bool destroyPending_ = false;
   bool survivor_ = false;
+  std::uint64_t hierarchyOrder_ = 0;  // rises in hierarchy order (set by the engine when walks need it)
 
  private:
   friend class Scene;

@@ -155,5 +155,30 @@ TEST_F(CameraLookupTest, CamerasDrawByDepthAndTheFirstEnabledListenerHears) {
   EXPECT_EQ(Camera::drawOrder(engine), (std::vector<Camera*>{a, c}));
 }
 
+TEST_F(CameraLookupTest, LookupsKeepHierarchyOrderWhenCamerasComeOnOutOfIt) {
+  Camera *first = nullptr, *second = nullptr;
+  platform::AudioListener *earFirst = nullptr, *earSecond = nullptr;
+  loadNow("Level", [&](Scene& s) {
+    SceneObject& a = s.create("First");
+    a.setTag("MainCamera");
+    first = &a.add<Camera>();
+    first->setEnabled(false);
+    earFirst = &a.add<platform::AudioListener>();
+    earFirst->setEnabled(false);
+    SceneObject& b = s.create("Second");
+    b.setTag("MainCamera");
+    second = &b.add<Camera>();
+    earSecond = &b.add<platform::AudioListener>();
+  });
+  EXPECT_EQ(Camera::main(engine), second);
+  EXPECT_EQ(platform::activeListener(engine), earSecond);
+  // On last, first in the hierarchy: first in every lookup.
+  first->setEnabled(true);
+  earFirst->setEnabled(true);
+  EXPECT_EQ(Camera::main(engine), first);
+  EXPECT_EQ(Camera::drawOrder(engine), (std::vector<Camera*>{first, second}));
+  EXPECT_EQ(platform::activeListener(engine), earFirst);
+}
+
 }  // namespace
 }  // namespace enginetest

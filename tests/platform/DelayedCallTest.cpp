@@ -170,5 +170,29 @@ TEST_F(DelayedCallTest, ASurvivorsCallsGoOnAcrossSceneLoads) {
   EXPECT_EQ(countOf(trace, "A.Ping"), 5);
 }
 
+TEST_F(DelayedCallTest, ARepeatingCallKeepsItsScheduleWhenTheFramesDoNotDivideItsInterval) {
+  loadTwo();
+  const std::uint64_t start = engine.frameCount();
+  std::vector<std::uint64_t> frames;  // the first frame after invokeRepeating is frame 1
+  std::vector<double> lag;            // how long after its schedule (0.1 s, 0.2 s, ...) each call ran
+  a->on("Act", [&](Recorder& r) {
+    frames.push_back(r.time().frameCount - start);
+    lag.push_back(r.time().time - 0.1 * static_cast<double>(frames.size()));
+  });
+  a->invokeRepeating("Act", 0.1, 0.1);
+  constexpr float kDt = 0.03f;
+  for (int i = 0; i < 100; ++i) engine.frame(kDt);
+  // Frames 4 (0.12 s) and 7 (0.21 s); the call due at 0.3 s comes in frame 11,
+  // as ten frames of 0.03f add up to 0.29999999 s. Re-timed from the frame
+  // that ran it, it would come in frames 4, 8, 12 and fall further behind.
+  ASSERT_GE(frames.size(), 3u);
+  EXPECT_EQ(std::vector<std::uint64_t>(frames.begin(), frames.begin() + 3), (std::vector<std::uint64_t>{4, 7, 11}));
+  for (std::size_t i = 0; i < lag.size(); ++i) {
+    EXPECT_GE(lag[i], -1e-6) << "call " << i + 1 << " before its schedule";
+    EXPECT_LT(lag[i], kDt) << "call " << i + 1 << " a frame or more behind its schedule";
+  }
+  EXPECT_EQ(frames.size(), 29u) << "due every 0.1 s over 3 s (the 30th at 3.0 s falls just after frame 100)";
+}
+
 }  // namespace
 }  // namespace enginetest

@@ -33,5 +33,20 @@ TEST_F(LightTest, LightsShineWhileTheirObjectIsActiveAndTheyAreEnabled) {
   EXPECT_TRUE(lamp->shining());
 }
 
+TEST_F(LightTest, ShiningLightsKeepHierarchyOrderWhenTheyComeOnOutOfIt) {
+  platform::Light *early = nullptr, *late = nullptr;
+  loadNow("Level", [&](Scene& s) {
+    early = &s.create("Early").add<platform::Light>();
+    early->intensity = 0;
+    late = &s.create("Late").add<platform::Light>();
+    early->setEnabled(false);
+  });
+  EXPECT_EQ(platform::Light::shiningLights(engine), (std::vector<platform::Light*>{late}));
+  early->setEnabled(true);
+  EXPECT_EQ(platform::Light::shiningLights(engine), (std::vector<platform::Light*>{late}));  // no intensity yet
+  early->intensity = 2;
+  EXPECT_EQ(platform::Light::shiningLights(engine), (std::vector<platform::Light*>{early, late}));
+}
+
 }  // namespace
 }  // namespace enginetest

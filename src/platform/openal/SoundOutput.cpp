@@ -94,6 +94,7 @@ struct SoundOutput::Impl {
   std::vector<Tracked> tracked;  // in the order they started
   std::vector<ALuint> spare;     // stopped sources to reuse
   std::unordered_map<const AudioClip*, Upload> uploads;
+  std::vector<ActiveVoice> voices;  // this frame's, read from the model
   bool reportedNoVoice = false;
   bool reportedFailure = false;
 
@@ -297,30 +298,26 @@ void SoundOutput::Impl::holdAll() {
 }
 
 void SoundOutput::Impl::sync() {
-  makeCurrent();
-  alGetError();
   // The global pause: every voice is held where it is and sounds on once it
   // is lifted (the model keeps them, and lists none meanwhile).
   if (engine.audioPaused()) {
+    if (tracked.empty()) return;
+    makeCurrent();
+    alGetError();
     holdAll();
     return;
   }
-  const std::vector<ActiveVoice> voices = AudioSource::activeVoices(engine);
+  // The list of live sources, into a buffer kept from frame to frame; with
+  // nothing sounding and nothing held in the mixer there is nothing to send.
+  AudioSource::activeVoices(engine, voices);
+  if (voices.empty() && tracked.empty()) return;
+  makeCurrent();
+  alGetError();
   for (Tracked& t : tracked) t.seen = false;
 
-  // activeVoices lists each source's voices() in order: walk both together
-  // for what identifies a voice (its start frame, one-shot or not).
-  const AudioSource* current = nullptr;
-  std::vector<const AudioVoice*> model;
-  std::size_t index = 0;
   for (const ActiveVoice& v : voices) {
-    if (v.source != current) {
-      current = v.source;
-      model = current->voices();
-      index = 0;
-    }
-    const AudioVoice* mv = index < model.size() ? model[index] : nullptr;
-    ++index;
+    // The model's record says what identifies a voice (its start frame, one-shot or not).
+    const AudioVoice* mv = v.voice;
     if (!mv || mv->clip.get() != v.clip || !mv->clip) continue;
     const VoiceKey key{v.source, v.clip, mv->startFrame, mv->oneShot};
     // Two equal one-shots started in the same frame are interchangeable.

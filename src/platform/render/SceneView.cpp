@@ -1,5 +1,6 @@
 #include "platform/render/SceneView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Camera.h"
@@ -33,82 +34,85 @@ Vec3 unitColumn(const Mat4& m, int i) {
   return len > 0 ? v / len : Vec3(0);
 }
 
-struct Walk {
-  SceneView& view;
-  PoseInterpolator& poses;
-  const Camera* bestCamera = nullptr;
-  Mat4 cameraWorld{1};
-
-  void visit(const SceneObject& o, const Mat4& parentWorld, const Mat4& parentDrawn) {
-    if (!o.activeSelf()) return;
-    const Mat4 local = localMatrix(o);
-    const Mat4 world = parentWorld * local;
-    Mat4 drawn = parentDrawn * local;
-    // The interpolation mark goes first: the other components use its pose.
-    for (const auto& c : o.components())
-      if (auto* m = dynamic_cast<const InterpolatedMotion*>(c.get()); m && m->enabled()) {
-        drawn = poses.drawn(o, world);
-        break;
-      }
-    for (const auto& c : o.components()) {
-      const Component* comp = c.get();
-      if (auto* r = dynamic_cast<const MeshRenderer*>(comp)) {
-        if (r->enabled()) view.meshes.push_back({r, drawn});
-      } else if (auto* cam = dynamic_cast<const Camera*>(comp)) {
-        // Ties go to the later camera, the one that would draw last.
-        if (cam->enabled() && (!bestCamera || cam->depth >= bestCamera->depth)) {
-          bestCamera = cam;
-          cameraWorld = drawn;
-        }
-      } else if (auto* l = dynamic_cast<const Light*>(comp)) {
-        if (!l->enabled() || !(l->intensity > 0)) continue;
-        const Vec3 forward = unitColumn(drawn, 2);
-        if (l->kind == Light::Kind::Directional) {
-          if (!view.hasSun) {  // the first one is the sun
-            view.hasSun = true;
-            view.sunDirection = forward;
-            view.sunColor = l->color * l->intensity;
-          }
-        } else {
-          LightInstance li;
-          li.spot = l->kind == Light::Kind::Spot;
-          li.position = Vec3(drawn[3]);
-          li.direction = forward;
-          li.color = l->color * l->intensity;
-          li.range = l->range;
-          li.cosHalfAngle = std::cos(glm::radians(std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f));
-          view.lights.push_back(li);
-        }
-      } else if (auto* p = dynamic_cast<const ParticleSystem*>(comp)) {
-        // Live particles are drawn even after the effect stopped emitting.
-        if (!p->particles().empty()) view.particles.push_back(p);
-      }
-    }
-    for (const auto& child : o.children()) visit(*child, world, drawn);
-  }
-};
+LightInstance pointOrSpot(const Light& l, const Mat4& drawn) {
+  LightInstance li;
+  li.spot = l.kind == Light::Kind::Spot;
+  li.position = Vec3(drawn[3]);
+  li.direction = unitColumn(drawn, 2);
+  li.color = l.color * l.intensity;
+  li.range = l.range;
+  li.cosHalfAngle = std::cos(glm::radians(std::clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f));
+  return li;
+}
 
 }  // namespace
+
+const SceneCollector::Poses& SceneCollector::posesOf(const SceneObject& o) {
+  // References into an unordered_map outlive its growth.
+  Poses& p = poseCache_[&o];
+  if (p.done) return p;
+  // As a walk down from the root would: the parent's matrices times this
+  // object's local one, and under an interpolation mark its drawn pose.
+  const Mat4 local = localMatrix(o);
+  if (const SceneObject* parent = o.parent()) {
+    const Poses& up = posesOf(*parent);
+    p.world = up.world * local;
+    p.drawn = up.drawn * local;
+  } else {
+    const Mat4 identity(1);
+    p.world = identity * local;
+    p.drawn = identity * local;
+  }
+  if (p.motion) p.drawn = poses_.drawn(o, p.world);
+  p.done = true;
+  return p;
+}
 
 void SceneCollector::collect(const Engine& engine, Vec2 screen, SceneView& view) {
   view.clear();
   poses_.beginFrame(engine.time());
-  Walk walk{view, poses_};
-  const Mat4 identity(1);
-  if (const Scene* scene = engine.scene())
-    for (const auto& root : scene->roots()) walk.visit(*root, identity, identity);
-  for (const auto& root : engine.survivors().roots()) walk.visit(*root, identity, identity);
+  poseCache_.clear();
+  // The interpolation marks first: the other components use their poses.
+  // Each marked object is drawn (and so kept by the interpolator) whether
+  // or not it carries anything to draw.
+  engine.forEachLive<InterpolatedMotion>([&](const InterpolatedMotion& m) { poseCache_[&m.object()].motion = true; });
+  engine.forEachLive<InterpolatedMotion>([&](const InterpolatedMotion& m) { posesOf(m.object()); });
+  engine.forEachLive<MeshRenderer>([&](const MeshRenderer& r) {
+    view.meshes.push_back({&r, posesOf(r.object()).drawn});
+  });
+  // Ties go to the later camera, the one that would draw last.
+  const Camera* best = nullptr;
+  engine.forEachLive<Camera>([&](const Camera& c) {
+    if (!best || c.depth >= best->depth) best = &c;
+  });
+  engine.forEachLive<Light>([&](const Light& l) {
+    if (!(l.intensity > 0)) return;
+    const Mat4& drawn = posesOf(l.object()).drawn;
+    if (l.kind != Light::Kind::Directional) {
+      view.lights.push_back(pointOrSpot(l, drawn));
+    } else if (!view.hasSun) {  // the first one is the sun
+      view.hasSun = true;
+      view.sunDirection = unitColumn(drawn, 2);
+      view.sunColor = l.color * l.intensity;
+    }
+  });
+  // Live particles are drawn even after the effect stopped emitting (a
+  // disabled effect holds none: onDisable clears them).
+  engine.forEachLive<ParticleSystem>([&](const ParticleSystem& p) {
+    if (!p.particles().empty()) view.particles.push_back(&p);
+  });
   poses_.endFrame();
 
-  if (walk.bestCamera) {
-    const Camera& cam = *walk.bestCamera;
+  if (best) {
+    const Camera& cam = *best;
+    const Mat4 cameraWorld = posesOf(cam.object()).drawn;
     view.camera = &cam;
     // The camera's pose without its scale, as Camera::viewMatrix has it.
     Mat4 pose(1);
-    pose[0] = glm::vec4(unitColumn(walk.cameraWorld, 0), 0);
-    pose[1] = glm::vec4(unitColumn(walk.cameraWorld, 1), 0);
-    pose[2] = glm::vec4(unitColumn(walk.cameraWorld, 2), 0);
-    pose[3] = walk.cameraWorld[3];
+    pose[0] = glm::vec4(unitColumn(cameraWorld, 0), 0);
+    pose[1] = glm::vec4(unitColumn(cameraWorld, 1), 0);
+    pose[2] = glm::vec4(unitColumn(cameraWorld, 2), 0);
+    pose[3] = cameraWorld[3];
     view.view = glm::inverse(pose);
     view.projection = cam.projectionMatrix(screen);
     view.cameraPosition = Vec3(pose[3]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Math.h"
@@ -11,6 +12,7 @@ class Engine;
 class Camera;
 class MeshRenderer;
 class ParticleSystem;
+class SceneObject;
 
 // One mesh to draw, in its drawn world pose.
 struct MeshInstance {
@@ -28,9 +30,10 @@ struct LightInstance {
   float cosHalfAngle = 0;  // spot: the cone's edge
 };
 
-// What the scene looks like this frame, gathered in one walk of the scene
-// and its survivors: the camera that renders, the meshes, the lights and the
-// particle effects, each in its drawn pose (see PoseInterpolator).
+// What the scene looks like this frame, gathered from the engine's lists of
+// live components (no walk of the scene): the camera that renders, the
+// meshes, the lights and the particle effects, each in its drawn pose (see
+// PoseInterpolator), each kind in hierarchy order.
 struct SceneView {
   const Camera* camera = nullptr;  // the enabled camera with the highest depth; null: no 3D
   Mat4 view{1}, projection{1};
@@ -41,9 +44,9 @@ struct SceneView {
   Vec3 sunDirection{0, -1, 0};  // the way the light travels
   Vec3 sunColor{0};             // times its intensity
 
-  std::vector<MeshInstance> meshes;  // enabled renderers on active objects, hierarchy order
-  std::vector<LightInstance> lights;
-  std::vector<const ParticleSystem*> particles;  // those with live particles
+  std::vector<MeshInstance> meshes;              // enabled renderers on active objects, hierarchy order
+  std::vector<LightInstance> lights;             // shining point and spot lights
+  std::vector<const ParticleSystem*> particles;  // enabled ones on active objects with live particles
 
   void clear();
 };
@@ -56,7 +59,16 @@ class SceneCollector {
   const PoseInterpolator& poses() const { return poses_; }
 
  private:
+  // An object's world matrix and drawn one, worked out once a frame.
+  struct Poses {
+    Mat4 world{1}, drawn{1};
+    bool motion = false;  // it carries an enabled InterpolatedMotion
+    bool done = false;
+  };
+  const Poses& posesOf(const SceneObject& object);
+
   PoseInterpolator poses_;
+  std::unordered_map<const SceneObject*, Poses> poseCache_;
 };
 
 }  // namespace platform
