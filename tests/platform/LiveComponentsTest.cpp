@@ -4,12 +4,13 @@
 
 #include <memory>
 
-#include "EngineFixture.h"
 #include "platform/AudioSource.h"
 #include "platform/Camera.h"
 #include "platform/Light.h"
+#include "support/EngineFixture.h"
 
 namespace enginetest {
+using namespace testsupport;
 namespace {
 
 using platform::AudioClip;

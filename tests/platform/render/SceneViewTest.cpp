@@ -10,13 +10,13 @@
 #include <cstring>
 #include <vector>
 
-#include "../EngineFixture.h"
 #include "platform/Camera.h"
 #include "platform/Light.h"
 #include "platform/ParticleSystem.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/PoseInterpolator.h"
 #include "platform/render/SceneView.h"
+#include "support/EngineFixture.h"
 
 namespace {
 
@@ -149,7 +149,7 @@ void expectSameView(const SceneView& got, const SceneView& want) {
   EXPECT_EQ(got.particles, want.particles);
 }
 
-class SceneViewTest : public enginetest::EngineFixture {
+class SceneViewTest : public testsupport::EngineFixture {
  protected:
   void SetUp() override {
     loadNow("Course", [this](platform::Scene& s) {
