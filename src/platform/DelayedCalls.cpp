@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Behaviour.h"
+#include "platform/Time.h"
 
 namespace platform {
 
@@ -34,7 +35,7 @@ void DelayedCalls::runDue(double now) {
   std::vector<Due> due;
   const std::uint64_t lastSeq = seq_;
   for (const auto& c : calls_)
-    if (!c.cancelled && c.due <= now && c.seq <= lastSeq) due.push_back({c.due, c.seq});
+    if (!c.cancelled && c.due <= now + kDueTolerance && c.seq <= lastSeq) due.push_back({c.due, c.seq});
   if (due.empty()) return;
   std::sort(due.begin(), due.end(),
             [](const Due& a, const Due& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });

@@ -105,7 +105,7 @@ bool RoutineScheduler::due(const Wait& w, bool endOfFrame) const {
     case Wait::Kind::NextFrame:
       return true;
     case Wait::Kind::Seconds:
-      return time_.time >= w.until;
+      return time_.time + kDueTolerance >= w.until;
     case Wait::Kind::Async:
       return !w.operation || w.operation->isDone();
     case Wait::Kind::Routine:

@@ -24,4 +24,10 @@ struct Time {
   float now() const { return static_cast<float>(inFixedStep ? fixedTime : time); }
 };
 
+// Delayed calls and routine waits count as due this close before their time:
+// frame durations arrive as floats, and ten frames of 0.03f add up to
+// 0.29999999 s, which must still run a call due at 0.3 s in the tenth frame.
+// A microsecond is far below any frame, so nothing runs a frame early.
+inline constexpr double kDueTolerance = 1e-6;
+
 }  // namespace platform

@@ -182,16 +182,16 @@ TEST_F(DelayedCallTest, ARepeatingCallKeepsItsScheduleWhenTheFramesDoNotDivideIt
   a->invokeRepeating("Act", 0.1, 0.1);
   constexpr float kDt = 0.03f;
   for (int i = 0; i < 100; ++i) engine.frame(kDt);
-  // Frames 4 (0.12 s) and 7 (0.21 s); the call due at 0.3 s comes in frame 11,
-  // as ten frames of 0.03f add up to 0.29999999 s. Re-timed from the frame
-  // that ran it, it would come in frames 4, 8, 12 and fall further behind.
+  // Frames 4 (0.12 s), 7 (0.21 s) and 10 (0.3 s: ten frames of 0.03f add up
+  // to 0.29999999 s, within the due tolerance). Re-timed from the frame that
+  // ran it, it would come in frames 4, 8, 12 and fall further behind.
   ASSERT_GE(frames.size(), 3u);
-  EXPECT_EQ(std::vector<std::uint64_t>(frames.begin(), frames.begin() + 3), (std::vector<std::uint64_t>{4, 7, 11}));
+  EXPECT_EQ(std::vector<std::uint64_t>(frames.begin(), frames.begin() + 3), (std::vector<std::uint64_t>{4, 7, 10}));
   for (std::size_t i = 0; i < lag.size(); ++i) {
     EXPECT_GE(lag[i], -1e-6) << "call " << i + 1 << " before its schedule";
     EXPECT_LT(lag[i], kDt) << "call " << i + 1 << " a frame or more behind its schedule";
   }
-  EXPECT_EQ(frames.size(), 29u) << "due every 0.1 s over 3 s (the 30th at 3.0 s falls just after frame 100)";
+  EXPECT_EQ(frames.size(), 30u) << "due every 0.1 s over the 3 s of 100 frames, the last in frame 100";
 }
 
 }  // namespace

@@ -152,8 +152,9 @@ TEST(EngineSoundTest, StartSoundAtTheFirstForwardRollThenTheLoopTwoSecondsLater)
   }
   ASSERT_GE(startedAt, 0);
   ASSERT_GE(loopAt, 0);
-  // Two seconds of game time, plus the frame in which the routine notices.
-  EXPECT_GE(loopAt - startedAt, 2.0);
+  // Two seconds of game time (up to the due tolerance of the summed float
+  // frame times), plus the frame in which the routine notices.
+  EXPECT_GE(loopAt - startedAt, 2.0 - platform::kDueTolerance);
   EXPECT_LE(loopAt - startedAt, 2.0 + 2 * g.dt());
 }
 
