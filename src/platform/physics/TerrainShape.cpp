@@ -100,4 +100,46 @@ bool TerrainShape::raycast(const btVector3& from, const btVector3& to, btScalar 
   return hit;
 }
 
+void TerrainShape::processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
+                                       const btVector3& aabbMax) const {
+  if (m_upAxis != 1 || m_flipQuadEdges || m_useDiamondSubdivision || m_useZigzagSubdivision ||
+      !(m_localScaling.y() > 0)) {
+    btHeightfieldTerrainShape::processAllTriangles(callback, aabbMin, aabbMax);
+    return;
+  }
+  // The cells Bullet looks at: the box in grid units, rounded to the nearest
+  // grid points and widened by one.
+  const btVector3 inverse(1.f / m_localScaling[0], 1.f / m_localScaling[1], 1.f / m_localScaling[2]);
+  int lo[3], hi[3];
+  quantizeWithClamp(lo, aabbMin * inverse + m_localOrigin, 0);
+  quantizeWithClamp(hi, aabbMax * inverse + m_localOrigin, 1);
+  const int startX = std::max(0, lo[0] - 1), endX = std::min(columns_ - 1, hi[0] + 1);
+  const int startJ = std::max(0, lo[2] - 1), endJ = std::min(rows_ - 1, hi[2] + 1);
+
+  // A triangle goes to the callback when its height range meets the box's.
+  // Heights turn into the shape's coordinates by (h − origin)·scale, which
+  // keeps their order, so a cell's four raw heights tell at once when
+  // neither of its triangles can.
+  const btScalar boxLo = aabbMin.y(), boxHi = aabbMax.y();
+  auto local = [&](float h) { return (h - m_localOrigin.getY()) * m_localScaling.getY(); };
+  const int flip = m_flipTriangleWinding ? 2 : 0;  // where the first corner goes
+  for (int j = startJ; j < endJ; ++j)
+    for (int x = startX; x < endX; ++x) {
+      const float h00 = height(x, j), h01 = height(x, j + 1), h10 = height(x + 1, j), h11 = height(x + 1, j + 1);
+      if (local(std::min({h00, h01, h10, h11})) > boxHi || local(std::max({h00, h01, h10, h11})) < boxLo) continue;
+      btVector3 v[3];
+      getVertex(x, j, v[flip]);
+      getVertex(x, j + 1, v[1]);
+      getVertex(x + 1, j, v[2 - flip]);
+      btScalar low = std::min({v[0].y(), v[1].y(), v[2].y()}), high = std::max({v[0].y(), v[1].y(), v[2].y()});
+      if (!(low > boxHi || high < boxLo)) callback->processTriangle(v, 2 * x, j);
+      // The second triangle shares the edge (x, j + 1) – (x + 1, j).
+      v[flip] = v[2 - flip];
+      getVertex(x + 1, j + 1, v[2 - flip]);
+      low = std::min(low, v[2 - flip].y());
+      high = std::max(high, v[2 - flip].y());
+      if (!(low > boxHi || high < boxLo)) callback->processTriangle(v, 2 * x + 1, j);
+    }
+}
+
 }  // namespace platform::physics_detail

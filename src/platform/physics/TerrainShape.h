@@ -22,6 +22,13 @@ class TerrainShape final : public btHeightfieldTerrainShape {
   bool raycast(const btVector3& from, const btVector3& to, btScalar best, btScalar& fraction, btVector3& normal,
                bool& handled) const;
 
+  // The triangles whose height range meets the box's, as Bullet hands them
+  // out (same triangles, order and indices), with each cell first judged by
+  // its four raw heights so that most cells under a box above the ground
+  // cost no vertices.
+  void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
+                           const btVector3& aabbMax) const override;
+
   // Tells a TerrainShape among Bullet's shapes (its user index).
   static constexpr int kMarker = 0x7e44a1;
 

@@ -1,7 +1,9 @@
-// Short rays against a heightfield read the grid directly; they must find
-// what Bullet's own cell walk finds: the same hits, misses, points and
-// normals, on a placed, turned and scaled terrain, from above and below, on
-// the grid lines and on its half-open far edges.
+// The heightfield's shape answers rays and boxes without Bullet's generic
+// walks, and must answer exactly as they do. Short rays read the grid
+// directly: the same hits, misses, points and normals as Bullet's cell walk,
+// on a placed, turned and scaled terrain, from above and below, on the grid
+// lines and on its half-open far edges. Boxes get the same triangles, in the
+// same order with the same indices, as Bullet's own triangle walk.
 
 #include <btBulletDynamicsCommon.h>
 
@@ -130,6 +132,42 @@ TEST_F(TerrainRayFixture, LongRaysStillHitTheFirstCellInTheirWay) {
     const float r = 0.3f + 0.55f * static_cast<float>(k);
     expectSame(at(-2, 3, r), at(kColumns + 2, -2, r));
     expectSame(at(-2, 0.2f, r), at(kColumns + 2, 0.2f, r + 1));
+  }
+}
+
+// Every triangle a walk hands out: its indices and corners.
+struct TriangleLog : btTriangleCallback {
+  void processTriangle(btVector3* t, int part, int index) override {
+    seen.push_back({static_cast<float>(part), static_cast<float>(index), t[0].x(), t[0].y(), t[0].z(), t[1].x(),
+                    t[1].y(), t[1].z(), t[2].x(), t[2].y(), t[2].z()});
+  }
+  std::vector<std::vector<float>> seen;
+};
+
+TEST(TerrainShapeTest, BoxesGetTheSameTrianglesAsBulletsOwnWalk) {
+  std::vector<float> heights;
+  for (int j = 0; j < kRows; ++j)
+    for (int i = 0; i < kColumns; ++i)
+      heights.push_back(2.0f * std::sin(0.7f * static_cast<float>(i) + 0.3f * static_cast<float>(j)));
+  for (const bool flipped : {false, true}) {
+    platform::physics_detail::TerrainShape shape(kColumns, kRows, heights.data(), -2, 2);
+    shape.setLocalScaling(btVector3(0.8f, 1.3f, 0.6f));
+    shape.setFlipTriangleWinding(flipped);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> across(-9, 9), up(-4, 4), size(0.05f, 3);
+    int handedOut = 0, boxesWithNone = 0;
+    for (int k = 0; k < 500; ++k) {
+      const btVector3 lo(across(rng), up(rng), across(rng));
+      const btVector3 hi = lo + btVector3(size(rng), size(rng) * 0.5f, size(rng));
+      TriangleLog ours, bullets;
+      shape.processAllTriangles(&ours, lo, hi);
+      shape.btHeightfieldTerrainShape::processAllTriangles(&bullets, lo, hi);
+      ASSERT_EQ(ours.seen, bullets.seen) << "box " << k << (flipped ? ", winding flipped" : "");
+      handedOut += static_cast<int>(ours.seen.size());
+      boxesWithNone += ours.seen.empty() ? 1 : 0;
+    }
+    EXPECT_GT(handedOut, 1000) << "boxes through the ground";
+    EXPECT_GT(boxesWithNone, 50) << "and boxes above or below it";
   }
 }
 
