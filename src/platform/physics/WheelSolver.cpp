@@ -110,6 +110,9 @@ struct Contact {
   float muF = 0, muS = 0, stiffF = 0, stiffS = 0, softSpeed = kSoftSpeedFloor;
   // Wheel spin.
   float radius = 0, inertia = 0, omega0 = 0, omega = 0;
+  // Fixed for the step: r²/I_w (a free wheel's share of the tyre row), the
+  // brake's angular impulse and the rolling resistance per unit of load.
+  float spinShare = 0, brakeImpulse = 0, rollingPerLoad = 0;
   // Accumulated impulses this step (N·s).
   float lamN = 0, lamB = 0, lamF = 0, lamS = 0;
 };
@@ -284,10 +287,10 @@ void solveSuspension(Contact& c, BodyState& state) {
 // ---------------------------------------------------------------- friction rows
 
 // The tyre and the wheel spin at one contact, given the current load.
-void solveTyre(Contact& c, BodyState& body, const WheelSettings& ws, float brakeTorque, float dt) {
+void solveTyre(Contact& c, BodyState& body) {
   const float load = c.lamN + c.lamB;
   const float r = c.radius, inertia = c.inertia;
-  const float brake = brakeTorque * dt + ws.rollingResistance * r * std::max(load, 0.0f);
+  const float brake = c.brakeImpulse + c.rollingPerLoad * std::max(load, 0.0f);
   float lf = 0, ls = 0;
   if (load > 1e-7f) {
     const float limitF = c.muF * load, limitS = c.muS * load;
@@ -306,7 +309,7 @@ void solveTyre(Contact& c, BodyState& body, const WheelSettings& ws, float brake
       // The brake slips: it gives its full torque against the spin and the
       // wheel turns with the tyre.
       const float b = need > 0 ? brake : -brake;
-      lf = ((c.omega0 + b / inertia) * r - vf0) / (r * r / inertia + c.f.invMass + gammaF);
+      lf = ((c.omega0 + b / inertia) * r - vf0) / (c.spinShare + c.f.invMass + gammaF);
       lf = std::clamp(lf, -limitF, limitF);
     }
     // Both directions share one friction ellipse.
@@ -349,6 +352,9 @@ void WheelSolver::prepareContact(Contact& c, WheelCollider& w, const RigidBody& 
   c.inertia = std::max(0.5f * ws.mass * c.radius * c.radius, 1e-4f);
   c.omega0 = w.omega_ + w.motorTorque_ * dt / c.inertia;
   c.omega = c.omega0;
+  c.spinShare = c.radius * c.radius / c.inertia;
+  c.brakeImpulse = w.brakeTorque_ * dt;
+  c.rollingPerLoad = ws.rollingResistance * c.radius;
   btVector3 forward, right;
   castWheel(c, ws, body.pose, w.mountPosition_, w.mountRotation_, owner.bullet(), world, w.steerAngle_, state, dt,
             forward, right);
@@ -444,7 +450,7 @@ void WheelSolver::solve(RigidBody& owner, btCollisionWorld& world, float dt, int
     for (Contact& c : contacts)
       if (c.grounded) solveSuspension(c, state);
     for (Contact& c : contacts)
-      if (c.grounded) solveTyre(c, state, c.wheel->settings_, c.wheel->brakeTorque_, dt);
+      if (c.grounded) solveTyre(c, state);
   }
 
   // Hand the change to Bullet: its solver adds gravity again on top.

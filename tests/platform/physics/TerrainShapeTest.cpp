@@ -89,7 +89,7 @@ class TerrainRayFixture : public PhysicsFixture {
     ASSERT_EQ(a.hit, b.hit);
     if (!a.hit) return;
     EXPECT_EQ(a.distance, b.distance);
-    EXPECT_NEAR(glm::distance(a.normal, b.normal), 0, 1e-5f);
+    EXPECT_EQ(a.normal, b.normal);
     ++hits_;
   }
 
