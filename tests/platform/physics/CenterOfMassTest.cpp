@@ -44,6 +44,17 @@ class CenterOfMassFixture : public PhysicsFixture {
     return world().bullet().getCollisionObjectArray().findLinearSearch(body.bullet());
   }
 
+  // What must stay put while the centre of mass moves within the body.
+  struct Snapshot {
+    Vec3 position;
+    Quat rotation;
+    int slot;
+    std::vector<Cached> contacts;
+  };
+  Snapshot snapshot(const RigidBody& body) {
+    return {body.object().position(), body.object().rotation(), slotOf(body), cachedContacts(body)};
+  }
+
   // A 4 m plank resting with its left metre on a 2 m block whose right face
   // is at x = 21: the plank's middle hangs 1 m beyond the edge.
   RigidBody& plankOnLedge(float comX) {
@@ -67,10 +78,8 @@ TEST_F(CenterOfMassFixture, AChangeWithinRoundingNoiseLeavesTheBodyItsContactsAn
   seconds(4);
   ASSERT_TRUE(body.isSleeping()) << "balanced on the ledge, at rest";
   const SceneObject& plank = body.object();
-  const Vec3 position = plank.position();
-  const Quat rotation = plank.rotation();
-  const int slot = slotOf(body);
-  const std::vector<Cached> before = cachedContacts(body);
+  const Snapshot start = snapshot(body);
+  const std::vector<Cached>& before = start.contacts;
   ASSERT_FALSE(before.empty());
 
   // The marker a vehicle reads its centre of mass from moves by float
@@ -81,9 +90,9 @@ TEST_F(CenterOfMassFixture, AChangeWithinRoundingNoiseLeavesTheBodyItsContactsAn
   }
   EXPECT_EQ(body.centerOfMass(), Vec3(-1.5f, 0, 0)) << "no change below 0.1 mm";
   EXPECT_TRUE(body.isSleeping()) << "nothing woke it";
-  EXPECT_EQ(plank.position(), position);
-  EXPECT_EQ(plank.rotation(), rotation);
-  EXPECT_EQ(slotOf(body), slot) << "never taken out of the world";
+  EXPECT_EQ(plank.position(), start.position);
+  EXPECT_EQ(plank.rotation(), start.rotation);
+  EXPECT_EQ(slotOf(body), start.slot) << "never taken out of the world";
   const std::vector<Cached> after = cachedContacts(body);
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < after.size(); ++i) {
@@ -97,19 +106,17 @@ TEST_F(CenterOfMassFixture, ARealChangeMovesTheMassFrameInPlaceKeepingContactsAn
   body.setSleepingAllowed(false);
   seconds(2);
   const SceneObject& plank = body.object();
-  const Vec3 position = plank.position();
-  const Quat rotation = plank.rotation();
-  const int slot = slotOf(body);
-  const std::vector<Cached> before = cachedContacts(body);
+  const Snapshot start = snapshot(body);
+  const std::vector<Cached>& before = start.contacts;
   ASSERT_FALSE(before.empty());
   const btTransform bulletBefore = body.bullet()->getWorldTransform();
 
   // Still over the ledge, 0.4 m further in.
   body.setCenterOfMass(Vec3(-1.9f, 0, 0));
   world().sync();
-  EXPECT_EQ(slotOf(body), slot) << "the body stays in the world";
-  EXPECT_EQ(plank.position(), position) << "the object does not move";
-  EXPECT_EQ(plank.rotation(), rotation);
+  EXPECT_EQ(slotOf(body), start.slot) << "the body stays in the world";
+  EXPECT_EQ(plank.position(), start.position) << "the object does not move";
+  EXPECT_EQ(plank.rotation(), start.rotation);
   EXPECT_NEAR(glm::distance(body.worldCenterOfMass(), plank.transformPoint(Vec3(-1.9f, 0, 0))), 0, 1e-5f);
   const btVector3 shift = body.bullet()->getWorldTransform().getOrigin() - bulletBefore.getOrigin();
   EXPECT_NEAR(shift.length(), 0.4f, 1e-4f) << "Bullet's frame moved with the centre of mass";
@@ -131,7 +138,7 @@ TEST_F(CenterOfMassFixture, ARealChangeMovesTheMassFrameInPlaceKeepingContactsAn
   }
   seconds(2);
   EXPECT_NEAR(plank.position().y, 2.1f, 0.02f) << "balanced on the new centre of mass";
-  EXPECT_NEAR(glm::distance(plank.position(), position), 0, 0.02f);
+  EXPECT_NEAR(glm::distance(plank.position(), start.position), 0, 0.02f);
 
   // Beyond the edge: it tips over.
   body.setCenterOfMass(Vec3(1.5f, 0, 0));
@@ -143,12 +150,8 @@ TEST_F(CenterOfMassFixture, ARealChangeMovesTheMassFrameInPlaceKeepingContactsAn
 // moments: an impulse there only moves it; one at the object's origin also
 // turns it by I⁻¹ (r × j), I moved to the new centre.
 TEST_F(CenterOfMassFixture, AfterAMoveTheBodyTurnsAboutItsNewCentreOfMass) {
-  auto& o = box("Cube", Vec3(0, 5, 0), Vec3(1), 2);
-  auto& body = *o.get<RigidBody>();
-  body.setUseGravity(false);
-  body.setSleepingAllowed(false);
-  body.setDamping(0, 0);
-  frames(1);
+  auto& body = floatingBox("Cube", Vec3(0, 5, 0), Vec3(1), 2);
+  const SceneObject& o = body.object();
   body.setCenterOfMass(Vec3(0.5f, 0, 0));
   frames(1);
   EXPECT_NEAR(glm::distance(o.position(), Vec3(0, 5, 0)), 0, 1e-6f);

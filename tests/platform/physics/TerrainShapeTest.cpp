@@ -20,6 +20,7 @@ namespace {
 
 using platform::HeightfieldCollider;
 using platform::Quat;
+using platform::physics_detail::toBt;
 
 constexpr int kColumns = 17;
 constexpr int kRows = 13;
@@ -55,31 +56,29 @@ class TerrainRayFixture : public PhysicsFixture {
 
   // The world's ray query, which reads the grid directly.
   Hit ours(const Vec3& from, const Vec3& to) {
-    const btVector3 a(from.x, from.y, from.z), b(to.x, to.y, to.z);
+    const btVector3 a = toBt(from), b = toBt(to);
     platform::physics_detail::FirstRayHit cb(a, b, platform::physics_detail::kSolidGroups);
     world().bullet().rayTest(a, b, cb);
-    Hit h;
-    if (!cb.hasHit()) return h;
-    h.hit = true;
-    h.distance = cb.m_closestHitFraction * glm::distance(from, to);
-    btVector3 n = cb.normal.normalized();
-    if (n.dot(b - a) > 0) n = -n;
-    h.normal = Vec3(n.x(), n.y(), n.z());
-    return h;
+    return hitOf(cb, cb.normal, from, to);
   }
   // Bullet's own test, through its cell walk.
   Hit bullets(const Vec3& from, const Vec3& to) {
-    const btVector3 a(from.x, from.y, from.z), b(to.x, to.y, to.z);
+    const btVector3 a = toBt(from), b = toBt(to);
     btCollisionWorld::ClosestRayResultCallback cb(a, b);
     cb.m_collisionFilterGroup = platform::physics_detail::kQuery;
     world().bullet().rayTest(a, b, cb);
+    return hitOf(cb, cb.m_hitNormalWorld, from, to);
+  }
+  // A hit as a distance and a unit normal facing the ray.
+  static Hit hitOf(const btCollisionWorld::RayResultCallback& cb, const btVector3& normal, const Vec3& from,
+                   const Vec3& to) {
     Hit h;
     if (!cb.hasHit()) return h;
     h.hit = true;
     h.distance = cb.m_closestHitFraction * glm::distance(from, to);
-    btVector3 n = cb.m_hitNormalWorld.normalized();
-    if (n.dot(b - a) > 0) n = -n;
-    h.normal = Vec3(n.x(), n.y(), n.z());
+    btVector3 n = normal.normalized();
+    if (n.dot(toBt(to - from)) > 0) n = -n;
+    h.normal = platform::physics_detail::toGlm(n);
     return h;
   }
   void expectSame(const Vec3& from, const Vec3& to) {
