@@ -404,6 +404,10 @@ void PhysicsWorld::moveMassFrame(RigidBody& b) {
   btRigidBody& rb = *b.rb_;
   const Pose bodyPose = worldPoseOf(b.object());
   const MassFrame f = massFrameOf(b, bodyPose);
+  if (static_cast<int>(f.children.size()) != b.compound_->getNumChildShapes()) {
+    rebuildShape(b);  // the shape itself changed too
+    return;
+  }
   const Vec3 shift = f.com - b.com_;  // in the body's axes
   btVector3 v, w;
   const btTransform t = takeMassFrame(b, bodyPose, f, v, w);
