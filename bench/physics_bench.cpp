@@ -1,9 +1,11 @@
 // Benchmarks of the physics layer: one vehicle on course-sized terrain.
 //
 // The terrain is a 257 x 257 heightfield, 1 m apart, with gentle hills. The
-// vehicle is a 1500 kg box body on four wheels driving a circle (front-wheel
-// drive, 10° steer), so it never sleeps and stays on the terrain. Each
-// iteration is one fixed step of 0.02 s:
+// vehicle is a 1500 kg box body on four wheels, front-wheel drive. The same
+// driver steers both vehicles round the same 15 m circle at 6 m/s (a cruise
+// control on the front wheels' torque, a path follower on their steer), so
+// both do the same work: same path, same speed, same terrain under the same
+// four wheel rays, never asleep. Each iteration is one fixed step of 0.02 s:
 //
 //   BM_WheelColliderVehicle  our world: PhysicsWorld::step (sync, poses in,
 //                            the Bullet step with our wheel colliders inside,
@@ -13,18 +15,21 @@
 //   BM_VehiclePair           both, alternately in the same loop, with the
 //                            ratio ours / Bullet's as a counter
 //
-// After the loop each benchmark checks that its vehicle is driving and still
-// on its wheels, so a vehicle that fell asleep, fell through or flipped fails
-// instead of reporting a flattering figure.
+// After the loop each benchmark checks that its vehicle is at the set speed,
+// on the circle and still on its wheels (the pair also that both kept the set
+// speed on average), so a vehicle that fell asleep, fell through, flipped or
+// drove elsewhere fails instead of reporting a flattering figure.
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/Engine.h"
@@ -44,9 +49,11 @@ constexpr float kStep = 0.02f;
 constexpr float kMass = 1500;
 constexpr float kRadius = 0.4f;
 constexpr float kTravel = 0.3f;
-constexpr float kMotorTorque = 300;  // N·m on each front wheel
-constexpr float kSteer = 10;         // degrees
-constexpr float kDrag = 0.1f;        // share of the velocity lost per second: a steady speed of a few m/s
+constexpr float kDrag = 0.1f;  // share of the velocity lost per second
+constexpr float kWheelbase = 2.6f;
+constexpr float kCircle = 15;  // m, radius of the path
+constexpr float kSpeed = 6;    // m/s along it
+constexpr int kWarmUpSteps = 250;
 const Vec3 kChassis{1.8f, 0.6f, 4.2f};
 const Vec3 kMounts[4] = {{-0.8f, 0, 1.3f}, {0.8f, 0, 1.3f}, {-0.8f, 0, -1.3f}, {0.8f, 0, -1.3f}};
 
@@ -71,6 +78,35 @@ float heightAt(const std::vector<float>& h, float x, float z) {
 }
 
 const Vec3 kStart{128, 0, 110};
+// Both start heading along +z; the circle turns right, towards +x.
+const Vec3 kCentre = kStart + Vec3(kCircle, 0, 0);
+
+// Drives round the circle at the set speed: front-wheel torque from a cruise
+// control (proportional and integral), steer from the heading and the
+// distance to the circle. Steer in degrees, positive to the right.
+struct Driver {
+  float integral = 0;
+
+  void drive(const Vec3& position, const Vec3& forward, const Vec3& velocity, float& torque, float& steer) {
+    const float error = kSpeed - glm::dot(velocity, forward);
+    integral = std::clamp(integral + 1000.0f * error * kStep, -800.0f, 800.0f);
+    torque = std::clamp(1500.0f * error + integral, -1500.0f, 1500.0f);
+
+    auto rightOf = [](float x, float z) { return glm::vec2(z, -x); };
+    const glm::vec2 heading = glm::normalize(glm::vec2(forward.x, forward.z));
+    const glm::vec2 out(position.x - kCentre.x, position.z - kCentre.z);
+    const float distance = glm::length(out);
+    const glm::vec2 tangent = rightOf(out.x / distance, out.y / distance);
+    const glm::vec2 right = rightOf(heading.x, heading.y);
+    const float headingError = std::atan2(glm::dot(tangent, right), glm::dot(tangent, heading));
+    const float radians = std::atan(kWheelbase / kCircle) + headingError + 0.3f * (distance - kCircle);
+    steer = std::clamp(glm::degrees(radians), -25.0f, 25.0f);
+  }
+};
+
+float offCircle(const Vec3& p) {
+  return std::abs(glm::length(glm::vec2(p.x - kCentre.x, p.z - kCentre.z)) - kCircle);
+}
 
 // ---------------------------------------------------------------- ours
 
@@ -85,6 +121,7 @@ struct OurVehicle {
   platform::Engine engine;
   platform::SceneObject* root = nullptr;
   std::vector<platform::WheelCollider*> wheels;
+  Driver driver;
 
   OurVehicle() : store("", quiet(log)), engine(log, store) {
     engine.registerScene("Bench", [](platform::Scene&) {});
@@ -108,17 +145,22 @@ struct OurVehicle {
       ws.suspensionDistance = kTravel;
       wheels.push_back(&w.add<platform::WheelCollider>(ws));
     }
-    for (int i = 0; i < 2; ++i) {
-      wheels[static_cast<std::size_t>(i)]->setMotorTorque(kMotorTorque);
-      wheels[static_cast<std::size_t>(i)]->setSteerAngle(kSteer);
-    }
-    // Settle and get rolling before timing.
-    for (int i = 0; i < 100; ++i) step();
+    // Settle and get up to speed on the circle before timing.
+    for (int i = 0; i < kWarmUpSteps; ++i) step();
   }
-  void step() { platform::PhysicsWorld::of(engine).step(kStep); }
+  void step() {
+    float torque = 0, steer = 0;
+    driver.drive(position(), root->forward(), velocity(), torque, steer);
+    for (int i = 0; i < 2; ++i) {
+      wheels[static_cast<std::size_t>(i)]->setMotorTorque(torque);
+      wheels[static_cast<std::size_t>(i)]->setSteerAngle(steer);
+    }
+    platform::PhysicsWorld::of(engine).step(kStep);
+  }
   Vec3 position() const { return root->position(); }
   bool upright() const { return glm::dot(root->up(), platform::kUp) > 0.7f; }
-  float speed() const { return glm::length(root->get<platform::RigidBody>()->linearVelocity()); }
+  Vec3 velocity() const { return root->get<platform::RigidBody>()->linearVelocity(); }
+  float speed() const { return glm::length(velocity()); }
 };
 
 // ---------------------------------------------------------------- Bullet's own
@@ -139,6 +181,7 @@ struct BulletVehicle {
   btRaycastVehicle::btVehicleTuning tuning;
   std::unique_ptr<btDefaultVehicleRaycaster> raycaster;
   std::unique_ptr<btRaycastVehicle> vehicle;
+  Driver driver;
 
   BulletVehicle() {
     world.setGravity(btVector3(0, -9.81f, 0));
@@ -182,31 +225,43 @@ struct BulletVehicle {
       vehicle->addWheel(btVector3(m.x, m.y, m.z), btVector3(0, -1, 0), btVector3(-1, 0, 0), kTravel, kRadius, tuning,
                         i < 2);
     }
-    for (int i = 0; i < 2; ++i) {
-      vehicle->applyEngineForce(kMotorTorque / kRadius, i);
-      vehicle->setSteeringValue(btRadians(kSteer), i);
-    }
-    for (int i = 0; i < 100; ++i) step();
+    for (int i = 0; i < kWarmUpSteps; ++i) step();
   }
   ~BulletVehicle() {
     world.removeAction(vehicle.get());
     world.removeRigidBody(chassis.get());
     world.removeRigidBody(terrain.get());
   }
-  void step() { world.stepSimulation(kStep, 1, kStep); }
+  void step() {
+    float torque = 0, steer = 0;
+    const btVector3 f = chassis->getWorldTransform().getBasis().getColumn(2);
+    driver.drive(position(), Vec3(f.x(), f.y(), f.z()), velocity(), torque, steer);
+    for (int i = 0; i < 2; ++i) {
+      vehicle->applyEngineForce(torque / kRadius, i);
+      vehicle->setSteeringValue(btRadians(steer), i);
+    }
+    world.stepSimulation(kStep, 1, kStep);
+  }
   Vec3 position() const {
     const btVector3 p = chassis->getWorldTransform().getOrigin();
     return {p.x(), p.y(), p.z()};
   }
   bool upright() const { return chassis->getWorldTransform().getBasis().getColumn(1).y() > 0.7f; }
-  float speed() const { return chassis->getLinearVelocity().length(); }
+  Vec3 velocity() const {
+    const btVector3 v = chassis->getLinearVelocity();
+    return {v.x(), v.y(), v.z()};
+  }
+  float speed() const { return glm::length(velocity()); }
 };
 
 template <class V>
-void check(benchmark::State& state, const V& v) {
-  state.counters["speed"] = v.speed();
-  if (v.speed() < 1.0f)
-    state.SkipWithError("the vehicle is not driving");
+void check(benchmark::State& state, const V& v, const char* prefix = "") {
+  state.counters[std::string(prefix) + "speed"] = v.speed();
+  state.counters[std::string(prefix) + "off_path"] = offCircle(v.position());
+  if (std::abs(v.speed() - kSpeed) > 0.3f)
+    state.SkipWithError("the vehicle is not at the set speed");
+  else if (offCircle(v.position()) > 0.5f)
+    state.SkipWithError("the vehicle left the circle");
   else if (!v.upright())
     state.SkipWithError("the vehicle is not on its wheels");
   else if (v.position().y < 0)
@@ -236,11 +291,12 @@ void BM_BulletRaycastVehicle(benchmark::State& state) {
 }
 BENCHMARK(BM_BulletRaycastVehicle)->Unit(benchmark::kMicrosecond);
 
-// Both vehicles stepped alternately; manual timing of each half.
+// Both vehicles stepped alternately; manual timing of each half. Their mean
+// speeds over the loop are taken outside the timed halves.
 void BM_VehiclePair(benchmark::State& state) {
   OurVehicle ours;
   BulletVehicle theirs;
-  double oursSeconds = 0, theirsSeconds = 0;
+  double oursSeconds = 0, theirsSeconds = 0, oursSpeed = 0, theirsSpeed = 0;
   using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
     const auto t0 = Clock::now();
@@ -250,6 +306,8 @@ void BM_VehiclePair(benchmark::State& state) {
     const auto t2 = Clock::now();
     oursSeconds += std::chrono::duration<double>(t1 - t0).count();
     theirsSeconds += std::chrono::duration<double>(t2 - t1).count();
+    oursSpeed += ours.speed();
+    theirsSpeed += theirs.speed();
     benchmark::ClobberMemory();
   }
   const double n = static_cast<double>(state.iterations());
@@ -257,9 +315,15 @@ void BM_VehiclePair(benchmark::State& state) {
     state.counters["ours_us"] = oursSeconds / n * 1e6;
     state.counters["bullet_us"] = theirsSeconds / n * 1e6;
     state.counters["ratio"] = theirsSeconds > 0 ? oursSeconds / theirsSeconds : 0.0;
+    state.counters["ours_mean_speed"] = oursSpeed / n;
+    state.counters["bullet_mean_speed"] = theirsSpeed / n;
+    // Judged over at least a few laps (a lap is about 800 steps): the hills
+    // speed them up and slow them down on the way round.
+    if (n >= 4000 && (std::abs(oursSpeed / n - kSpeed) > 0.05 || std::abs(theirsSpeed / n - kSpeed) > 0.05))
+      state.SkipWithError("the two vehicles are not at the same speed");
   }
-  check(state, ours);
-  check(state, theirs);
+  check(state, ours, "ours_");
+  check(state, theirs, "bullet_");
 }
 BENCHMARK(BM_VehiclePair)->Unit(benchmark::kMicrosecond);
 

@@ -10,6 +10,7 @@
 
 #include "platform/Math.h"
 #include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/TerrainShape.h"
 
 namespace platform::physics_detail {
 
@@ -124,6 +125,8 @@ struct FirstRayHit : btCollisionWorld::RayResultCallback {
       testBox(co, -1, co->getWorldTransform(), shape);
       return false;
     }
+    if (shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE && shape->getUserIndex() == TerrainShape::kMarker)
+      return !testTerrain(co, static_cast<const TerrainShape*>(shape));
     if (!shape->isCompound()) return true;
     const auto* compound = static_cast<const btCompoundShape*>(shape);
     bool others = false;
@@ -169,6 +172,21 @@ struct FirstRayHit : btCollisionWorld::RayResultCallback {
     self->m_collisionObject = co;
     normal = n;
     child = index;
+  }
+
+  // The grid under a short ray, read directly; false when it is Bullet's to walk.
+  bool testTerrain(const btCollisionObject* co, const TerrainShape* terrain) const {
+    const btTransform inv = co->getWorldTransform().inverse();
+    btScalar f;
+    btVector3 n;
+    bool handled = false;
+    if (!terrain->raycast(inv * from_, inv * to_, m_closestHitFraction, f, n, handled)) return handled;
+    auto* self = const_cast<FirstRayHit*>(this);
+    self->m_closestHitFraction = f;
+    self->m_collisionObject = co;
+    normal = co->getWorldTransform().getBasis() * n;
+    child = -1;
+    return true;
   }
 
   btVector3 from_, to_;

@@ -33,6 +33,8 @@ class btCollisionObject;
 class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
 class btDynamicsWorld;
+class btTransform;
+class btVector3;
 class btSequentialImpulseConstraintSolver;
 
 namespace platform {
@@ -131,7 +133,27 @@ class PhysicsWorld final : public PhysicsStepper {
   void place(Collider& c);
   void unplace(Collider& c);
   void build(RigidBody& b);
+  // A body's centre of mass and moments from its colliders (or as set), with
+  // its colliders relative to its object.
+  struct MassFrame {
+    struct Child {
+      Collider* c;
+      Vec3 position;
+      Quat rotation;
+      float volume;
+    };
+    std::vector<Child> children;
+    Vec3 com{0};
+    Vec3 inertia{0};
+  };
+  MassFrame massFrameOf(RigidBody& b, const Pose& bodyPose);
+  // Records `f` as the body's and returns Bullet's new centre-of-mass
+  // transform, with the velocities that keep the body's motion.
+  static btTransform takeMassFrame(RigidBody& b, const Pose& bodyPose, const MassFrame& f, btVector3& v, btVector3& w);
   void rebuildShape(RigidBody& b);
+  // Mass, centre of mass or moments changed: the body stays in the world
+  // with its contacts, only its mass frame moves.
+  void moveMassFrame(RigidBody& b);
   void unbuild(RigidBody& b);
   void moveBodyTo(RigidBody& b, const Pose& objectPose);
   void pushPoses();

@@ -11,6 +11,11 @@ namespace platform {
 using physics_detail::toBt;
 using physics_detail::toGlm;
 
+namespace {
+// Moves of the centre of mass shorter than this (m) are no change.
+constexpr float kCenterOfMassTolerance = 1e-4f;
+}  // namespace
+
 RigidBody::RigidBody(float mass) : mass_(mass > 0 ? mass : 1e-3f) {}
 
 RigidBody::~RigidBody() {
@@ -29,7 +34,7 @@ void RigidBody::setMass(float kg) {
   const float m = kg > 0 ? kg : 1e-3f;
   if (m == mass_) return;
   mass_ = m;
-  shapeDirty_ = true;
+  massDirty_ = true;
   if (world_) world_->changed(*this);
 }
 
@@ -62,16 +67,18 @@ Vec3 RigidBody::velocityAt(const Vec3& worldPoint) const {
 }
 
 void RigidBody::setCenterOfMass(const Vec3& local) {
-  if (customCom_ && *customCom_ == local) return;
+  // A marker the centre follows moves by rounding noise from frame to frame:
+  // that is no change.
+  if (customCom_ && glm::distance(*customCom_, local) < kCenterOfMassTolerance) return;
   customCom_ = local;
-  shapeDirty_ = true;
+  massDirty_ = true;
   if (world_) world_->changed(*this);
 }
 
 void RigidBody::resetCenterOfMass() {
   if (!customCom_) return;
   customCom_.reset();
-  shapeDirty_ = true;
+  massDirty_ = true;
   if (world_) world_->changed(*this);
 }
 
@@ -83,13 +90,13 @@ Vec3 RigidBody::worldCenterOfMass() const {
 
 void RigidBody::setInertiaTensor(const Vec3& kgm2) {
   customInertia_ = glm::max(kgm2, Vec3(1e-6f));
-  shapeDirty_ = true;
+  massDirty_ = true;
   if (world_) world_->changed(*this);
 }
 
 void RigidBody::resetInertiaTensor() {
   customInertia_.reset();
-  shapeDirty_ = true;
+  massDirty_ = true;
   if (world_) world_->changed(*this);
 }
 

@@ -127,6 +127,7 @@ class RigidBody final : public Behaviour {
   float ccdRadius_ = 0;
   bool shapeDirty_ = true;
   bool flagsDirty_ = true;
+  bool massDirty_ = false;  // mass, centre of mass or moments
 };
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include "platform/physics/CylinderCollider.h"
 #include "platform/physics/HeightfieldCollider.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/physics/TerrainShape.h"
 
 namespace platform {
 
@@ -219,7 +220,7 @@ void HeightfieldCollider::setHeights(std::vector<float> heights) {
 
 std::unique_ptr<btCollisionShape> HeightfieldCollider::makeShape(const Vec3& scale) const {
   // Bullet centres the grid on its bounds: shapeOrigin() puts it back.
-  auto shape = std::make_unique<btHeightfieldTerrainShape>(columns_, rows_, heights_.data(), min_, max_, 1, false);
+  auto shape = std::make_unique<physics_detail::TerrainShape>(columns_, rows_, heights_.data(), min_, max_);
   shape->setLocalScaling(btVector3(spacing_ * scale.x, scale.y, spacing_ * scale.z));
   shape->buildAccelerator();
   return shape;

@@ -82,6 +82,17 @@ class PhysicsFixture : public testsupport::EngineFixture {
     o.add<platform::BoxCollider>(size);
     return o;
   }
+
+  // A dynamic box in the world, free of gravity, damping and sleep: it moves
+  // only as it is pushed.
+  platform::RigidBody& floatingBox(const std::string& name, const Vec3& position, const Vec3& size, float mass) {
+    auto& body = *box(name, position, size, mass).get<platform::RigidBody>();
+    body.setUseGravity(false);
+    body.setSleepingAllowed(false);
+    body.setDamping(0, 0);
+    frames(1);
+    return body;
+  }
 };
 
 }  // namespace physicstest

@@ -159,12 +159,7 @@ TEST_F(PhysicsFixture, CenterOfMassIsSetInBodyCoordinatesWithoutMovingTheObject)
 // A 2 kg unit cube floating without gravity: each push changes its motion by
 // exactly what Newton says, at the point where it acts.
 TEST_F(PhysicsFixture, ForcesImpulsesAndInertiaMoveABodyAsNewtonSays) {
-  auto& o = box("Cube", Vec3(0, 5, 0), Vec3(1), 2);
-  auto& body = *o.get<RigidBody>();
-  body.setUseGravity(false);
-  body.setSleepingAllowed(false);
-  body.setDamping(0, 0);
-  frames(1);
+  auto& body = floatingBox("Cube", Vec3(0, 5, 0), Vec3(1), 2);
   ASSERT_TRUE(body.inWorld());
   const float inertia = 2.0f * (1 + 1) / 12;  // a cube's principal moment, kg·m²
   EXPECT_NEAR(body.inertiaTensor().x, inertia, 1e-4f);

@@ -1,0 +1,145 @@
+#include "platform/physics/TerrainShape.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::physics_detail {
+
+namespace {
+
+// Above this many cells under a ray, Bullet's own cell walk is cheaper.
+constexpr int kDirectCells = 64;
+
+// Where the segment a→b crosses triangle (v0, v1, v2), as a fraction of the
+// segment, if it does and nearer than `best`: the plane's signed distances
+// at both ends, then the crossing point against the three edges (a hair of
+// tolerance on the edges, so no ray slips between two triangles).
+bool crossTriangle(const btVector3& v0, const btVector3& v1, const btVector3& v2, const btVector3& a,
+                   const btVector3& b, btScalar best, btScalar& fraction, btVector3& normal) {
+  const btVector3 e1 = v1 - v0;
+  const btVector3 e2 = v2 - v0;
+  const btVector3 n = e1.cross(e2);
+  const btScalar plane = v0.dot(n);
+  btScalar da = n.dot(a);
+  da -= plane;
+  btScalar db = n.dot(b);
+  db -= plane;
+  if (da * db >= btScalar(0)) return false;
+  const btScalar t = da / (da - db);
+  if (!(t < best)) return false;
+  btScalar tolerance = n.length2();
+  tolerance *= btScalar(-0.0001);
+  btVector3 p;
+  p.setInterpolate3(a, b, t);
+  const btVector3 q0 = v0 - p, q1 = v1 - p, q2 = v2 - p;
+  if (q0.cross(q1).dot(n) < tolerance) return false;
+  if (q1.cross(q2).dot(n) < tolerance) return false;
+  if (q2.cross(q0).dot(n) < tolerance) return false;
+  fraction = t;
+  normal = da > 0 ? n : -n;
+  normal.normalize();
+  return true;
+}
+
+}  // namespace
+
+TerrainShape::TerrainShape(int columns, int rows, const float* heights, float minHeight, float maxHeight)
+    : btHeightfieldTerrainShape(columns, rows, heights, minHeight, maxHeight, 1, false),
+      heights_(heights),
+      columns_(columns),
+      rows_(rows) {
+  setUserIndex(kMarker);
+}
+
+btVector3 TerrainShape::vertex(int column, int row) const {
+  btVector3 v((-m_width / btScalar(2.0)) + column, height(column, row) - m_localOrigin.getY(),
+              (-m_length / btScalar(2.0)) + row);
+  return v * m_localScaling;
+}
+
+bool TerrainShape::raycast(const btVector3& from, const btVector3& to, btScalar best, btScalar& fraction,
+                           btVector3& normal, bool& handled) const {
+  handled = false;
+  // The segment in grid units: cell (i, j) spans [i, i + 1) x [j, j + 1).
+  auto gridX = [&](btScalar x) { return x / m_localScaling.x() + m_width / 2; };
+  auto gridZ = [&](btScalar z) { return z / m_localScaling.z() + m_length / 2; };
+  const btScalar x0 = gridX(from.x()), x1 = gridX(to.x());
+  const btScalar z0 = gridZ(from.z()), z1 = gridZ(to.z());
+  const btScalar loX = std::min(x0, x1), hiX = std::max(x0, x1);
+  const btScalar loZ = std::min(z0, z1), hiZ = std::max(z0, z1);
+  if (!(hiX >= 0 && hiZ >= 0 && loX < m_width && loZ < m_length)) {
+    handled = true;  // beside the grid (or not a number)
+    return false;
+  }
+  const int i0 = std::max(0, static_cast<int>(std::floor(loX)));
+  const int i1 = std::min(columns_ - 2, static_cast<int>(std::floor(hiX)));
+  const int j0 = std::max(0, static_cast<int>(std::floor(loZ)));
+  const int j1 = std::min(rows_ - 2, static_cast<int>(std::floor(hiZ)));
+  if ((i1 - i0 + 1) * (j1 - j0 + 1) > kDirectCells) return false;
+  handled = true;
+
+  // The segment's heights in the grid's own units, for a quick look whether
+  // a cell can reach it at all (with a margin: the triangles' own test decides).
+  const bool cull = m_localScaling.y() > 0;
+  const btScalar y0 = cull ? from.y() / m_localScaling.y() + m_localOrigin.getY() : 0;
+  const btScalar y1 = cull ? to.y() / m_localScaling.y() + m_localOrigin.getY() : 0;
+  const btScalar margin = btScalar(1e-3) * (btScalar(1) + std::abs(y0) + std::abs(y1));
+  const btScalar loY = std::min(y0, y1) - margin, hiY = std::max(y0, y1) + margin;
+  bool hit = false;
+  fraction = best;
+  for (int j = j0; j <= j1; ++j)
+    for (int i = i0; i <= i1; ++i) {
+      const float h00 = height(i, j), h10 = height(i + 1, j), h01 = height(i, j + 1), h11 = height(i + 1, j + 1);
+      if (cull && (std::max({h00, h10, h01, h11}) < loY || std::min({h00, h10, h01, h11}) > hiY)) continue;
+      // Bullet's split of a cell: (i, j) (i, j+1) (i+1, j), then
+      // (i+1, j) (i, j+1) (i+1, j+1).
+      const btVector3 a = vertex(i, j), b = vertex(i, j + 1), c = vertex(i + 1, j), d = vertex(i + 1, j + 1);
+      hit = crossTriangle(a, b, c, from, to, fraction, fraction, normal) || hit;
+      hit = crossTriangle(c, b, d, from, to, fraction, fraction, normal) || hit;
+    }
+  return hit;
+}
+
+void TerrainShape::processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
+                                       const btVector3& aabbMax) const {
+  if (m_upAxis != 1 || m_flipQuadEdges || m_useDiamondSubdivision || m_useZigzagSubdivision ||
+      !(m_localScaling.y() > 0)) {
+    btHeightfieldTerrainShape::processAllTriangles(callback, aabbMin, aabbMax);
+    return;
+  }
+  // The cells Bullet looks at: the box in grid units, rounded to the nearest
+  // grid points and widened by one.
+  const btVector3 inverse(1.f / m_localScaling[0], 1.f / m_localScaling[1], 1.f / m_localScaling[2]);
+  int lo[3], hi[3];
+  quantizeWithClamp(lo, aabbMin * inverse + m_localOrigin, 0);
+  quantizeWithClamp(hi, aabbMax * inverse + m_localOrigin, 1);
+  const int startX = std::max(0, lo[0] - 1), endX = std::min(columns_ - 1, hi[0] + 1);
+  const int startJ = std::max(0, lo[2] - 1), endJ = std::min(rows_ - 1, hi[2] + 1);
+
+  // A triangle goes to the callback when its height range meets the box's.
+  // Heights turn into the shape's coordinates by (h − origin)·scale, which
+  // keeps their order, so a cell's four raw heights tell at once when
+  // neither of its triangles can.
+  const btScalar boxLo = aabbMin.y(), boxHi = aabbMax.y();
+  auto local = [&](float h) { return (h - m_localOrigin.getY()) * m_localScaling.getY(); };
+  const int flip = m_flipTriangleWinding ? 2 : 0;  // where the first corner goes
+  for (int j = startJ; j < endJ; ++j)
+    for (int x = startX; x < endX; ++x) {
+      const float h00 = height(x, j), h01 = height(x, j + 1), h10 = height(x + 1, j), h11 = height(x + 1, j + 1);
+      if (local(std::min({h00, h01, h10, h11})) > boxHi || local(std::max({h00, h01, h10, h11})) < boxLo) continue;
+      btVector3 v[3];
+      getVertex(x, j, v[flip]);
+      getVertex(x, j + 1, v[1]);
+      getVertex(x + 1, j, v[2 - flip]);
+      btScalar low = std::min({v[0].y(), v[1].y(), v[2].y()}), high = std::max({v[0].y(), v[1].y(), v[2].y()});
+      if (!(low > boxHi || high < boxLo)) callback->processTriangle(v, 2 * x, j);
+      // The second triangle shares the edge (x, j + 1) – (x + 1, j).
+      v[flip] = v[2 - flip];
+      getVertex(x + 1, j + 1, v[2 - flip]);
+      low = std::min(low, v[2 - flip].y());
+      high = std::max(high, v[2 - flip].y());
+      if (!(low > boxHi || high < boxLo)) callback->processTriangle(v, 2 * x + 1, j);
+    }
+}
+
+}  // namespace platform::physics_detail

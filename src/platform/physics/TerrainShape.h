@@ -1,0 +1,44 @@
+#pragma once
+
+// The heightfield shape of a HeightfieldCollider: Bullet's own, with a ray
+// test that reads the grid directly under a short ray. Internal to the
+// physics layer.
+
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
+namespace platform::physics_detail {
+
+class TerrainShape final : public btHeightfieldTerrainShape {
+ public:
+  // `heights` row by row (`columns` along x), read in place.
+  TerrainShape(int columns, int rows, const float* heights, float minHeight, float maxHeight);
+
+  // The first point nearer than `best` (a fraction of the segment) where the
+  // segment from `from` to `to` (shape coordinates) meets the grid's
+  // triangles: the same triangles, and the same arithmetic per triangle, as
+  // Bullet's ray test, whose cells are half open (a ray exactly on the far
+  // edges misses). `handled` is false when the ray spans too many cells for
+  // a direct look: Bullet's own test walks those.
+  bool raycast(const btVector3& from, const btVector3& to, btScalar best, btScalar& fraction, btVector3& normal,
+               bool& handled) const;
+
+  // The triangles whose height range meets the box's, as Bullet hands them
+  // out (same triangles, order and indices), with each cell first judged by
+  // its four raw heights so that most cells under a box above the ground
+  // cost no vertices.
+  void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
+                           const btVector3& aabbMax) const override;
+
+  // Tells a TerrainShape among Bullet's shapes (its user index).
+  static constexpr int kMarker = 0x7e44a1;
+
+ private:
+  float height(int column, int row) const { return heights_[row * columns_ + column]; }
+  btVector3 vertex(int column, int row) const;
+
+  const float* heights_;
+  int columns_;
+  int rows_;
+};
+
+}  // namespace platform::physics_detail

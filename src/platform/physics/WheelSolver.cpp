@@ -1,0 +1,462 @@
+#include "platform/physics/WheelSolver.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/constants.hpp>
+#include <new>
+#include <type_traits>
+#include <vector>
+
+#include "platform/physics/BulletSupport.h"
+#include "platform/physics/Physics.h"
+
+namespace platform {
+
+using namespace physics_detail;
+
+namespace wheel_solver {
+namespace {
+
+constexpr float kTwoPi = glm::two_pi<float>();
+// Below this speed (m/s) slip readings and the curve lookup divide by it.
+constexpr float kSlipSpeedFloor = 0.1f;
+// The tyre's softness never uses a speed below this (m/s): near rest the tyre
+// holds like a stiff constraint and a parked vehicle does not creep.
+constexpr float kSoftSpeedFloor = 0.002f;
+// Share of a bump-stop penetration removed per step.
+constexpr float kBumpRecovery = 0.3f;
+
+float signOf(float v) {
+  return v < 0 ? -1.0f : 1.0f;
+}
+
+// One constraint direction at a point of the body: the velocity along `dir`
+// there is dir·v + angular·w; an impulse λ changes v by λ·dir/m and w by
+// λ·invIAngular.
+struct Row {
+  btVector3 dir{0, 0, 0};
+  btVector3 angular{0, 0, 0};
+  btVector3 invIAngular{0, 0, 0};
+  btScalar invMass = 0;  // the body's inverse effective mass along the row
+};
+
+Row makeRow(const btVector3& dir, const btVector3& rel, btScalar invM, const btMatrix3x3& invI) {
+  Row r;
+  r.dir = dir;
+  r.angular = rel.cross(dir);
+  r.invIAngular = invI * r.angular;
+  r.invMass = invM + r.angular.dot(r.invIAngular);
+  return r;
+}
+
+}  // namespace
+
+struct BodyState {
+  btVector3 v, w;
+  btScalar invM;
+
+  btScalar velocity(const Row& r, const btVector3& groundVelocity) const {
+    return r.dir.dot(v - groundVelocity) + r.angular.dot(w);
+  }
+  void apply(const Row& r, btScalar impulse) {
+    v += r.dir * (impulse * invM);
+    w += r.invIAngular * impulse;
+  }
+};
+
+// The body as the step starts: where it is, how it moves now, and the
+// velocity it would end the step with under its forces alone (gravity), which
+// the rows act on so that a vehicle at rest stays at rest.
+struct BodyFrame {
+  btScalar invM;
+  btMatrix3x3 invI;
+  btTransform pose;
+  btVector3 com;
+  btVector3 vNow, wNow;
+  btVector3 vPredicted, wPredicted;
+};
+
+BodyFrame frameOf(const btRigidBody& rb, float dt) {
+  BodyFrame f;
+  f.invM = rb.getInvMass();
+  f.invI = rb.getInvInertiaTensorWorld();
+  f.pose = rb.getWorldTransform();
+  f.com = f.pose.getOrigin();
+  f.vNow = rb.getLinearVelocity();
+  f.wNow = rb.getAngularVelocity();
+  f.vPredicted = f.vNow + rb.getTotalForce() * (f.invM * dt);
+  f.wPredicted = f.wNow + f.invI * (rb.getTotalTorque() * dt);
+  return f;
+}
+
+struct Contact {
+  WheelCollider* wheel = nullptr;
+  bool seen = false;      // the cast found ground (maybe beyond reach)
+  bool grounded = false;  // within reach of the tyre
+  float distance = 0;     // from the mount to the ground along the suspension (m)
+  btVector3 point{0, 0, 0}, normal{0, 1, 0}, forward{0, 0, 1}, side{1, 0, 0};
+  btVector3 up{0, 1, 0};  // the suspension's axis
+  const btCollisionObject* ground = nullptr;
+  int groundChild = -1;
+  btRigidBody* groundBody = nullptr;  // dynamic ground, pushed back
+  btVector3 groundVelocity{0, 0, 0};
+  Row n, f, s;
+  // Suspension: soft row along the normal.
+  float springMass = 0, springGamma = 0, springBias = 0;
+  float bumpTarget = 0;
+  // Tyre.
+  float muF = 0, muS = 0, stiffF = 0, stiffS = 0, softSpeed = kSoftSpeedFloor;
+  // Wheel spin.
+  float radius = 0, inertia = 0, omega0 = 0, omega = 0;
+  // Fixed for the step: r²/I_w (a free wheel's share of the tyre row), the
+  // brake's angular impulse and the rolling resistance per unit of load.
+  float spinShare = 0, brakeImpulse = 0, rollingPerLoad = 0;
+  // Accumulated impulses this step (N·s).
+  float lamN = 0, lamB = 0, lamF = 0, lamS = 0;
+};
+static_assert(std::is_trivially_destructible_v<Contact>);
+
+// Scratch for one body's contacts: on the stack for any ordinary vehicle,
+// and only as many as there are wheels are built.
+class Contacts {
+ public:
+  explicit Contacts(std::size_t count) : count_(count) {
+    if (count > kOnStack) {
+      many_.resize(count);
+      data_ = many_.data();
+    } else {
+      data_ = reinterpret_cast<Contact*>(storage_);
+      for (std::size_t i = 0; i < count; ++i) new (&data_[i]) Contact();
+    }
+  }
+  Contacts(const Contacts&) = delete;
+  Contacts& operator=(const Contacts&) = delete;
+
+  Contact* begin() { return data_; }
+  Contact* end() { return data_ + count_; }
+  Contact& operator[](std::size_t i) { return data_[i]; }
+
+ private:
+  static constexpr std::size_t kOnStack = 8;
+  alignas(Contact) unsigned char storage_[sizeof(Contact) * kOnStack];
+  std::vector<Contact> many_;
+  Contact* data_ = nullptr;
+  std::size_t count_;
+};
+
+namespace {
+
+// The spin a wheel ends with when only the brake impulse B acts on it.
+float brakedSpin(float omega0, float brakeImpulse, float inertia) {
+  if (std::abs(inertia * omega0) <= brakeImpulse) return 0;
+  return omega0 - signOf(omega0) * brakeImpulse / inertia;
+}
+
+// ---------------------------------------------------------------- contact preparation
+
+// Casts the wheel down its travel from one radius above the mount (so a mount
+// pressed into the ground still finds it; the bump stop then pushes it out),
+// looking further by how far the mount will drop this step so the pose after
+// the step never hangs below the ground.
+void castWheel(Contact& c, const WheelSettings& ws, const btTransform& body, const Vec3& mountPos, const Quat& mountRot,
+               const btCollisionObject* self, btCollisionWorld& world, float steerDeg, const BodyState& state, float dt,
+               btVector3& forward, btVector3& right) {
+  const btTransform mount = body * btTransform(toBt(mountRot), toBt(mountPos));
+  const btMatrix3x3& basis = mount.getBasis();
+  const btVector3 up = basis.getColumn(1);
+  c.up = up;
+  const btQuaternion steer(up, btRadians(steerDeg));
+  forward = quatRotate(steer, basis.getColumn(2));
+  right = quatRotate(steer, basis.getColumn(0));
+  const btVector3 m = mount.getOrigin();
+  const float r = ws.radius, travel = ws.suspensionDistance;
+  const btVector3 mountVelocity = state.v + state.w.cross(m - body.getOrigin());
+  const float lookahead = std::max(0.0f, -up.dot(mountVelocity) * dt);
+
+  if (ws.cast == WheelCast::Sphere) {
+    btSphereShape sphere(r);
+    const float length = travel + r + lookahead;
+    const btVector3 from = m + up * r, to = from - up * length;
+    FirstSweepHit cb(kSolidGroups, self);
+    world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                          btTransform(btQuaternion::getIdentity(), to), cb, 0);
+    if (!cb.object) return;
+    c.distance = cb.m_closestHitFraction * length;  // the centre's drop below the mount, plus the radius
+    c.point = cb.point;
+    c.normal = cb.normal;
+    c.ground = cb.object;
+    c.groundChild = cb.child;
+  } else {
+    const float length = travel + 2 * r + lookahead;
+    const btVector3 from = m + up * r, to = from - up * length;
+    FirstRayHit cb(from, to, kSolidGroups, self);
+    world.rayTest(from, to, cb);
+    if (!cb.hasHit()) return;
+    c.distance = cb.m_closestHitFraction * length - r;
+    c.point = cb.point();
+    c.normal = cb.normal;
+    c.ground = cb.m_collisionObject;
+    c.groundChild = cb.child;
+  }
+  c.seen = true;
+  c.grounded = c.distance <= travel + r;
+  if (c.normal.length2() < 1e-12f) c.normal = up;
+  c.normal.normalize();
+  if (c.normal.dot(up) < 0) c.normal = -c.normal;
+}
+
+// The contact frame at a grounded wheel (normal, rolling and axle directions
+// in the ground plane, their rows) and the ground's velocity there.
+void frameContact(Contact& c, const btVector3& forward, const btVector3& right, const BodyFrame& body) {
+  if (const btRigidBody* g = btRigidBody::upcast(c.ground)) {
+    c.groundVelocity = g->getVelocityInLocalPoint(c.point - g->getCenterOfMassPosition());
+    if (!g->isStaticOrKinematicObject()) c.groundBody = const_cast<btRigidBody*>(g);
+  }
+  btVector3 side = right - c.normal * c.normal.dot(right);
+  if (side.length2() < 1e-8f) side = c.normal.cross(forward);
+  c.side = side.normalized();
+  c.forward = c.side.cross(c.normal).normalized();
+  const btVector3 rel = c.point - body.com;
+  c.n = makeRow(c.normal, rel, body.invM, body.invI);
+  c.f = makeRow(c.forward, rel, body.invM, body.invI);
+  c.s = makeRow(c.side, rel, body.invM, body.invI);
+}
+
+// Spring and damper as a soft constraint (implicit in the step): with the
+// row's effective mass m, stiffness m·ω² and damping 2·ζ·m·ω. Bump stop: the
+// mount may close the gap to the ground (less one radius) this step but no
+// more; a negative gap is pushed out.
+void prepareSuspension(Contact& c, const WheelSettings& ws, float dt) {
+  const float travel = ws.suspensionDistance;
+  const float compression = travel + c.radius - c.distance;
+  const float m = 1.0f / c.n.invMass;
+  const float omegaN = kTwoPi * std::max(ws.springFrequency, 0.01f);
+  const float k = m * omegaN * omegaN;
+  const float damping = 2.0f * std::max(ws.dampingRatio, 0.0f) * m * omegaN;
+  const float denom = damping + dt * k;
+  c.springGamma = 1.0f / (dt * denom);
+  c.springMass = 1.0f / (c.n.invMass + c.springGamma);
+  c.springBias = -(dt * k / denom) * compression / dt;
+  const float cosine = std::max(c.normal.dot(c.up), 0.2f);
+  const float gap = (c.distance - c.radius) * cosine;
+  c.bumpTarget = gap >= 0 ? -gap / dt : -kBumpRecovery * gap / dt;
+}
+
+// Grip limits and softness from the slip the step starts with.
+void prepareTyre(Contact& c, float wheelOmega, const WheelSettings& ws, const BodyFrame& body) {
+  const btVector3 rel = c.point - body.com;
+  const btVector3 vc = body.vNow + body.wNow.cross(rel) - c.groundVelocity;
+  const float vf = c.forward.dot(vc), vs = c.side.dot(vc);
+  const float floor = std::max(std::abs(vf), kSlipSpeedFloor);
+  const float kappa = (wheelOmega * c.radius - vf) / floor;
+  const float alpha = std::atan2(vs, floor);
+  c.muF = std::max(ws.forwardFriction.limit(kappa), 0.0f);
+  c.muS = std::max(ws.sidewaysFriction.limit(alpha), 0.0f);
+  c.stiffF = std::max(ws.forwardFriction.stiffness(), 1e-3f);
+  c.stiffS = std::max(ws.sidewaysFriction.stiffness(), 1e-3f);
+  c.softSpeed = std::max(std::abs(vf), kSoftSpeedFloor);
+}
+
+// Last step's impulses as the first guess, clamped to this step's limits.
+void warmStart(Contact& c, float normal, float forward, float sideways, BodyState& state) {
+  c.lamN = std::max(normal, 0.0f);
+  const float limitF = c.muF * c.lamN, limitS = c.muS * c.lamN;
+  c.lamF = std::clamp(forward, -limitF, limitF);
+  c.lamS = std::clamp(sideways, -limitS, limitS);
+  state.apply(c.n, c.lamN);
+  state.apply(c.f, c.lamF);
+  state.apply(c.s, c.lamS);
+}
+
+// ---------------------------------------------------------------- suspension rows
+
+// The soft spring row, then the bump stop's speculative row, along the normal.
+void solveSuspension(Contact& c, BodyState& state) {
+  const float jv = state.velocity(c.n, c.groundVelocity);
+  const float spring = std::max(0.0f, c.lamN - c.springMass * (jv + c.springBias + c.springGamma * c.lamN));
+  state.apply(c.n, spring - c.lamN);
+  c.lamN = spring;
+  const float jv2 = state.velocity(c.n, c.groundVelocity);
+  const float bump = std::max(0.0f, c.lamB + (c.bumpTarget - jv2) / c.n.invMass);
+  state.apply(c.n, bump - c.lamB);
+  c.lamB = bump;
+}
+
+// ---------------------------------------------------------------- friction rows
+
+// The tyre and the wheel spin at one contact, given the current load.
+void solveTyre(Contact& c, BodyState& body) {
+  const float load = c.lamN + c.lamB;
+  const float r = c.radius, inertia = c.inertia;
+  const float brake = c.brakeImpulse + c.rollingPerLoad * std::max(load, 0.0f);
+  float lf = 0, ls = 0;
+  if (load > 1e-7f) {
+    const float limitF = c.muF * load, limitS = c.muS * load;
+    // Soft rows: the impulse follows the slip the step ends with, with the
+    // curve's slope (coefficient per slip) times the load; near rest that is
+    // stiff, so the tyre holds.
+    const float gammaF = c.softSpeed / (c.stiffF * load);
+    const float gammaS = c.softSpeed / (c.stiffS * load);
+    const float vf0 = body.velocity(c.f, c.groundVelocity) - c.lamF * c.f.invMass;
+    const float vs0 = body.velocity(c.s, c.groundVelocity) - c.lamS * c.s.invMass;
+    ls = std::clamp(-vs0 / (c.s.invMass + gammaS), -limitS, limitS);
+    // First as if the wheel were held by its brake.
+    lf = std::clamp(-vf0 / (c.f.invMass + gammaF), -limitF, limitF);
+    const float need = lf * r - inertia * c.omega0;
+    if (std::abs(need) > brake) {
+      // The brake slips: it gives its full torque against the spin and the
+      // wheel turns with the tyre.
+      const float b = need > 0 ? brake : -brake;
+      lf = ((c.omega0 + b / inertia) * r - vf0) / (c.spinShare + c.f.invMass + gammaF);
+      lf = std::clamp(lf, -limitF, limitF);
+    }
+    // Both directions share one friction ellipse.
+    if (limitF > 0 && limitS > 0) {
+      const float e = (lf / limitF) * (lf / limitF) + (ls / limitS) * (ls / limitS);
+      if (e > 1) {
+        const float k = 1.0f / std::sqrt(e);
+        lf *= k;
+        ls *= k;
+      }
+    }
+  }
+  // The spin that goes with the final tyre impulse; a brake never reverses it.
+  const float need = lf * r - inertia * c.omega0;
+  if (std::abs(need) <= brake) {
+    c.omega = 0;
+  } else {
+    const float b = need > 0 ? brake : -brake;
+    c.omega = c.omega0 + (b - lf * r) / inertia;
+    if (c.omega * b > 0) c.omega = 0;
+  }
+  body.apply(c.f, lf - c.lamF);
+  body.apply(c.s, ls - c.lamS);
+  c.lamF = lf;
+  c.lamS = ls;
+}
+
+}  // namespace
+}  // namespace wheel_solver
+
+using namespace wheel_solver;
+
+// Everything a wheel's rows need this step. The cast looks ahead with the
+// state the wheels before it left (their warm start included).
+void WheelSolver::prepareContact(Contact& c, WheelCollider& w, const RigidBody& owner, const BodyFrame& body,
+                                 BodyState& state, btCollisionWorld& world, float dt) {
+  const WheelSettings& ws = w.settings_;
+  c.wheel = &w;
+  c.radius = std::max(ws.radius, 1e-3f);
+  c.inertia = std::max(0.5f * ws.mass * c.radius * c.radius, 1e-4f);
+  c.omega0 = w.omega_ + w.motorTorque_ * dt / c.inertia;
+  c.omega = c.omega0;
+  c.spinShare = c.radius * c.radius / c.inertia;
+  c.brakeImpulse = w.brakeTorque_ * dt;
+  c.rollingPerLoad = ws.rollingResistance * c.radius;
+  btVector3 forward, right;
+  castWheel(c, ws, body.pose, w.mountPosition_, w.mountRotation_, owner.bullet(), world, w.steerAngle_, state, dt,
+            forward, right);
+  if (!c.grounded) return;
+  frameContact(c, forward, right, body);
+  prepareSuspension(c, ws, dt);
+  prepareTyre(c, w.omega_, ws, body);
+  if (w.grounded_) warmStart(c, w.normalImpulse_, w.forwardImpulse_, w.sidewaysImpulse_, state);
+}
+
+// ---------------------------------------------------------------- write-back
+
+// A wheel with no ground in reach: it hangs, and only its brake acts on its spin.
+void WheelSolver::writeHanging(const Contact& c, WheelCollider& w, const BodyState& state, const BodyFrame& body,
+                               float dt) {
+  const WheelSettings& ws = w.settings_;
+  w.grounded_ = false;
+  w.ground_.reset();
+  w.extension_ = ws.suspensionDistance;
+  if (c.seen) {
+    // Ground just out of reach: the wheel hangs no lower than it after the step.
+    const float cosine = std::max(c.normal.dot(c.up), 0.2f);
+    const btVector3 at = state.v + state.w.cross(c.point - body.com);
+    const float distanceAfter = c.distance + dt * c.normal.dot(at) / cosine;
+    w.extension_ = std::clamp(distanceAfter - c.radius, 0.0f, ws.suspensionDistance);
+  }
+  w.omega_ = brakedSpin(c.omega0, w.brakeTorque_ * dt, c.inertia);
+  w.normalImpulse_ = w.forwardImpulse_ = w.sidewaysImpulse_ = 0;
+}
+
+// A grounded wheel: the reaction on dynamic ground, the wheel's state and its
+// readings from the solved velocity.
+void WheelSolver::writeGrounded(const Contact& c, WheelCollider& w, const BodyState& state, const RigidBody& owner,
+                                float dt) {
+  const WheelSettings& ws = w.settings_;
+  if (c.groundBody) {
+    const btVector3 p = c.normal * (c.lamN + c.lamB) + c.forward * c.lamF + c.side * c.lamS;
+    c.groundBody->applyImpulse(-p, c.point - c.groundBody->getCenterOfMassPosition());
+    c.groundBody->activate();
+  }
+  const float vf = state.velocity(c.f, c.groundVelocity);
+  const float vs = state.velocity(c.s, c.groundVelocity);
+  const float floor = std::max(std::abs(vf), kSlipSpeedFloor);
+  w.grounded_ = true;
+  // Where the wheel stands once the body has moved this step: the distance
+  // to the ground changes with the separation speed at the tyre.
+  const float cosine = std::max(c.normal.dot(c.up), 0.2f);
+  const float distanceAfter = c.distance + dt * state.velocity(c.n, c.groundVelocity) / cosine;
+  w.extension_ = std::clamp(distanceAfter - c.radius, 0.0f, ws.suspensionDistance);
+  w.omega_ = c.omega;
+  w.normalImpulse_ = c.lamN;
+  w.forwardImpulse_ = c.lamF;
+  w.sidewaysImpulse_ = c.lamS;
+  w.hit_.point = toGlm(c.point);
+  w.hit_.normal = toGlm(c.normal);
+  w.hit_.forwardDir = toGlm(c.forward);
+  w.hit_.sidewaysDir = toGlm(c.side);
+  w.hit_.force = (c.lamN + c.lamB) / dt;
+  w.hit_.forwardSlip = (c.omega * c.radius - vf) / floor;
+  w.hit_.sidewaysSlip = std::atan2(vs, floor);
+  Collider* ground = nullptr;
+  if (owner.world_) ground = owner.world_->colliderOf(c.ground, c.groundChild);
+  w.ground_ = Handle<Collider>(ground);
+}
+
+void WheelSolver::writeBack(const Contact& c, const BodyState& state, const RigidBody& owner, const BodyFrame& body,
+                            float dt) {
+  WheelCollider& w = *c.wheel;
+  w.appliedBrake_ = w.brakeTorque_;
+  w.appliedSteer_ = w.steerAngle_;
+  if (c.grounded)
+    writeGrounded(c, w, state, owner, dt);
+  else
+    writeHanging(c, w, state, body, dt);
+  w.spin_ = std::fmod(w.spin_ + w.omega_ * dt, kTwoPi);
+  if (w.spin_ < 0) w.spin_ += kTwoPi;
+}
+
+void WheelSolver::solve(RigidBody& owner, btCollisionWorld& world, float dt, int passes) {
+  btRigidBody& rb = *owner.rb_;
+  const auto& wheels = owner.wheels_;
+  if (wheels.empty() || !rb.isActive() || rb.getInvMass() <= 0) return;
+
+  const BodyFrame body = frameOf(rb, dt);
+  BodyState state{body.vPredicted, body.wPredicted, body.invM};
+  Contacts contacts(wheels.size());
+  for (std::size_t i = 0; i < wheels.size(); ++i)
+    prepareContact(contacts[i], *wheels[i], owner, body, state, world, dt);
+
+  // Gauss-Seidel: the suspension rows of every wheel, then the tyre rows of
+  // every wheel, each row seeing the velocity the rows before it left.
+  for (int pass = 0; pass < passes; ++pass) {
+    for (Contact& c : contacts)
+      if (c.grounded) solveSuspension(c, state);
+    for (Contact& c : contacts)
+      if (c.grounded) solveTyre(c, state);
+  }
+
+  // Hand the change to Bullet: its solver adds gravity again on top.
+  rb.setLinearVelocity(body.vNow + (state.v - body.vPredicted));
+  rb.setAngularVelocity(body.wNow + (state.w - body.wPredicted));
+  for (const Contact& c : contacts) writeBack(c, state, owner, body, dt);
+}
+
+}  // namespace platform

@@ -1,0 +1,174 @@
+// The heightfield's shape answers rays and boxes without Bullet's generic
+// walks, and must answer exactly as they do. Short rays read the grid
+// directly: the same hits, misses, points and normals as Bullet's cell walk,
+// on a placed, turned and scaled terrain, from above and below, on the grid
+// lines and on its half-open far edges. Boxes get the same triangles, in the
+// same order with the same indices, as Bullet's own triangle walk.
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <glm/gtc/constants.hpp>
+#include <random>
+#include <vector>
+
+#include "PhysicsFixture.h"
+#include "platform/physics/BulletSupport.h"
+
+namespace physicstest {
+namespace {
+
+using platform::HeightfieldCollider;
+using platform::Quat;
+using platform::physics_detail::toBt;
+
+constexpr int kColumns = 17;
+constexpr int kRows = 13;
+constexpr float kSpacing = 0.7f;
+
+struct Hit {
+  bool hit = false;
+  float distance = 0;
+  Vec3 normal{0};
+};
+
+class TerrainRayFixture : public PhysicsFixture {
+ protected:
+  void SetUp() override {
+    PhysicsFixture::SetUp();
+    std::vector<float> heights;
+    for (int j = 0; j < kRows; ++j)
+      for (int i = 0; i < kColumns; ++i)
+        heights.push_back(1.3f * std::sin(0.9f * static_cast<float>(i)) * std::cos(0.6f * static_cast<float>(j)) +
+                          0.05f * static_cast<float>(i * j % 7));
+    terrain_ = &scene().create("Terrain");
+    terrain_->setPosition(Vec3(3, -1, 2));
+    terrain_->setRotation(glm::angleAxis(0.4f, platform::kUp));
+    terrain_->setLocalScale(Vec3(1.5f, 0.8f, 1.2f));
+    terrain_->add<HeightfieldCollider>(kColumns, kRows, kSpacing, heights);
+    world().sync();
+  }
+
+  // A point of the grid's own coordinates (column, height, row) in the world.
+  Vec3 at(float column, float height, float row) const {
+    return terrain_->transformPoint(Vec3(column * kSpacing, height, row * kSpacing));
+  }
+
+  // The world's ray query, which reads the grid directly.
+  Hit ours(const Vec3& from, const Vec3& to) {
+    const btVector3 a = toBt(from), b = toBt(to);
+    platform::physics_detail::FirstRayHit cb(a, b, platform::physics_detail::kSolidGroups);
+    world().bullet().rayTest(a, b, cb);
+    return hitOf(cb, cb.normal, from, to);
+  }
+  // Bullet's own test, through its cell walk.
+  Hit bullets(const Vec3& from, const Vec3& to) {
+    const btVector3 a = toBt(from), b = toBt(to);
+    btCollisionWorld::ClosestRayResultCallback cb(a, b);
+    cb.m_collisionFilterGroup = platform::physics_detail::kQuery;
+    world().bullet().rayTest(a, b, cb);
+    return hitOf(cb, cb.m_hitNormalWorld, from, to);
+  }
+  // A hit as a distance and a unit normal facing the ray.
+  static Hit hitOf(const btCollisionWorld::RayResultCallback& cb, const btVector3& normal, const Vec3& from,
+                   const Vec3& to) {
+    Hit h;
+    if (!cb.hasHit()) return h;
+    h.hit = true;
+    h.distance = cb.m_closestHitFraction * glm::distance(from, to);
+    btVector3 n = normal.normalized();
+    if (n.dot(toBt(to - from)) > 0) n = -n;
+    h.normal = platform::physics_detail::toGlm(n);
+    return h;
+  }
+  void expectSame(const Vec3& from, const Vec3& to) {
+    const Hit a = ours(from, to), b = bullets(from, to);
+    SCOPED_TRACE(testing::Message() << "ray (" << from.x << ", " << from.y << ", " << from.z << ") to (" << to.x << ", "
+                                    << to.y << ", " << to.z << ")");
+    ASSERT_EQ(a.hit, b.hit);
+    if (!a.hit) return;
+    EXPECT_EQ(a.distance, b.distance);
+    EXPECT_EQ(a.normal, b.normal);
+    ++hits_;
+  }
+
+  platform::SceneObject* terrain_ = nullptr;
+  int hits_ = 0;
+};
+
+TEST_F(TerrainRayFixture, ShortRaysFindWhatBulletsCellWalkFinds) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> column(-1.0f, kColumns), row(-1.0f, kRows), drift(-0.8f, 0.8f);
+  const Vec3 up = terrain_->up();
+  for (int k = 0; k < 400; ++k) {
+    const float c = column(rng), r = row(rng);
+    // Down along the terrain's up axis, from above.
+    expectSame(at(c, 4, r), at(c, -4, r));
+    // Slanted, over a few cells.
+    expectSame(at(c, 3, r), at(c + drift(rng), -3, r + drift(rng)));
+    // From below: the underside is hit too.
+    expectSame(at(c, -4, r), at(c, 4, r));
+    // Short, ending above the ground: a miss unless a peak is in the way.
+    expectSame(at(c, 3, r), at(c, 2.5f, r) - up * 0.01f);
+  }
+  EXPECT_GT(hits_, 800) << "most rays hit";
+}
+
+// Including the last row and column, where Bullet's cells end half open.
+TEST_F(TerrainRayFixture, OnGridLinesAndEdgesBothAgree) {
+  for (int i = 0; i < kColumns; ++i)
+    for (int j = 0; j < kRows; ++j) {
+      const float c = static_cast<float>(i), r = static_cast<float>(j);
+      expectSame(at(c, 4, r), at(c, -4, r));                // through a grid point
+      expectSame(at(c + 0.5f, 4, r), at(c + 0.5f, -4, r));  // on a row line
+      expectSame(at(c, 4, r + 0.5f), at(c, -4, r + 0.5f));  // on a column line
+    }
+}
+
+TEST_F(TerrainRayFixture, LongRaysStillHitTheFirstCellInTheirWay) {
+  // Across the whole grid, more cells than a direct look takes.
+  for (int k = 0; k <= 20; ++k) {
+    const float r = 0.3f + 0.55f * static_cast<float>(k);
+    expectSame(at(-2, 3, r), at(kColumns + 2, -2, r));
+    expectSame(at(-2, 0.2f, r), at(kColumns + 2, 0.2f, r + 1));
+  }
+}
+
+// Every triangle a walk hands out: its indices and corners.
+struct TriangleLog : btTriangleCallback {
+  void processTriangle(btVector3* t, int part, int index) override {
+    seen.push_back({static_cast<float>(part), static_cast<float>(index), t[0].x(), t[0].y(), t[0].z(), t[1].x(),
+                    t[1].y(), t[1].z(), t[2].x(), t[2].y(), t[2].z()});
+  }
+  std::vector<std::vector<float>> seen;
+};
+
+TEST(TerrainShapeTest, BoxesGetTheSameTrianglesAsBulletsOwnWalk) {
+  std::vector<float> heights;
+  for (int j = 0; j < kRows; ++j)
+    for (int i = 0; i < kColumns; ++i)
+      heights.push_back(2.0f * std::sin(0.7f * static_cast<float>(i) + 0.3f * static_cast<float>(j)));
+  for (const bool flipped : {false, true}) {
+    platform::physics_detail::TerrainShape shape(kColumns, kRows, heights.data(), -2, 2);
+    shape.setLocalScaling(btVector3(0.8f, 1.3f, 0.6f));
+    shape.setFlipTriangleWinding(flipped);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> across(-9, 9), up(-4, 4), size(0.05f, 3);
+    int handedOut = 0, boxesWithNone = 0;
+    for (int k = 0; k < 500; ++k) {
+      const btVector3 lo(across(rng), up(rng), across(rng));
+      const btVector3 hi = lo + btVector3(size(rng), size(rng) * 0.5f, size(rng));
+      TriangleLog ours, bullets;
+      shape.processAllTriangles(&ours, lo, hi);
+      shape.btHeightfieldTerrainShape::processAllTriangles(&bullets, lo, hi);
+      ASSERT_EQ(ours.seen, bullets.seen) << "box " << k << (flipped ? ", winding flipped" : "");
+      handedOut += static_cast<int>(ours.seen.size());
+      boxesWithNone += ours.seen.empty() ? 1 : 0;
+    }
+    EXPECT_GT(handedOut, 1000) << "boxes through the ground";
+    EXPECT_GT(boxesWithNone, 50) << "and boxes above or below it";
+  }
+}
+
+}  // namespace
+}  // namespace physicstest
