@@ -9,16 +9,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/Game.h"
 #include "platform/AudioSource.h"
 #include "platform/Behaviour.h"
 #include "platform/Engine.h"
@@ -27,7 +23,6 @@
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 #include "platform/SettingsStore.h"
-#include "state/Keys.h"
 
 namespace {
 
@@ -469,37 +464,5 @@ void BM_ActiveVoices(benchmark::State& state, bool fromList) {
 }
 BENCHMARK_CAPTURE(BM_ActiveVoices, list, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ActiveVoices, scene_walk, false)->Unit(benchmark::kMicrosecond);
-
-// ---------------------------------------------------------------- the game, headless
-
-// A data directory of the benchmark's own, removed afterwards.
-struct ScratchData {
-  std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("offroad-engine-bench-" + std::to_string(::getpid()));
-  ~ScratchData() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
-// One headless frame of the proving ground, as `offroad --headless --scene
-// proving` runs it: the engine's frame with the vehicle's physics, then the
-// sound output's sync on the null driver. The throttle is held from the
-// start; a fixed number of frames, so every run times the same drive.
-void BM_ProvingGroundHeadless(benchmark::State& state) {
-  const ScratchData dir;
-  GameOptions o;
-  o.headless = true;
-  o.dataDir = dir.path;
-  o.logToStdout = false;
-  o.scene = scenes::Proving;
-  Game game(o);
-  if (!game.start()) return state.SkipWithError("the proving ground did not start");
-  game.engine().log().setCapture(false);
-  game.engine().input().postKey(Key::W, true);
-  for (auto _ : state) game.frame();
-  reportFrames(state);
-}
-BENCHMARK(BM_ProvingGroundHeadless)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
