@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/constants.hpp>
+#include <limits>
 
 #include "platform/SceneObject.h"
 #include "platform/physics/BulletSupport.h"
@@ -34,8 +35,20 @@ float FrictionCurve::limit(float slip) const {
 
 // ---------------------------------------------------------------- the component
 
+namespace {
+
+float gripRatioOf(const FrictionCurve& curve) {
+  if (!(curve.extremumSlip >= 0)) return -1;  // never within: the curve decides
+  return curve.extremumSlip < glm::half_pi<float>() ? std::tan(curve.extremumSlip)
+                                                    : std::numeric_limits<float>::infinity();
+}
+
+}  // namespace
+
 WheelCollider::WheelCollider(const WheelSettings& settings)
-    : settings_(settings), extension_(settings.suspensionDistance) {}
+    : settings_(settings),
+      extension_(settings.suspensionDistance),
+      sideGripRatio_(gripRatioOf(settings.sidewaysFriction)) {}
 
 WheelCollider::~WheelCollider() {
   if (world_) world_->remove(*this);
@@ -43,6 +56,7 @@ WheelCollider::~WheelCollider() {
 
 void WheelCollider::setSettings(const WheelSettings& settings) {
   settings_ = settings;
+  sideGripRatio_ = gripRatioOf(settings.sidewaysFriction);
   extension_ = std::clamp(extension_, 0.0f, settings_.suspensionDistance);
 }
 
@@ -61,6 +75,7 @@ float WheelCollider::rpm() const {
 std::optional<WheelHit> WheelCollider::groundHit() const {
   if (!grounded_) return std::nullopt;
   WheelHit h = hit_;
+  h.sidewaysSlip = std::atan2(sideSpeed_, slipFloor_);
   h.collider = ground_.get();
   h.object = h.collider ? &h.collider->object() : nullptr;
   return h;

@@ -84,7 +84,12 @@ class WheelCollider final : public Behaviour {
   float spin_ = 0;   // rad, in [0, 2π)
   float extension_;  // m below the mount
   bool grounded_ = false;
-  WheelHit hit_;
+  WheelHit hit_;         // its sidewaysSlip is taken when read, from the two below
+  float sideSpeed_ = 0;  // m/s along the axle at the contact, after the step
+  float slipFloor_ = 1;  // max(|v_f|, 0.1 m/s)
+  // tan of the sideways curve's extremum slip: the slip angle is within the
+  // extremum while |v_s| ≤ this·max(|v_f|, 0.1 m/s).
+  float sideGripRatio_ = 0;
   Handle<Collider> ground_;
   // Impulses of the last step (N·s), the next step's first guess.
   float normalImpulse_ = 0;
