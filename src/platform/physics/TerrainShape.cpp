@@ -85,17 +85,27 @@ bool TerrainShape::raycast(const btVector3& from, const btVector3& to, btScalar 
   const btScalar y1 = cull ? to.y() / m_localScaling.y() + m_localOrigin.getY() : 0;
   const btScalar margin = btScalar(1e-3) * (btScalar(1) + std::abs(y0) + std::abs(y1));
   const btScalar loY = std::min(y0, y1) - margin, hiY = std::max(y0, y1) + margin;
+  const btScalar sx = std::abs(m_localScaling.x()), sz = std::abs(m_localScaling.z());
+  const btScalar spanXZ = std::max(sx, sz), minXZ = std::max(std::min(sx, sz), btScalar(1e-6));
   bool hit = false;
   fraction = best;
   for (int j = j0; j <= j1; ++j)
     for (int i = i0; i <= i1; ++i) {
       const float h00 = height(i, j), h10 = height(i + 1, j), h01 = height(i, j + 1), h11 = height(i + 1, j + 1);
-      if (cull && (std::max({h00, h10, h01, h11}) < loY || std::min({h00, h10, h01, h11}) > hiY)) continue;
-      // Bullet's split of a cell: (i, j) (i, j+1) (i+1, j), then
-      // (i+1, j) (i, j+1) (i+1, j+1).
-      const btVector3 a = vertex(i, j), b = vertex(i, j + 1), c = vertex(i + 1, j), d = vertex(i + 1, j + 1);
-      hit = crossTriangle(a, b, c, from, to, fraction, fraction, normal) || hit;
-      hit = crossTriangle(c, b, d, from, to, fraction, fraction, normal) || hit;
+      const float hLo = std::min({h00, h10, h01, h11}), hHi = std::max({h00, h10, h01, h11});
+      if (cull && (hHi < loY || hLo > hiY)) continue;
+      // Bullet's split of a cell: (i, j) (i, j+1) (i+1, j) where u + v ≤ 1
+      // in the cell, then (i+1, j) (i, j+1) (i+1, j+1) where u + v ≥ 1. A
+      // segment wholly on one side of the diagonal, by more than the edge
+      // tolerance of the triangle test (which grows with the cell's height
+      // range), cannot cross the other triangle.
+      const btScalar s0 = (x0 - i) + (z0 - j), s1 = (x1 - i) + (z1 - j);
+      const btScalar room =
+          btScalar(1e-3) * (spanXZ + (hHi - hLo) * std::abs(m_localScaling.y())) / minXZ + btScalar(1e-3);
+      const bool first = std::min(s0, s1) <= 1 + room, second = std::max(s0, s1) >= 1 - room;
+      const btVector3 b = vertex(i, j + 1), c = vertex(i + 1, j);
+      if (first) hit = crossTriangle(vertex(i, j), b, c, from, to, fraction, fraction, normal) || hit;
+      if (second) hit = crossTriangle(c, b, vertex(i + 1, j + 1), from, to, fraction, fraction, normal) || hit;
     }
   return hit;
 }
