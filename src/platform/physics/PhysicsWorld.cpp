@@ -540,11 +540,20 @@ void PhysicsWorld::pushPoses() {
 
     if (b->wheels_.empty()) continue;
     const Quat toBody = glm::inverse(p.rotation);
+    SceneObject& bodyObject = b->object();
+    const bool rootBody = bodyObject.parent() == nullptr;
     bool wake = false;
     for (WheelCollider* w : b->wheels_) {
-      const Pose wp = worldPoseOf(w->object());
-      w->mountPosition_ = toBody * (wp.position - p.position) - b->com_;
-      w->mountRotation_ = glm::normalize(toBody * wp.rotation);
+      const SceneObject& mount = w->object();
+      if (rootBody && mount.parent() == &bodyObject) {
+        // Straight under a root body: its local pose is the mount in the body.
+        w->mountPosition_ = bodyObject.localScale() * mount.localPosition() - b->com_;
+        w->mountRotation_ = glm::normalize(mount.localRotation());
+      } else {
+        const Pose wp = worldPoseOf(mount);
+        w->mountPosition_ = toBody * (wp.position - p.position) - b->com_;
+        w->mountRotation_ = glm::normalize(toBody * wp.rotation);
+      }
       wake = wake || w->motorTorque_ != 0 || w->brakeTorque_ != w->appliedBrake_ || w->steerAngle_ != w->appliedSteer_;
     }
     if (wake && !b->kinematic_) rb.activate(true);
