@@ -34,13 +34,13 @@ float signOf(float v) {
 
 // One constraint direction at a point of the body: the velocity along `dir`
 // there is dir·v + angular·w; an impulse λ changes v by λ·dir/m and w by
-// λ·invIAngular.
+// λ·invIAngular. Left unset until makeRow: only a grounded wheel has rows.
 struct Row {
-  btVector3 dir{0, 0, 0};
-  btVector3 angular{0, 0, 0};
-  btVector3 invIAngular{0, 0, 0};
-  btScalar invMass = 0;  // the body's inverse effective mass along the row
-  btScalar ground = 0;   // the ground's velocity along dir at the contact
+  btVector3 dir;
+  btVector3 angular;
+  btVector3 invIAngular;
+  btScalar invMass;  // the body's inverse effective mass along the row
+  btScalar ground;   // the ground's velocity along dir at the contact
 };
 
 Row makeRow(const btVector3& dir, const btVector3& rel, btScalar invM, const btMatrix3x3& invI) {
@@ -49,6 +49,7 @@ Row makeRow(const btVector3& dir, const btVector3& rel, btScalar invM, const btM
   r.angular = rel.cross(dir);
   r.invIAngular = invI * r.angular;
   r.invMass = invM + r.angular.dot(r.invIAngular);
+  r.ground = 0;
   return r;
 }
 
@@ -399,6 +400,7 @@ void solveSuspension(Contact& c, BodyState& state) {
   c.lamN = spring;
   const float jv2 = state.velocity(c.n);
   const float bump = std::max(0.0f, c.lamB + (c.bumpTarget - jv2) * c.bumpMass);
+  if (bump == c.lamB) return;  // the stop is idle (nearly always)
   state.apply(c.n, bump - c.lamB);
   c.lamB = bump;
 }
