@@ -71,10 +71,12 @@ bool TerrainShape::raycast(const btVector3& from, const btVector3& to, btScalar 
     handled = true;  // beside the grid (or not a number)
     return false;
   }
-  const int i0 = std::max(0, static_cast<int>(std::floor(loX)));
-  const int i1 = std::min(columns_ - 2, static_cast<int>(std::floor(hiX)));
-  const int j0 = std::max(0, static_cast<int>(std::floor(loZ)));
-  const int j1 = std::min(rows_ - 2, static_cast<int>(std::floor(hiZ)));
+  // Clamped to the grid first, the coordinates are not negative, so the
+  // truncation is the floor.
+  const int i0 = static_cast<int>(std::max(loX, btScalar(0)));
+  const int i1 = std::min(columns_ - 2, static_cast<int>(std::min(hiX, m_width)));
+  const int j0 = static_cast<int>(std::max(loZ, btScalar(0)));
+  const int j1 = std::min(rows_ - 2, static_cast<int>(std::min(hiZ, m_length)));
   if ((i1 - i0 + 1) * (j1 - j0 + 1) > kDirectCells) return false;
   handled = true;
 

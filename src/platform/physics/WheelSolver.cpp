@@ -133,7 +133,7 @@ class Contacts {
       data_ = many_.data();
     } else {
       data_ = reinterpret_cast<Contact*>(storage_);
-      for (std::size_t i = 0; i < count; ++i) new (&data_[i]) Contact();
+      for (std::size_t i = 0; i < count; ++i) new (&data_[i]) Contact;
     }
   }
   Contacts(const Contacts&) = delete;
