@@ -91,6 +91,7 @@ class WheelCollider final : public Behaviour {
   // extremum while |v_s| ≤ this·max(|v_f|, 0.1 m/s).
   float sideGripRatio_ = 0;
   Handle<Collider> ground_;
+  std::uint64_t groundSerial_ = 0;  // the serial of ground_'s collider, 0 for none
   // Impulses of the last step (N·s), the next step's first guess.
   float normalImpulse_ = 0;
   float forwardImpulse_ = 0;
@@ -98,6 +99,8 @@ class WheelCollider final : public Behaviour {
   // Inputs the last step acted on (a change wakes a sleeping body).
   float appliedBrake_ = 0;
   float appliedSteer_ = 0;
+  // The steer angle the two below are of.
+  float steerOf_ = 0, steerCos_ = 1, steerSin_ = 0;
   // The mount relative to the body's centre of mass, refreshed each step.
   Vec3 mountPosition_{0};
   Quat mountRotation_{1, 0, 0, 0};

@@ -165,12 +165,10 @@ float brakedSpin(float omega0, float brakeImpulse, float inertia) {
 
 // The mount in the world and the steered wheel's axes: positive steer turns
 // the rolling direction z towards the axle x about the up axis y.
-void mountFrame(Contact& c, const btTransform& body, const Vec3& mountPos, const Quat& mountRot, float steerDeg) {
+void mountFrame(Contact& c, const btTransform& body, const Vec3& mountPos, const Quat& mountRot, float cs, float sn) {
   const btTransform mount = body * btTransform(toBt(mountRot), toBt(mountPos));
   const btMatrix3x3& basis = mount.getBasis();
   const btVector3 x = basis.getColumn(0), z = basis.getColumn(2);
-  const float angle = btRadians(steerDeg);
-  const float cs = std::cos(angle), sn = std::sin(angle);
   c.up = basis.getColumn(1);
   c.mount = mount.getOrigin();
   c.rolling = z * cs + x * sn;
@@ -494,6 +492,7 @@ void WheelSolver::writeHanging(const Contact& c, WheelCollider& w, const BodySta
   const WheelSettings& ws = w.settings_;
   w.grounded_ = false;
   w.ground_.reset();
+  w.groundSerial_ = 0;
   w.extension_ = ws.suspensionDistance;
   if (c.seen) {
     // Ground just out of reach: the wheel hangs no lower than it after the step.
@@ -539,7 +538,13 @@ void WheelSolver::writeGrounded(const Contact& c, WheelCollider& w, const BodySt
   w.slipFloor_ = floor;
   Collider* ground = nullptr;
   if (owner.world_) ground = owner.world_->colliderOf(c.ground, c.groundChild);
-  w.ground_ = Handle<Collider>(ground);
+  // Serials are never reused: the same serial is the same, living collider,
+  // and its handle is kept.
+  const std::uint64_t serial = ground ? ground->serial() : 0;
+  if (serial != w.groundSerial_ || serial == 0) {
+    w.ground_ = Handle<Collider>(ground);
+    w.groundSerial_ = serial;
+  }
 }
 
 void WheelSolver::writeBack(const Contact& c, const BodyState& state, const RigidBody& owner, const BodyFrame& body,
@@ -564,9 +569,15 @@ void WheelSolver::solve(RigidBody& owner, btCollisionWorld& world, float dt, int
   BodyState state{body.vPredicted, body.wPredicted, body.invM};
   Contacts contacts(wheels.size());
   for (std::size_t i = 0; i < wheels.size(); ++i) {
-    const WheelCollider& w = *wheels[i];
+    WheelCollider& w = *wheels[i];
     contacts[i].wheel = wheels[i];
-    mountFrame(contacts[i], body.pose, w.mountPosition_, w.mountRotation_, w.steerAngle_);
+    if (w.steerAngle_ != w.steerOf_) {
+      const float angle = btRadians(w.steerAngle_);
+      w.steerOf_ = w.steerAngle_;
+      w.steerCos_ = std::cos(angle);
+      w.steerSin_ = std::sin(angle);
+    }
+    mountFrame(contacts[i], body.pose, w.mountPosition_, w.mountRotation_, w.steerCos_, w.steerSin_);
   }
   Ground ground(world, owner.bullet());
   gatherGround(ground, contacts, body.com, state, dt);
