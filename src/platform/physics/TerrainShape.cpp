@@ -49,6 +49,34 @@ TerrainShape::TerrainShape(int columns, int rows, const float* heights, float mi
       columns_(columns),
       rows_(rows) {
   setUserIndex(kMarker);
+  // The heights do not change under a live shape: a new grid builds a new one.
+  const int cellsX = columns - 1, cellsZ = rows - 1;
+  blocksX_ = cellsX > 0 ? (cellsX + kBlock - 1) / kBlock : 0;
+  const int blocksZ = cellsZ > 0 ? (cellsZ + kBlock - 1) / kBlock : 0;
+  blockLo_.assign(static_cast<std::size_t>(blocksX_) * blocksZ, 0);
+  blockHi_.assign(blockLo_.size(), 0);
+  for (int bz = 0; bz < blocksZ; ++bz)
+    for (int bx = 0; bx < blocksX_; ++bx) {
+      float lo = height(bx * kBlock, bz * kBlock), hi = lo;
+      for (int j = bz * kBlock; j <= std::min((bz + 1) * kBlock, rows - 1); ++j)
+        for (int i = bx * kBlock; i <= std::min((bx + 1) * kBlock, columns - 1); ++i) {
+          lo = std::min(lo, height(i, j));
+          hi = std::max(hi, height(i, j));
+        }
+      blockLo_[static_cast<std::size_t>(bz * blocksX_ + bx)] = lo;
+      blockHi_[static_cast<std::size_t>(bz * blocksX_ + bx)] = hi;
+    }
+}
+
+bool TerrainShape::mayReach(int x0, int x1, int j0, int j1, btScalar lo, btScalar hi) const {
+  if (x0 >= x1 || j0 >= j1) return false;
+  auto local = [&](float h) { return (h - m_localOrigin.getY()) * m_localScaling.getY(); };
+  for (int bz = j0 / kBlock; bz <= (j1 - 1) / kBlock; ++bz)
+    for (int bx = x0 / kBlock; bx <= (x1 - 1) / kBlock; ++bx) {
+      const std::size_t k = static_cast<std::size_t>(bz * blocksX_ + bx);
+      if (!(local(blockLo_[k]) > hi || local(blockHi_[k]) < lo)) return true;
+    }
+  return false;
 }
 
 btVector3 TerrainShape::vertex(int column, int row) const {
@@ -135,6 +163,9 @@ void TerrainShape::processAllTriangles(btTriangleCallback* callback, const btVec
   const btScalar boxLo = aabbMin.y(), boxHi = aabbMax.y();
   auto local = [&](float h) { return (h - m_localOrigin.getY()) * m_localScaling.getY(); };
   const int flip = m_flipTriangleWinding ? 2 : 0;  // where the first corner goes
+  // The same judgement on whole blocks first: a box above (or below) every
+  // block under it gets no triangle at all.
+  if (!mayReach(startX, endX, startJ, endJ, boxLo, boxHi)) return;
   for (int j = startJ; j < endJ; ++j)
     for (int x = startX; x < endX; ++x) {
       const float h00 = height(x, j), h01 = height(x, j + 1), h10 = height(x + 1, j), h11 = height(x + 1, j + 1);
