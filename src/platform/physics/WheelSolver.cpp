@@ -345,14 +345,16 @@ void frameContact(Contact& c, const BodyFrame& body) {
 void prepareSuspension(Contact& c, const WheelSettings& ws, float dt) {
   const float travel = ws.suspensionDistance;
   const float compression = travel + c.radius - c.distance;
+  // With c + h·k_s = m·ω·(2ζ + h·ω): γ = (1/m)·G with G = 1 / (h·ω·(2ζ + h·ω)),
+  // the row's mass 1 / (1/m + γ) = m / (1 + G), and β = h·ω / (2ζ + h·ω);
+  // only m depends on the contact.
   const float m = 1.0f / c.n.invMass;
   const float omegaN = kTwoPi * std::max(ws.springFrequency, 0.01f);
-  const float k = m * omegaN * omegaN;
-  const float damping = 2.0f * std::max(ws.dampingRatio, 0.0f) * m * omegaN;
-  const float denom = damping + dt * k;
-  c.springGamma = 1.0f / (dt * denom);
-  c.springMass = 1.0f / (c.n.invMass + c.springGamma);
-  c.springBias = -(dt * k / denom) * compression / dt;
+  const float share = 2.0f * std::max(ws.dampingRatio, 0.0f) + dt * omegaN;
+  const float g = 1.0f / (dt * omegaN * share);
+  c.springGamma = c.n.invMass * g;
+  c.springMass = m / (1.0f + g);
+  c.springBias = -(dt * omegaN / share) * compression / dt;
   const float cosine = std::max(c.normal.dot(c.up), 0.2f);
   const float gap = (c.distance - c.radius) * cosine;
   c.bumpTarget = gap >= 0 ? -gap / dt : -kBumpRecovery * gap / dt;
@@ -395,8 +397,9 @@ void solveSuspension(Contact& c, BodyState& state) {
   const float jv = state.velocity(c.n);
   const float spring = std::max(0.0f, c.lamN - c.springMass * (jv + c.springBias + c.springGamma * c.lamN));
   state.apply(c.n, spring - c.lamN);
+  // The spring's impulse changed the velocity along the row by Δλ·k.
+  const float jv2 = jv + (spring - c.lamN) * c.n.invMass;
   c.lamN = spring;
-  const float jv2 = state.velocity(c.n);
   const float bump = std::max(0.0f, c.lamB + (c.bumpTarget - jv2) * c.bumpMass);
   if (bump == c.lamB) return;  // the stop is idle (nearly always)
   state.apply(c.n, bump - c.lamB);
