@@ -45,10 +45,21 @@ float gripRatioOf(const FrictionCurve& curve) {
 
 }  // namespace
 
+physics_detail::WheelConstants physics_detail::constantsOf(const WheelSettings& s) {
+  WheelConstants d;
+  d.radius = std::max(s.radius, 1e-3f);
+  d.inertia = std::max(0.5f * s.mass * d.radius * d.radius, 1e-4f);
+  d.invInertia = 1.0f / d.inertia;
+  d.spinShare = d.radius * d.radius / d.inertia;
+  d.rollingPerLoad = s.rollingResistance * d.radius;
+  d.invStiffnessF = 1.0f / std::max(s.forwardFriction.stiffness(), 1e-3f);
+  d.invStiffnessS = 1.0f / std::max(s.sidewaysFriction.stiffness(), 1e-3f);
+  d.sideGripRatio = gripRatioOf(s.sidewaysFriction);
+  return d;
+}
+
 WheelCollider::WheelCollider(const WheelSettings& settings)
-    : settings_(settings),
-      extension_(settings.suspensionDistance),
-      sideGripRatio_(gripRatioOf(settings.sidewaysFriction)) {}
+    : settings_(settings), extension_(settings.suspensionDistance), derived_(constantsOf(settings)) {}
 
 WheelCollider::~WheelCollider() {
   if (world_) world_->remove(*this);
@@ -56,7 +67,7 @@ WheelCollider::~WheelCollider() {
 
 void WheelCollider::setSettings(const WheelSettings& settings) {
   settings_ = settings;
-  sideGripRatio_ = gripRatioOf(settings.sidewaysFriction);
+  derived_ = constantsOf(settings);
   extension_ = std::clamp(extension_, 0.0f, settings_.suspensionDistance);
 }
 

@@ -362,7 +362,8 @@ void prepareSuspension(Contact& c, const WheelSettings& ws, float dt) {
 }
 
 // Grip limits and softness from the slip the step starts with.
-void prepareTyre(Contact& c, float wheelOmega, const WheelSettings& ws, float sideGripRatio, const BodyFrame& body) {
+void prepareTyre(Contact& c, float wheelOmega, const WheelSettings& ws, const WheelConstants& d,
+                 const BodyFrame& body) {
   const btVector3 rel = c.point - body.com;
   const btVector3 vc = body.vNow + body.wNow.cross(rel) - c.groundVelocity;
   const float vf = c.forward.dot(vc), vs = c.side.dot(vc);
@@ -371,12 +372,12 @@ void prepareTyre(Contact& c, float wheelOmega, const WheelSettings& ws, float si
   c.muF = std::max(ws.forwardFriction.limit(kappa), 0.0f);
   // Up to the extremum the limit is flat: the slip angle is only needed
   // beyond it (|α| ≤ x_e exactly when |v_s| ≤ tan(x_e)·floor).
-  const float muS = std::abs(vs) <= sideGripRatio * floor ? ws.sidewaysFriction.extremumValue
-                                                          : ws.sidewaysFriction.limit(std::atan2(vs, floor));
+  const float muS = std::abs(vs) <= d.sideGripRatio * floor ? ws.sidewaysFriction.extremumValue
+                                                            : ws.sidewaysFriction.limit(std::atan2(vs, floor));
   c.muS = std::max(muS, 0.0f);
   const float softSpeed = std::max(std::abs(vf), kSoftSpeedFloor);
-  c.softF = softSpeed / std::max(ws.forwardFriction.stiffness(), 1e-3f);
-  c.softS = softSpeed / std::max(ws.sidewaysFriction.stiffness(), 1e-3f);
+  c.softF = softSpeed * d.invStiffnessF;
+  c.softS = softSpeed * d.invStiffnessS;
 }
 
 // Last step's impulses as the first guess, clamped to this step's limits.
@@ -470,20 +471,21 @@ using namespace wheel_solver;
 void WheelSolver::prepareContact(Contact& c, WheelCollider& w, const RigidBody& owner, const BodyFrame& body,
                                  BodyState& state, Ground& ground, float dt) {
   const WheelSettings& ws = w.settings_;
-  c.radius = std::max(ws.radius, 1e-3f);
-  c.inertia = std::max(0.5f * ws.mass * c.radius * c.radius, 1e-4f);
-  c.omega0 = w.omega_ + w.motorTorque_ * dt / c.inertia;
+  const WheelConstants& d = w.derived_;
+  c.radius = d.radius;
+  c.inertia = d.inertia;
+  c.omega0 = w.omega_ + w.motorTorque_ * dt * d.invInertia;
   c.omega = c.omega0;
-  c.spinShare = c.radius * c.radius / c.inertia;
-  c.invInertia = 1.0f / c.inertia;
+  c.spinShare = d.spinShare;
+  c.invInertia = d.invInertia;
   c.brakeImpulse = w.brakeTorque_ * dt;
-  c.rollingPerLoad = ws.rollingResistance * c.radius;
+  c.rollingPerLoad = d.rollingPerLoad;
   castWheel(c, ws, body.com, owner.bullet(), ground, state, dt);
   if (!c.grounded) return;
   frameContact(c, body);
   c.freeShare = c.spinShare + c.f.invMass;
   prepareSuspension(c, ws, dt);
-  prepareTyre(c, w.omega_, ws, w.sideGripRatio_, body);
+  prepareTyre(c, w.omega_, ws, d, body);
   if (w.grounded_) warmStart(c, w.normalImpulse_, w.forwardImpulse_, w.sidewaysImpulse_, state);
 }
 
