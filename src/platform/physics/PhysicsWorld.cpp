@@ -533,8 +533,10 @@ void PhysicsWorld::pushPoses() {
     } else if (!(p == b->written_)) {
       moveBodyTo(*b, p);
     }
-    b->ccdStart_ = toGlm(rb.getCenterOfMassPosition());
-    b->ccdStartRotation_ = toGlm(rb.getWorldTransform().getRotation());
+    if (b->ccdRadius_ > 0) {  // only a swept body needs where the step starts
+      b->ccdStart_ = toGlm(rb.getCenterOfMassPosition());
+      b->ccdStartRotation_ = toGlm(rb.getWorldTransform().getRotation());
+    }
     b->velocityBefore_ = toGlm(rb.getLinearVelocity());
     b->spinBefore_ = toGlm(rb.getAngularVelocity());
 

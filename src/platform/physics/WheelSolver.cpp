@@ -561,7 +561,9 @@ void WheelSolver::writeBack(const Contact& c, const BodyState& state, const Rigi
     writeGrounded(c, w, state, owner, dt);
   else
     writeHanging(c, w, state, body, dt);
-  w.spin_ = std::fmod(w.spin_ + w.omega_ * dt, kTwoPi);
+  // fmod leaves an angle under 2π in size as it is.
+  w.spin_ += w.omega_ * dt;
+  if (!(w.spin_ < kTwoPi && w.spin_ > -kTwoPi)) w.spin_ = std::fmod(w.spin_, kTwoPi);
   if (w.spin_ < 0) w.spin_ += kTwoPi;
 }
 
