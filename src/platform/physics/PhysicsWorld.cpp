@@ -543,6 +543,12 @@ void PhysicsWorld::pushPoses() {
     if (b->wheels_.empty()) continue;
     const Quat toBody = glm::inverse(p.rotation);
     SceneObject& bodyObject = b->object();
+    // A wheel's mount rotation in its body, as the matrix Bullet makes of it.
+    auto setMountRotation = [](WheelCollider& w, const Quat& q) {
+      const btMatrix3x3 m(toBt(q));
+      for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) w.mountBasis_[3 * r + k] = m[r][k];
+    };
     const bool rootBody = bodyObject.parent() == nullptr;
     bool wake = false;
     for (WheelCollider* w : b->wheels_) {
@@ -550,11 +556,16 @@ void PhysicsWorld::pushPoses() {
       if (rootBody && mount.parent() == &bodyObject) {
         // Straight under a root body: its local pose is the mount in the body.
         w->mountPosition_ = bodyObject.localScale() * mount.localPosition() - b->com_;
-        w->mountRotation_ = glm::normalize(mount.localRotation());
+        if (!w->mountLocal_ || !(mount.localRotation() == w->mountSeen_)) {
+          w->mountSeen_ = mount.localRotation();
+          w->mountLocal_ = true;
+          setMountRotation(*w, glm::normalize(mount.localRotation()));
+        }
       } else {
         const Pose wp = worldPoseOf(mount);
         w->mountPosition_ = toBody * (wp.position - p.position) - b->com_;
-        w->mountRotation_ = glm::normalize(toBody * wp.rotation);
+        w->mountLocal_ = false;
+        setMountRotation(*w, glm::normalize(toBody * wp.rotation));
       }
       wake = wake || w->motorTorque_ != 0 || w->brakeTorque_ != w->appliedBrake_ || w->steerAngle_ != w->appliedSteer_;
     }

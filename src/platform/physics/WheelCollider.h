@@ -118,7 +118,12 @@ class WheelCollider final : public Behaviour {
   float steerOf_ = 0, steerCos_ = 1, steerSin_ = 0;
   // The mount relative to the body's centre of mass, refreshed each step.
   Vec3 mountPosition_{0};
-  Quat mountRotation_{1, 0, 0, 0};
+  // The mount's rotation in the body as a matrix (rows, as Bullet makes it
+  // from the quaternion), and the local rotation it was made from when it comes
+  // straight from the mount's own pose (`mountLocal_` true).
+  float mountBasis_[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  Quat mountSeen_{1, 0, 0, 0};
+  bool mountLocal_ = false;
 
   PhysicsWorld* world_ = nullptr;
   RigidBody* body_ = nullptr;

@@ -165,8 +165,11 @@ float brakedSpin(float omega0, float brakeImpulse, float inertia) {
 
 // The mount in the world and the steered wheel's axes: positive steer turns
 // the rolling direction z towards the axle x about the up axis y.
-void mountFrame(Contact& c, const btTransform& body, const Vec3& mountPos, const Quat& mountRot, float cs, float sn) {
-  const btTransform mount = body * btTransform(toBt(mountRot), toBt(mountPos));
+void mountFrame(Contact& c, const btTransform& body, const Vec3& mountPos, const float (&mountBasis)[9], float cs,
+                float sn) {
+  const float* m = mountBasis;
+  const btMatrix3x3 rotation(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
+  const btTransform mount = body * btTransform(rotation, toBt(mountPos));
   const btMatrix3x3& basis = mount.getBasis();
   const btVector3 x = basis.getColumn(0), z = basis.getColumn(2);
   c.up = basis.getColumn(1);
@@ -584,7 +587,7 @@ void WheelSolver::solve(RigidBody& owner, btCollisionWorld& world, float dt, int
       w.steerCos_ = std::cos(angle);
       w.steerSin_ = std::sin(angle);
     }
-    mountFrame(contacts[i], body.pose, w.mountPosition_, w.mountRotation_, w.steerCos_, w.steerSin_);
+    mountFrame(contacts[i], body.pose, w.mountPosition_, w.mountBasis_, w.steerCos_, w.steerSin_);
   }
   Ground ground(world, owner.bullet());
   gatherGround(ground, contacts, body.com, state, dt);
