@@ -255,6 +255,7 @@ void PhysicsWorld::place(Collider& c) {
     co->setActivationState(ISLAND_SLEEPING);
   }
   c.ownPose_ = ownPoseOf(c, scale, c.shapeOrigin(scale));
+  c.rootSeen_ = false;
   co->setWorldTransform(toBt(c.ownPose_));
   co->setInterpolationWorldTransform(co->getWorldTransform());
   world_->addCollisionObject(co.get(), group, maskFor(group));
@@ -574,6 +575,13 @@ void PhysicsWorld::pushPoses() {
 
   for (Collider* c : colliders_) {
     if (c->placement_ != Collider::Placement::Own) continue;
+    const SceneObject& o = c->object();
+    const bool root = o.parent() == nullptr;
+    if (root && c->rootSeen_ && o.localPosition() == c->rootPosition_ && o.localRotation() == c->rootRotation_)
+      continue;
+    c->rootSeen_ = root;
+    c->rootPosition_ = o.localPosition();
+    c->rootRotation_ = o.localRotation();
     const Pose p = ownPoseOf(*c, c->builtScale_, c->shapeOrigin(c->builtScale_));
     if (p == c->ownPose_) continue;
     c->ownPose_ = p;
