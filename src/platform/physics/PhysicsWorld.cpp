@@ -155,6 +155,7 @@ void PhysicsWorld::remove(WheelCollider& w) {
   if (w.body_) eraseOne(w.body_->wheels_, &w);
   w.body_ = nullptr;
   w.grounded_ = false;
+  w.groundSerial_ = 0;  // serials are this world's
   eraseOne(wheels_, &w);
   w.world_ = nullptr;
   dirty_ = true;
