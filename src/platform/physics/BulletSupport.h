@@ -176,15 +176,21 @@ struct FirstRayHit : btCollisionWorld::RayResultCallback {
 
   // The grid under a short ray, read directly; false when it is Bullet's to walk.
   bool testTerrain(const btCollisionObject* co, const TerrainShape* terrain) const {
-    const btTransform inv = co->getWorldTransform().inverse();
+    const btTransform& at = co->getWorldTransform();
+    // A terrain is nearly always placed unturned: then the shape's
+    // coordinates are the world's less its origin, to the bit.
+    const bool unturned = at.getBasis() == btMatrix3x3::getIdentity();
+    const btTransform inv = unturned ? btTransform::getIdentity() : at.inverse();
+    const btVector3 from = unturned ? from_ - at.getOrigin() : inv * from_;
+    const btVector3 to = unturned ? to_ - at.getOrigin() : inv * to_;
     btScalar f;
     btVector3 n;
     bool handled = false;
-    if (!terrain->raycast(inv * from_, inv * to_, m_closestHitFraction, f, n, handled)) return handled;
+    if (!terrain->raycast(from, to, m_closestHitFraction, f, n, handled)) return handled;
     auto* self = const_cast<FirstRayHit*>(this);
     self->m_closestHitFraction = f;
     self->m_collisionObject = co;
-    normal = co->getWorldTransform().getBasis() * n;
+    normal = unturned ? n : at.getBasis() * n;
     child = -1;
     return true;
   }

@@ -86,6 +86,11 @@ class Collider : public Behaviour {
   std::unique_ptr<btCollisionShape> shape_;
   std::unique_ptr<btCollisionObject> own_;  // static or trigger object
   Pose ownPose_;                            // the pose last given to own_
+  // The local pose of a root object that ownPose_ was worked out from
+  // (`rootSeen_` true): while it stays, so does ownPose_.
+  Vec3 rootPosition_{0};
+  Quat rootRotation_{1, 0, 0, 0};
+  bool rootSeen_ = false;
   Pose childPose_;                          // relative to the body's object, while a child
   Vec3 builtScale_{1};
   bool dirty_ = true;

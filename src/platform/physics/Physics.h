@@ -173,7 +173,7 @@ class PhysicsWorld final : public PhysicsStepper {
   std::unique_ptr<btDiscreteDynamicsWorld> world_;
 
   Vec3 gravity_{0, -9.81f, 0};
-  int wheelPasses_ = 4;
+  int wheelPasses_ = 2;
   float stepDt_ = 0.02f;
   std::uint64_t steps_ = 0;
   std::uint64_t nextSerial_ = 1;

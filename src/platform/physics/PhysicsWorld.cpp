@@ -155,6 +155,7 @@ void PhysicsWorld::remove(WheelCollider& w) {
   if (w.body_) eraseOne(w.body_->wheels_, &w);
   w.body_ = nullptr;
   w.grounded_ = false;
+  w.groundSerial_ = 0;  // serials are this world's
   eraseOne(wheels_, &w);
   w.world_ = nullptr;
   dirty_ = true;
@@ -255,6 +256,7 @@ void PhysicsWorld::place(Collider& c) {
     co->setActivationState(ISLAND_SLEEPING);
   }
   c.ownPose_ = ownPoseOf(c, scale, c.shapeOrigin(scale));
+  c.rootSeen_ = false;
   co->setWorldTransform(toBt(c.ownPose_));
   co->setInterpolationWorldTransform(co->getWorldTransform());
   world_->addCollisionObject(co.get(), group, maskFor(group));
@@ -533,18 +535,40 @@ void PhysicsWorld::pushPoses() {
     } else if (!(p == b->written_)) {
       moveBodyTo(*b, p);
     }
-    b->ccdStart_ = toGlm(rb.getCenterOfMassPosition());
-    b->ccdStartRotation_ = toGlm(rb.getWorldTransform().getRotation());
+    if (b->ccdRadius_ > 0) {  // only a swept body needs where the step starts
+      b->ccdStart_ = toGlm(rb.getCenterOfMassPosition());
+      b->ccdStartRotation_ = toGlm(rb.getWorldTransform().getRotation());
+    }
     b->velocityBefore_ = toGlm(rb.getLinearVelocity());
     b->spinBefore_ = toGlm(rb.getAngularVelocity());
 
     if (b->wheels_.empty()) continue;
     const Quat toBody = glm::inverse(p.rotation);
+    SceneObject& bodyObject = b->object();
+    // A wheel's mount rotation in its body, as the matrix Bullet makes of it.
+    auto setMountRotation = [](WheelCollider& w, const Quat& q) {
+      const btMatrix3x3 m(toBt(q));
+      for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) w.mountBasis_[3 * r + k] = m[r][k];
+    };
+    const bool rootBody = bodyObject.parent() == nullptr;
     bool wake = false;
     for (WheelCollider* w : b->wheels_) {
-      const Pose wp = worldPoseOf(w->object());
-      w->mountPosition_ = toBody * (wp.position - p.position) - b->com_;
-      w->mountRotation_ = glm::normalize(toBody * wp.rotation);
+      const SceneObject& mount = w->object();
+      if (rootBody && mount.parent() == &bodyObject) {
+        // Straight under a root body: its local pose is the mount in the body.
+        w->mountPosition_ = bodyObject.localScale() * mount.localPosition() - b->com_;
+        if (!w->mountLocal_ || !(mount.localRotation() == w->mountSeen_)) {
+          w->mountSeen_ = mount.localRotation();
+          w->mountLocal_ = true;
+          setMountRotation(*w, glm::normalize(mount.localRotation()));
+        }
+      } else {
+        const Pose wp = worldPoseOf(mount);
+        w->mountPosition_ = toBody * (wp.position - p.position) - b->com_;
+        w->mountLocal_ = false;
+        setMountRotation(*w, glm::normalize(toBody * wp.rotation));
+      }
       wake = wake || w->motorTorque_ != 0 || w->brakeTorque_ != w->appliedBrake_ || w->steerAngle_ != w->appliedSteer_;
     }
     if (wake && !b->kinematic_) rb.activate(true);
@@ -552,6 +576,13 @@ void PhysicsWorld::pushPoses() {
 
   for (Collider* c : colliders_) {
     if (c->placement_ != Collider::Placement::Own) continue;
+    const SceneObject& o = c->object();
+    const bool root = o.parent() == nullptr;
+    if (root && c->rootSeen_ && o.localPosition() == c->rootPosition_ && o.localRotation() == c->rootRotation_)
+      continue;
+    c->rootSeen_ = root;
+    c->rootPosition_ = o.localPosition();
+    c->rootRotation_ = o.localRotation();
     const Pose p = ownPoseOf(*c, c->builtScale_, c->shapeOrigin(c->builtScale_));
     if (p == c->ownPose_) continue;
     c->ownPose_ = p;

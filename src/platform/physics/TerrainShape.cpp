@@ -49,6 +49,34 @@ TerrainShape::TerrainShape(int columns, int rows, const float* heights, float mi
       columns_(columns),
       rows_(rows) {
   setUserIndex(kMarker);
+  // The heights do not change under a live shape: a new grid builds a new one.
+  const int cellsX = columns - 1, cellsZ = rows - 1;
+  blocksX_ = cellsX > 0 ? (cellsX + kBlock - 1) / kBlock : 0;
+  const int blocksZ = cellsZ > 0 ? (cellsZ + kBlock - 1) / kBlock : 0;
+  blockLo_.assign(static_cast<std::size_t>(blocksX_) * blocksZ, 0);
+  blockHi_.assign(blockLo_.size(), 0);
+  for (int bz = 0; bz < blocksZ; ++bz)
+    for (int bx = 0; bx < blocksX_; ++bx) {
+      float lo = height(bx * kBlock, bz * kBlock), hi = lo;
+      for (int j = bz * kBlock; j <= std::min((bz + 1) * kBlock, rows - 1); ++j)
+        for (int i = bx * kBlock; i <= std::min((bx + 1) * kBlock, columns - 1); ++i) {
+          lo = std::min(lo, height(i, j));
+          hi = std::max(hi, height(i, j));
+        }
+      blockLo_[static_cast<std::size_t>(bz * blocksX_ + bx)] = lo;
+      blockHi_[static_cast<std::size_t>(bz * blocksX_ + bx)] = hi;
+    }
+}
+
+bool TerrainShape::mayReach(int x0, int x1, int j0, int j1, btScalar lo, btScalar hi) const {
+  if (x0 >= x1 || j0 >= j1) return false;
+  auto local = [&](float h) { return (h - m_localOrigin.getY()) * m_localScaling.getY(); };
+  for (int bz = j0 / kBlock; bz <= (j1 - 1) / kBlock; ++bz)
+    for (int bx = x0 / kBlock; bx <= (x1 - 1) / kBlock; ++bx) {
+      const std::size_t k = static_cast<std::size_t>(bz * blocksX_ + bx);
+      if (!(local(blockLo_[k]) > hi || local(blockHi_[k]) < lo)) return true;
+    }
+  return false;
 }
 
 btVector3 TerrainShape::vertex(int column, int row) const {
@@ -71,10 +99,12 @@ bool TerrainShape::raycast(const btVector3& from, const btVector3& to, btScalar 
     handled = true;  // beside the grid (or not a number)
     return false;
   }
-  const int i0 = std::max(0, static_cast<int>(std::floor(loX)));
-  const int i1 = std::min(columns_ - 2, static_cast<int>(std::floor(hiX)));
-  const int j0 = std::max(0, static_cast<int>(std::floor(loZ)));
-  const int j1 = std::min(rows_ - 2, static_cast<int>(std::floor(hiZ)));
+  // Clamped to the grid first, the coordinates are not negative, so the
+  // truncation is the floor.
+  const int i0 = static_cast<int>(std::max(loX, btScalar(0)));
+  const int i1 = std::min(columns_ - 2, static_cast<int>(std::min(hiX, m_width)));
+  const int j0 = static_cast<int>(std::max(loZ, btScalar(0)));
+  const int j1 = std::min(rows_ - 2, static_cast<int>(std::min(hiZ, m_length)));
   if ((i1 - i0 + 1) * (j1 - j0 + 1) > kDirectCells) return false;
   handled = true;
 
@@ -85,17 +115,27 @@ bool TerrainShape::raycast(const btVector3& from, const btVector3& to, btScalar 
   const btScalar y1 = cull ? to.y() / m_localScaling.y() + m_localOrigin.getY() : 0;
   const btScalar margin = btScalar(1e-3) * (btScalar(1) + std::abs(y0) + std::abs(y1));
   const btScalar loY = std::min(y0, y1) - margin, hiY = std::max(y0, y1) + margin;
+  const btScalar sx = std::abs(m_localScaling.x()), sz = std::abs(m_localScaling.z());
+  const btScalar spanXZ = std::max(sx, sz), minXZ = std::max(std::min(sx, sz), btScalar(1e-6));
   bool hit = false;
   fraction = best;
   for (int j = j0; j <= j1; ++j)
     for (int i = i0; i <= i1; ++i) {
       const float h00 = height(i, j), h10 = height(i + 1, j), h01 = height(i, j + 1), h11 = height(i + 1, j + 1);
-      if (cull && (std::max({h00, h10, h01, h11}) < loY || std::min({h00, h10, h01, h11}) > hiY)) continue;
-      // Bullet's split of a cell: (i, j) (i, j+1) (i+1, j), then
-      // (i+1, j) (i, j+1) (i+1, j+1).
-      const btVector3 a = vertex(i, j), b = vertex(i, j + 1), c = vertex(i + 1, j), d = vertex(i + 1, j + 1);
-      hit = crossTriangle(a, b, c, from, to, fraction, fraction, normal) || hit;
-      hit = crossTriangle(c, b, d, from, to, fraction, fraction, normal) || hit;
+      const float hLo = std::min({h00, h10, h01, h11}), hHi = std::max({h00, h10, h01, h11});
+      if (cull && (hHi < loY || hLo > hiY)) continue;
+      // Bullet's split of a cell: (i, j) (i, j+1) (i+1, j) where u + v ≤ 1
+      // in the cell, then (i+1, j) (i, j+1) (i+1, j+1) where u + v ≥ 1. A
+      // segment wholly on one side of the diagonal, by more than the edge
+      // tolerance of the triangle test (which grows with the cell's height
+      // range), cannot cross the other triangle.
+      const btScalar s0 = (x0 - i) + (z0 - j), s1 = (x1 - i) + (z1 - j);
+      const btScalar room =
+          btScalar(1e-3) * (spanXZ + (hHi - hLo) * std::abs(m_localScaling.y())) / minXZ + btScalar(1e-3);
+      const bool first = std::min(s0, s1) <= 1 + room, second = std::max(s0, s1) >= 1 - room;
+      const btVector3 b = vertex(i, j + 1), c = vertex(i + 1, j);
+      if (first) hit = crossTriangle(vertex(i, j), b, c, from, to, fraction, fraction, normal) || hit;
+      if (second) hit = crossTriangle(c, b, vertex(i + 1, j + 1), from, to, fraction, fraction, normal) || hit;
     }
   return hit;
 }
@@ -123,6 +163,9 @@ void TerrainShape::processAllTriangles(btTriangleCallback* callback, const btVec
   const btScalar boxLo = aabbMin.y(), boxHi = aabbMax.y();
   auto local = [&](float h) { return (h - m_localOrigin.getY()) * m_localScaling.getY(); };
   const int flip = m_flipTriangleWinding ? 2 : 0;  // where the first corner goes
+  // The same judgement on whole blocks first: a box above (or below) every
+  // block under it gets no triangle at all.
+  if (!mayReach(startX, endX, startJ, endJ, boxLo, boxHi)) return;
   for (int j = startJ; j < endJ; ++j)
     for (int x = startX; x < endX; ++x) {
       const float h00 = height(x, j), h01 = height(x, j + 1), h10 = height(x + 1, j), h11 = height(x + 1, j + 1);

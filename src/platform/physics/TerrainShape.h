@@ -6,6 +6,8 @@
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
+#include <vector>
+
 namespace platform::physics_detail {
 
 class TerrainShape final : public btHeightfieldTerrainShape {
@@ -35,6 +37,17 @@ class TerrainShape final : public btHeightfieldTerrainShape {
  private:
   float height(int column, int row) const { return heights_[row * columns_ + column]; }
   btVector3 vertex(int column, int row) const;
+  // Whether any cell of columns [x0, x1) and rows [j0, j1) may have a
+  // height in [lo, hi] (shape coordinates), judged by the blocks' ranges
+  // turned into shape coordinates as each cell's are.
+  bool mayReach(int x0, int x1, int j0, int j1, btScalar lo, btScalar hi) const;
+
+  // The lowest and highest raw height of each block of kBlock x kBlock
+  // cells, row by row (blocksX_ along x): a box far above the ground is
+  // told from a few blocks instead of every cell under it.
+  static constexpr int kBlock = 4;
+  std::vector<float> blockLo_, blockHi_;
+  int blocksX_ = 0;
 
   const float* heights_;
   int columns_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/constants.hpp>
+#include <limits>
 
 #include "platform/SceneObject.h"
 #include "platform/physics/BulletSupport.h"
@@ -34,8 +35,31 @@ float FrictionCurve::limit(float slip) const {
 
 // ---------------------------------------------------------------- the component
 
+namespace {
+
+float gripRatioOf(const FrictionCurve& curve) {
+  if (!(curve.extremumSlip >= 0)) return -1;  // never within: the curve decides
+  return curve.extremumSlip < glm::half_pi<float>() ? std::tan(curve.extremumSlip)
+                                                    : std::numeric_limits<float>::infinity();
+}
+
+}  // namespace
+
+physics_detail::WheelConstants physics_detail::constantsOf(const WheelSettings& s) {
+  WheelConstants d;
+  d.radius = std::max(s.radius, 1e-3f);
+  d.inertia = std::max(0.5f * s.mass * d.radius * d.radius, 1e-4f);
+  d.invInertia = 1.0f / d.inertia;
+  d.spinShare = d.radius * d.radius / d.inertia;
+  d.rollingPerLoad = s.rollingResistance * d.radius;
+  d.invStiffnessF = 1.0f / std::max(s.forwardFriction.stiffness(), 1e-3f);
+  d.invStiffnessS = 1.0f / std::max(s.sidewaysFriction.stiffness(), 1e-3f);
+  d.sideGripRatio = gripRatioOf(s.sidewaysFriction);
+  return d;
+}
+
 WheelCollider::WheelCollider(const WheelSettings& settings)
-    : settings_(settings), extension_(settings.suspensionDistance) {}
+    : settings_(settings), extension_(settings.suspensionDistance), derived_(constantsOf(settings)) {}
 
 WheelCollider::~WheelCollider() {
   if (world_) world_->remove(*this);
@@ -43,6 +67,7 @@ WheelCollider::~WheelCollider() {
 
 void WheelCollider::setSettings(const WheelSettings& settings) {
   settings_ = settings;
+  derived_ = constantsOf(settings);
   extension_ = std::clamp(extension_, 0.0f, settings_.suspensionDistance);
 }
 
@@ -61,6 +86,7 @@ float WheelCollider::rpm() const {
 std::optional<WheelHit> WheelCollider::groundHit() const {
   if (!grounded_) return std::nullopt;
   WheelHit h = hit_;
+  h.sidewaysSlip = std::atan2(sideSpeed_, slipFloor_);
   h.collider = ground_.get();
   h.object = h.collider ? &h.collider->object() : nullptr;
   return h;

@@ -15,6 +15,23 @@ class Collider;
 class PhysicsWorld;
 class RigidBody;
 
+namespace physics_detail {
+
+// What the wheel solver takes from a wheel's settings every step, worked out
+// when they change. Internal to the physics layer.
+struct WheelConstants {
+  float radius = 0;                                  // m, at least 1 mm
+  float inertia = 0, invInertia = 0, spinShare = 0;  // I_w, 1 / I_w, r² / I_w
+  float rollingPerLoad = 0;                          // c_rr·r
+  float invStiffnessF = 0, invStiffnessS = 0;        // 1 / C, lengthwise and sideways
+  // tan of the sideways curve's extremum slip: the slip angle is within
+  // the extremum while |v_s| ≤ this·max(|v_f|, 0.1 m/s).
+  float sideGripRatio = 0;
+};
+WheelConstants constantsOf(const WheelSettings& settings);
+
+}  // namespace physics_detail
+
 // The ground under a wheel.
 struct WheelHit {
   Vec3 point{0};           // world, where the tyre touches
@@ -84,8 +101,12 @@ class WheelCollider final : public Behaviour {
   float spin_ = 0;   // rad, in [0, 2π)
   float extension_;  // m below the mount
   bool grounded_ = false;
-  WheelHit hit_;
+  WheelHit hit_;                            // its sidewaysSlip is taken when read, from the two below
+  float sideSpeed_ = 0;                     // m/s along the axle at the contact, after the step
+  float slipFloor_ = 1;                     // max(|v_f|, 0.1 m/s)
+  physics_detail::WheelConstants derived_;  // of settings_
   Handle<Collider> ground_;
+  std::uint64_t groundSerial_ = 0;  // the serial of ground_'s collider, 0 for none
   // Impulses of the last step (N·s), the next step's first guess.
   float normalImpulse_ = 0;
   float forwardImpulse_ = 0;
@@ -93,9 +114,16 @@ class WheelCollider final : public Behaviour {
   // Inputs the last step acted on (a change wakes a sleeping body).
   float appliedBrake_ = 0;
   float appliedSteer_ = 0;
+  // The steer angle the two below are of.
+  float steerOf_ = 0, steerCos_ = 1, steerSin_ = 0;
   // The mount relative to the body's centre of mass, refreshed each step.
   Vec3 mountPosition_{0};
-  Quat mountRotation_{1, 0, 0, 0};
+  // The mount's rotation in the body as a matrix (rows, as Bullet makes it
+  // from the quaternion), and the local rotation it was made from when it comes
+  // straight from the mount's own pose (`mountLocal_` true).
+  float mountBasis_[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  Quat mountSeen_{1, 0, 0, 0};
+  bool mountLocal_ = false;
 
   PhysicsWorld* world_ = nullptr;
   RigidBody* body_ = nullptr;

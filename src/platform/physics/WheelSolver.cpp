@@ -34,12 +34,13 @@ float signOf(float v) {
 
 // One constraint direction at a point of the body: the velocity along `dir`
 // there is dir·v + angular·w; an impulse λ changes v by λ·dir/m and w by
-// λ·invIAngular.
+// λ·invIAngular. Left unset until makeRow: only a grounded wheel has rows.
 struct Row {
-  btVector3 dir{0, 0, 0};
-  btVector3 angular{0, 0, 0};
-  btVector3 invIAngular{0, 0, 0};
-  btScalar invMass = 0;  // the body's inverse effective mass along the row
+  btVector3 dir;
+  btVector3 angular;
+  btVector3 invIAngular;
+  btScalar invMass;  // the body's inverse effective mass along the row
+  btScalar ground;   // the ground's velocity along dir at the contact
 };
 
 Row makeRow(const btVector3& dir, const btVector3& rel, btScalar invM, const btMatrix3x3& invI) {
@@ -48,6 +49,7 @@ Row makeRow(const btVector3& dir, const btVector3& rel, btScalar invM, const btM
   r.angular = rel.cross(dir);
   r.invIAngular = invI * r.angular;
   r.invMass = invM + r.angular.dot(r.invIAngular);
+  r.ground = 0;
   return r;
 }
 
@@ -57,9 +59,7 @@ struct BodyState {
   btVector3 v, w;
   btScalar invM;
 
-  btScalar velocity(const Row& r, const btVector3& groundVelocity) const {
-    return r.dir.dot(v - groundVelocity) + r.angular.dot(w);
-  }
+  btScalar velocity(const Row& r) const { return r.dir.dot(v) + r.angular.dot(w) - r.ground; }
   void apply(const Row& r, btScalar impulse) {
     v += r.dir * (impulse * invM);
     w += r.invIAngular * impulse;
@@ -97,7 +97,9 @@ struct Contact {
   bool grounded = false;  // within reach of the tyre
   float distance = 0;     // from the mount to the ground along the suspension (m)
   btVector3 point{0, 0, 0}, normal{0, 1, 0}, forward{0, 0, 1}, side{1, 0, 0};
-  btVector3 up{0, 1, 0};  // the suspension's axis
+  btVector3 up{0, 1, 0};                      // the suspension's axis
+  btVector3 mount{0, 0, 0};                   // the mount's centre, world
+  btVector3 rolling{0, 0, 1}, axle{1, 0, 0};  // the steered wheel's axes, world
   const btCollisionObject* ground = nullptr;
   int groundChild = -1;
   btRigidBody* groundBody = nullptr;  // dynamic ground, pushed back
@@ -105,14 +107,17 @@ struct Contact {
   Row n, f, s;
   // Suspension: soft row along the normal.
   float springMass = 0, springGamma = 0, springBias = 0;
-  float bumpTarget = 0;
+  float bumpTarget = 0, bumpMass = 0;
   // Tyre.
-  float muF = 0, muS = 0, stiffF = 0, stiffS = 0, softSpeed = kSoftSpeedFloor;
+  float muF = 0, muS = 0;
+  // The tyre rows' softness times the load, V / C, lengthwise and sideways.
+  float softF = 0, softS = 0;
   // Wheel spin.
   float radius = 0, inertia = 0, omega0 = 0, omega = 0;
   // Fixed for the step: r²/I_w (a free wheel's share of the tyre row), the
   // brake's angular impulse and the rolling resistance per unit of load.
   float spinShare = 0, brakeImpulse = 0, rollingPerLoad = 0;
+  float invInertia = 0, freeShare = 0;  // 1 / I_w; r²/I_w plus the tyre row's own k
   // Accumulated impulses this step (N·s).
   float lamN = 0, lamB = 0, lamF = 0, lamS = 0;
 };
@@ -128,7 +133,7 @@ class Contacts {
       data_ = many_.data();
     } else {
       data_ = reinterpret_cast<Contact*>(storage_);
-      for (std::size_t i = 0; i < count; ++i) new (&data_[i]) Contact();
+      for (std::size_t i = 0; i < count; ++i) new (&data_[i]) Contact;
     }
   }
   Contacts(const Contacts&) = delete;
@@ -136,6 +141,8 @@ class Contacts {
 
   Contact* begin() { return data_; }
   Contact* end() { return data_ + count_; }
+  const Contact* begin() const { return data_; }
+  const Contact* end() const { return data_ + count_; }
   Contact& operator[](std::size_t i) { return data_[i]; }
 
  private:
@@ -156,32 +163,138 @@ float brakedSpin(float omega0, float brakeImpulse, float inertia) {
 
 // ---------------------------------------------------------------- contact preparation
 
+// The mount in the world and the steered wheel's axes: positive steer turns
+// the rolling direction z towards the axle x about the up axis y.
+void mountFrame(Contact& c, const btTransform& body, const Vec3& mountPos, const float (&mountBasis)[9], float cs,
+                float sn) {
+  const float* m = mountBasis;
+  const btMatrix3x3 rotation(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
+  const btTransform mount = body * btTransform(rotation, toBt(mountPos));
+  const btMatrix3x3& basis = mount.getBasis();
+  const btVector3 x = basis.getColumn(0), z = basis.getColumn(2);
+  c.up = basis.getColumn(1);
+  c.mount = mount.getOrigin();
+  c.rolling = z * cs + x * sn;
+  c.axle = x * cs - z * sn;
+}
+
+// How far the mount drops this step at the velocity `state` has now.
+float lookaheadOf(const Contact& c, const btVector3& com, const BodyState& state, float dt) {
+  const btVector3 mountVelocity = state.v + state.w.cross(c.mount - com);
+  return std::max(0.0f, -c.up.dot(mountVelocity) * dt);
+}
+
+// The ray of a ray-cast wheel: from one radius above the mount down the
+// travel, the tyre and the lookahead.
+float rayLength(const WheelSettings& ws, float lookahead) {
+  return ws.suspensionDistance + 2 * ws.radius + lookahead;
+}
+
+}  // namespace
+
+// What the rays of one body's wheels may hit: the objects whose bounds meet
+// the box round all of them, found with one broadphase query instead of one
+// per ray. A ray that leaves the box (its mount dropping faster than
+// expected) or a crowded box goes through the world's own ray test.
+class Ground {
+ public:
+  Ground(btCollisionWorld& world, const btCollisionObject* self) : world_(world), self_(self) {}
+
+  btCollisionWorld& world() { return world_; }
+
+  void gather(const btVector3& lo, const btVector3& hi) {
+    lo_ = lo;
+    hi_ = hi;
+    Gather g(*this);
+    world_.getBroadphase()->aabbTest(lo, hi, g);
+    gathered_ = count_ <= kMax;
+  }
+
+  void rayTest(const btVector3& from, const btVector3& to, FirstRayHit& cb) {
+    if (!gathered_ || !inside(from) || !inside(to)) {
+      world_.rayTest(from, to, cb);
+      return;
+    }
+    btTransform fromT, toT;
+    fromT.setIdentity();
+    fromT.setOrigin(from);
+    toT.setIdentity();
+    toT.setOrigin(to);
+    for (int i = 0; i < count_; ++i) {
+      if (cb.m_closestHitFraction == btScalar(0)) return;
+      btCollisionObject* co = found_[i];
+      if (cb.needsCollision(co->getBroadphaseHandle()))
+        btCollisionWorld::rayTestSingle(fromT, toT, co, co->getCollisionShape(), co->getWorldTransform(), cb);
+    }
+  }
+
+ private:
+  static constexpr int kMax = 16;
+
+  struct Gather : btBroadphaseAabbCallback {
+    explicit Gather(Ground& g) : g_(g) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+      auto* co = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      if (co == g_.self_) return true;
+      if (g_.count_ < kMax) g_.found_[g_.count_] = co;
+      ++g_.count_;
+      return true;
+    }
+    Ground& g_;
+  };
+
+  bool inside(const btVector3& p) const {
+    return p.x() >= lo_.x() && p.y() >= lo_.y() && p.z() >= lo_.z() && p.x() <= hi_.x() && p.y() <= hi_.y() &&
+           p.z() <= hi_.z();
+  }
+
+  btCollisionWorld& world_;
+  const btCollisionObject* self_;
+  btCollisionObject* found_[kMax] = {};
+  int count_ = 0;
+  bool gathered_ = false;
+  btVector3 lo_{0, 0, 0}, hi_{0, 0, 0};
+};
+
+namespace {
+
+// The box round the rays of all ray-cast wheels of a body, each with room
+// for its mount to drop twice as fast as it does now, and 5 cm more.
+void gatherGround(Ground& ground, const Contacts& contacts, const btVector3& com, const BodyState& state, float dt) {
+  btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+  bool any = false;
+  for (const Contact& c : contacts) {
+    const WheelSettings& ws = c.wheel->settings();
+    if (ws.cast != WheelCast::Ray) continue;
+    const btVector3 from = c.mount + c.up * ws.radius;
+    const btVector3 to = from - c.up * rayLength(ws, 2 * lookaheadOf(c, com, state, dt) + 0.05f);
+    lo.setMin(from);
+    lo.setMin(to);
+    hi.setMax(from);
+    hi.setMax(to);
+    any = true;
+  }
+  if (any) ground.gather(lo, hi);
+}
+
 // Casts the wheel down its travel from one radius above the mount (so a mount
 // pressed into the ground still finds it; the bump stop then pushes it out),
 // looking further by how far the mount will drop this step so the pose after
 // the step never hangs below the ground.
-void castWheel(Contact& c, const WheelSettings& ws, const btTransform& body, const Vec3& mountPos, const Quat& mountRot,
-               const btCollisionObject* self, btCollisionWorld& world, float steerDeg, const BodyState& state, float dt,
-               btVector3& forward, btVector3& right) {
-  const btTransform mount = body * btTransform(toBt(mountRot), toBt(mountPos));
-  const btMatrix3x3& basis = mount.getBasis();
-  const btVector3 up = basis.getColumn(1);
-  c.up = up;
-  const btQuaternion steer(up, btRadians(steerDeg));
-  forward = quatRotate(steer, basis.getColumn(2));
-  right = quatRotate(steer, basis.getColumn(0));
-  const btVector3 m = mount.getOrigin();
+void castWheel(Contact& c, const WheelSettings& ws, const btVector3& com, const btCollisionObject* self, Ground& ground,
+               const BodyState& state, float dt) {
+  const btVector3& up = c.up;
+  const btVector3& m = c.mount;
   const float r = ws.radius, travel = ws.suspensionDistance;
-  const btVector3 mountVelocity = state.v + state.w.cross(m - body.getOrigin());
-  const float lookahead = std::max(0.0f, -up.dot(mountVelocity) * dt);
+  const float lookahead = lookaheadOf(c, com, state, dt);
 
   if (ws.cast == WheelCast::Sphere) {
     btSphereShape sphere(r);
     const float length = travel + r + lookahead;
     const btVector3 from = m + up * r, to = from - up * length;
     FirstSweepHit cb(kSolidGroups, self);
-    world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
-                          btTransform(btQuaternion::getIdentity(), to), cb, 0);
+    ground.world().convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                                   btTransform(btQuaternion::getIdentity(), to), cb, 0);
     if (!cb.object) return;
     c.distance = cb.m_closestHitFraction * length;  // the centre's drop below the mount, plus the radius
     c.point = cb.point;
@@ -189,10 +302,10 @@ void castWheel(Contact& c, const WheelSettings& ws, const btTransform& body, con
     c.ground = cb.object;
     c.groundChild = cb.child;
   } else {
-    const float length = travel + 2 * r + lookahead;
+    const float length = rayLength(ws, lookahead);
     const btVector3 from = m + up * r, to = from - up * length;
     FirstRayHit cb(from, to, kSolidGroups, self);
-    world.rayTest(from, to, cb);
+    ground.rayTest(from, to, cb);
     if (!cb.hasHit()) return;
     c.distance = cb.m_closestHitFraction * length - r;
     c.point = cb.point();
@@ -209,7 +322,8 @@ void castWheel(Contact& c, const WheelSettings& ws, const btTransform& body, con
 
 // The contact frame at a grounded wheel (normal, rolling and axle directions
 // in the ground plane, their rows) and the ground's velocity there.
-void frameContact(Contact& c, const btVector3& forward, const btVector3& right, const BodyFrame& body) {
+void frameContact(Contact& c, const BodyFrame& body) {
+  const btVector3 &forward = c.rolling, &right = c.axle;
   if (const btRigidBody* g = btRigidBody::upcast(c.ground)) {
     c.groundVelocity = g->getVelocityInLocalPoint(c.point - g->getCenterOfMassPosition());
     if (!g->isStaticOrKinematicObject()) c.groundBody = const_cast<btRigidBody*>(g);
@@ -222,6 +336,9 @@ void frameContact(Contact& c, const btVector3& forward, const btVector3& right, 
   c.n = makeRow(c.normal, rel, body.invM, body.invI);
   c.f = makeRow(c.forward, rel, body.invM, body.invI);
   c.s = makeRow(c.side, rel, body.invM, body.invI);
+  c.n.ground = c.normal.dot(c.groundVelocity);
+  c.f.ground = c.forward.dot(c.groundVelocity);
+  c.s.ground = c.side.dot(c.groundVelocity);
 }
 
 // Spring and damper as a soft constraint (implicit in the step): with the
@@ -231,32 +348,39 @@ void frameContact(Contact& c, const btVector3& forward, const btVector3& right, 
 void prepareSuspension(Contact& c, const WheelSettings& ws, float dt) {
   const float travel = ws.suspensionDistance;
   const float compression = travel + c.radius - c.distance;
+  // With c + h·k_s = m·ω·(2ζ + h·ω): γ = (1/m)·G with G = 1 / (h·ω·(2ζ + h·ω)),
+  // the row's mass 1 / (1/m + γ) = m / (1 + G), and β = h·ω / (2ζ + h·ω);
+  // only m depends on the contact.
   const float m = 1.0f / c.n.invMass;
   const float omegaN = kTwoPi * std::max(ws.springFrequency, 0.01f);
-  const float k = m * omegaN * omegaN;
-  const float damping = 2.0f * std::max(ws.dampingRatio, 0.0f) * m * omegaN;
-  const float denom = damping + dt * k;
-  c.springGamma = 1.0f / (dt * denom);
-  c.springMass = 1.0f / (c.n.invMass + c.springGamma);
-  c.springBias = -(dt * k / denom) * compression / dt;
+  const float share = 2.0f * std::max(ws.dampingRatio, 0.0f) + dt * omegaN;
+  const float g = 1.0f / (dt * omegaN * share);
+  c.springGamma = c.n.invMass * g;
+  c.springMass = m / (1.0f + g);
+  c.springBias = -(dt * omegaN / share) * compression / dt;
   const float cosine = std::max(c.normal.dot(c.up), 0.2f);
   const float gap = (c.distance - c.radius) * cosine;
   c.bumpTarget = gap >= 0 ? -gap / dt : -kBumpRecovery * gap / dt;
+  c.bumpMass = m;
 }
 
 // Grip limits and softness from the slip the step starts with.
-void prepareTyre(Contact& c, float wheelOmega, const WheelSettings& ws, const BodyFrame& body) {
+void prepareTyre(Contact& c, float wheelOmega, const WheelSettings& ws, const WheelConstants& d,
+                 const BodyFrame& body) {
   const btVector3 rel = c.point - body.com;
   const btVector3 vc = body.vNow + body.wNow.cross(rel) - c.groundVelocity;
   const float vf = c.forward.dot(vc), vs = c.side.dot(vc);
   const float floor = std::max(std::abs(vf), kSlipSpeedFloor);
   const float kappa = (wheelOmega * c.radius - vf) / floor;
-  const float alpha = std::atan2(vs, floor);
   c.muF = std::max(ws.forwardFriction.limit(kappa), 0.0f);
-  c.muS = std::max(ws.sidewaysFriction.limit(alpha), 0.0f);
-  c.stiffF = std::max(ws.forwardFriction.stiffness(), 1e-3f);
-  c.stiffS = std::max(ws.sidewaysFriction.stiffness(), 1e-3f);
-  c.softSpeed = std::max(std::abs(vf), kSoftSpeedFloor);
+  // Up to the extremum the limit is flat: the slip angle is only needed
+  // beyond it (|α| ≤ x_e exactly when |v_s| ≤ tan(x_e)·floor).
+  const float muS = std::abs(vs) <= d.sideGripRatio * floor ? ws.sidewaysFriction.extremumValue
+                                                            : ws.sidewaysFriction.limit(std::atan2(vs, floor));
+  c.muS = std::max(muS, 0.0f);
+  const float softSpeed = std::max(std::abs(vf), kSoftSpeedFloor);
+  c.softF = softSpeed * d.invStiffnessF;
+  c.softS = softSpeed * d.invStiffnessS;
 }
 
 // Last step's impulses as the first guess, clamped to this step's limits.
@@ -274,12 +398,14 @@ void warmStart(Contact& c, float normal, float forward, float sideways, BodyStat
 
 // The soft spring row, then the bump stop's speculative row, along the normal.
 void solveSuspension(Contact& c, BodyState& state) {
-  const float jv = state.velocity(c.n, c.groundVelocity);
+  const float jv = state.velocity(c.n);
   const float spring = std::max(0.0f, c.lamN - c.springMass * (jv + c.springBias + c.springGamma * c.lamN));
   state.apply(c.n, spring - c.lamN);
+  // The spring's impulse changed the velocity along the row by Δλ·k.
+  const float jv2 = jv + (spring - c.lamN) * c.n.invMass;
   c.lamN = spring;
-  const float jv2 = state.velocity(c.n, c.groundVelocity);
-  const float bump = std::max(0.0f, c.lamB + (c.bumpTarget - jv2) / c.n.invMass);
+  const float bump = std::max(0.0f, c.lamB + (c.bumpTarget - jv2) * c.bumpMass);
+  if (bump == c.lamB) return;  // the stop is idle (nearly always)
   state.apply(c.n, bump - c.lamB);
   c.lamB = bump;
 }
@@ -296,27 +422,28 @@ void solveTyre(Contact& c, BodyState& body) {
     const float limitF = c.muF * load, limitS = c.muS * load;
     // Soft rows: the impulse follows the slip the step ends with, with the
     // curve's slope (coefficient per slip) times the load; near rest that is
-    // stiff, so the tyre holds.
-    const float gammaF = c.softSpeed / (c.stiffF * load);
-    const float gammaS = c.softSpeed / (c.stiffS * load);
-    const float vf0 = body.velocity(c.f, c.groundVelocity) - c.lamF * c.f.invMass;
-    const float vs0 = body.velocity(c.s, c.groundVelocity) - c.lamS * c.s.invMass;
-    ls = std::clamp(-vs0 / (c.s.invMass + gammaS), -limitS, limitS);
+    // stiff, so the tyre holds. With softness γ = soft / load, the row's
+    // λ = −v / (k + γ) is taken as −v·load / (k·load + soft).
+    const float vf0 = body.velocity(c.f) - c.lamF * c.f.invMass;
+    const float vs0 = body.velocity(c.s) - c.lamS * c.s.invMass;
+    ls = std::clamp(-vs0 * load / (c.s.invMass * load + c.softS), -limitS, limitS);
     // First as if the wheel were held by its brake.
-    lf = std::clamp(-vf0 / (c.f.invMass + gammaF), -limitF, limitF);
+    lf = std::clamp(-vf0 * load / (c.f.invMass * load + c.softF), -limitF, limitF);
     const float need = lf * r - inertia * c.omega0;
     if (std::abs(need) > brake) {
       // The brake slips: it gives its full torque against the spin and the
       // wheel turns with the tyre.
       const float b = need > 0 ? brake : -brake;
-      lf = ((c.omega0 + b / inertia) * r - vf0) / (c.spinShare + c.f.invMass + gammaF);
+      lf = ((c.omega0 + b * c.invInertia) * r - vf0) * load / (c.freeShare * load + c.softF);
       lf = std::clamp(lf, -limitF, limitF);
     }
-    // Both directions share one friction ellipse.
+    // Both directions share one friction ellipse:
+    // (λ_f / L_f)² + (λ_s / L_s)² ≤ 1, scaled by L_f·L_s.
     if (limitF > 0 && limitS > 0) {
-      const float e = (lf / limitF) * (lf / limitF) + (ls / limitS) * (ls / limitS);
-      if (e > 1) {
-        const float k = 1.0f / std::sqrt(e);
+      const float a = lf * limitS, b = ls * limitF, both = limitF * limitS;
+      const float e = a * a + b * b;
+      if (e > both * both) {
+        const float k = both / std::sqrt(e);
         lf *= k;
         ls *= k;
       }
@@ -328,7 +455,7 @@ void solveTyre(Contact& c, BodyState& body) {
     c.omega = 0;
   } else {
     const float b = need > 0 ? brake : -brake;
-    c.omega = c.omega0 + (b - lf * r) / inertia;
+    c.omega = c.omega0 + (b - lf * r) * c.invInertia;
     if (c.omega * b > 0) c.omega = 0;
   }
   body.apply(c.f, lf - c.lamF);
@@ -345,23 +472,23 @@ using namespace wheel_solver;
 // Everything a wheel's rows need this step. The cast looks ahead with the
 // state the wheels before it left (their warm start included).
 void WheelSolver::prepareContact(Contact& c, WheelCollider& w, const RigidBody& owner, const BodyFrame& body,
-                                 BodyState& state, btCollisionWorld& world, float dt) {
+                                 BodyState& state, Ground& ground, float dt) {
   const WheelSettings& ws = w.settings_;
-  c.wheel = &w;
-  c.radius = std::max(ws.radius, 1e-3f);
-  c.inertia = std::max(0.5f * ws.mass * c.radius * c.radius, 1e-4f);
-  c.omega0 = w.omega_ + w.motorTorque_ * dt / c.inertia;
+  const WheelConstants& d = w.derived_;
+  c.radius = d.radius;
+  c.inertia = d.inertia;
+  c.omega0 = w.omega_ + w.motorTorque_ * dt * d.invInertia;
   c.omega = c.omega0;
-  c.spinShare = c.radius * c.radius / c.inertia;
+  c.spinShare = d.spinShare;
+  c.invInertia = d.invInertia;
   c.brakeImpulse = w.brakeTorque_ * dt;
-  c.rollingPerLoad = ws.rollingResistance * c.radius;
-  btVector3 forward, right;
-  castWheel(c, ws, body.pose, w.mountPosition_, w.mountRotation_, owner.bullet(), world, w.steerAngle_, state, dt,
-            forward, right);
+  c.rollingPerLoad = d.rollingPerLoad;
+  castWheel(c, ws, body.com, owner.bullet(), ground, state, dt);
   if (!c.grounded) return;
-  frameContact(c, forward, right, body);
+  frameContact(c, body);
+  c.freeShare = c.spinShare + c.f.invMass;
   prepareSuspension(c, ws, dt);
-  prepareTyre(c, w.omega_, ws, body);
+  prepareTyre(c, w.omega_, ws, d, body);
   if (w.grounded_) warmStart(c, w.normalImpulse_, w.forwardImpulse_, w.sidewaysImpulse_, state);
 }
 
@@ -373,6 +500,7 @@ void WheelSolver::writeHanging(const Contact& c, WheelCollider& w, const BodySta
   const WheelSettings& ws = w.settings_;
   w.grounded_ = false;
   w.ground_.reset();
+  w.groundSerial_ = 0;
   w.extension_ = ws.suspensionDistance;
   if (c.seen) {
     // Ground just out of reach: the wheel hangs no lower than it after the step.
@@ -395,14 +523,14 @@ void WheelSolver::writeGrounded(const Contact& c, WheelCollider& w, const BodySt
     c.groundBody->applyImpulse(-p, c.point - c.groundBody->getCenterOfMassPosition());
     c.groundBody->activate();
   }
-  const float vf = state.velocity(c.f, c.groundVelocity);
-  const float vs = state.velocity(c.s, c.groundVelocity);
+  const float vf = state.velocity(c.f);
+  const float vs = state.velocity(c.s);
   const float floor = std::max(std::abs(vf), kSlipSpeedFloor);
   w.grounded_ = true;
   // Where the wheel stands once the body has moved this step: the distance
   // to the ground changes with the separation speed at the tyre.
   const float cosine = std::max(c.normal.dot(c.up), 0.2f);
-  const float distanceAfter = c.distance + dt * state.velocity(c.n, c.groundVelocity) / cosine;
+  const float distanceAfter = c.distance + dt * state.velocity(c.n) / cosine;
   w.extension_ = std::clamp(distanceAfter - c.radius, 0.0f, ws.suspensionDistance);
   w.omega_ = c.omega;
   w.normalImpulse_ = c.lamN;
@@ -414,10 +542,17 @@ void WheelSolver::writeGrounded(const Contact& c, WheelCollider& w, const BodySt
   w.hit_.sidewaysDir = toGlm(c.side);
   w.hit_.force = (c.lamN + c.lamB) / dt;
   w.hit_.forwardSlip = (c.omega * c.radius - vf) / floor;
-  w.hit_.sidewaysSlip = std::atan2(vs, floor);
+  w.sideSpeed_ = vs;
+  w.slipFloor_ = floor;
   Collider* ground = nullptr;
   if (owner.world_) ground = owner.world_->colliderOf(c.ground, c.groundChild);
-  w.ground_ = Handle<Collider>(ground);
+  // Serials are never reused: the same serial is the same, living collider,
+  // and its handle is kept.
+  const std::uint64_t serial = ground ? ground->serial() : 0;
+  if (serial != w.groundSerial_ || serial == 0) {
+    w.ground_ = Handle<Collider>(ground);
+    w.groundSerial_ = serial;
+  }
 }
 
 void WheelSolver::writeBack(const Contact& c, const BodyState& state, const RigidBody& owner, const BodyFrame& body,
@@ -429,7 +564,9 @@ void WheelSolver::writeBack(const Contact& c, const BodyState& state, const Rigi
     writeGrounded(c, w, state, owner, dt);
   else
     writeHanging(c, w, state, body, dt);
-  w.spin_ = std::fmod(w.spin_ + w.omega_ * dt, kTwoPi);
+  // fmod leaves an angle under 2π in size as it is.
+  w.spin_ += w.omega_ * dt;
+  if (!(w.spin_ < kTwoPi && w.spin_ > -kTwoPi)) w.spin_ = std::fmod(w.spin_, kTwoPi);
   if (w.spin_ < 0) w.spin_ += kTwoPi;
 }
 
@@ -441,8 +578,21 @@ void WheelSolver::solve(RigidBody& owner, btCollisionWorld& world, float dt, int
   const BodyFrame body = frameOf(rb, dt);
   BodyState state{body.vPredicted, body.wPredicted, body.invM};
   Contacts contacts(wheels.size());
+  for (std::size_t i = 0; i < wheels.size(); ++i) {
+    WheelCollider& w = *wheels[i];
+    contacts[i].wheel = wheels[i];
+    if (w.steerAngle_ != w.steerOf_) {
+      const float angle = btRadians(w.steerAngle_);
+      w.steerOf_ = w.steerAngle_;
+      w.steerCos_ = std::cos(angle);
+      w.steerSin_ = std::sin(angle);
+    }
+    mountFrame(contacts[i], body.pose, w.mountPosition_, w.mountBasis_, w.steerCos_, w.steerSin_);
+  }
+  Ground ground(world, owner.bullet());
+  gatherGround(ground, contacts, body.com, state, dt);
   for (std::size_t i = 0; i < wheels.size(); ++i)
-    prepareContact(contacts[i], *wheels[i], owner, body, state, world, dt);
+    prepareContact(contacts[i], *wheels[i], owner, body, state, ground, dt);
 
   // Gauss-Seidel: the suspension rows of every wheel, then the tyre rows of
   // every wheel, each row seeing the velocity the rows before it left.

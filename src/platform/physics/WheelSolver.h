@@ -15,6 +15,7 @@ namespace wheel_solver {
 struct BodyFrame;
 struct BodyState;
 struct Contact;
+class Ground;
 }  // namespace wheel_solver
 
 struct WheelSolver {
@@ -27,7 +28,7 @@ struct WheelSolver {
   // The cast, the contact frame, the rows and the warm start of one wheel.
   static void prepareContact(wheel_solver::Contact& c, WheelCollider& w, const RigidBody& owner,
                              const wheel_solver::BodyFrame& body, wheel_solver::BodyState& state,
-                             btCollisionWorld& world, float dt);
+                             wheel_solver::Ground& ground, float dt);
   // The solved impulses back to the wheel (its state and readings) and to
   // dynamic ground.
   static void writeBack(const wheel_solver::Contact& c, const wheel_solver::BodyState& state, const RigidBody& owner,

@@ -125,6 +125,28 @@ TEST_F(TerrainRayFixture, OnGridLinesAndEdgesBothAgree) {
     }
 }
 
+// On, and a hair either side of, the diagonal that splits each cell into its
+// two triangles, where the direct look leaves out the triangle a segment
+// cannot reach; turned as the fixture places it, and unturned (the world's
+// coordinates less the terrain's origin).
+TEST_F(TerrainRayFixture, OnAndBesideTheCellDiagonalsBothAgree) {
+  auto diagonals = [&] {
+    for (int i = 0; i + 1 < kColumns; ++i)
+      for (int j = 0; j + 1 < kRows; ++j)
+        for (float t : {0.0f, 0.13f, 0.5f, 0.91f})
+          for (float off : {-1e-3f, -1e-5f, 0.0f, 1e-5f, 1e-3f}) {
+            const float c = static_cast<float>(i) + t + off, r = static_cast<float>(j + 1) - t;
+            expectSame(at(c, 4, r), at(c, -4, r));
+            expectSame(at(c, 3, r), at(c + 0.02f, -3, r - 0.03f));
+          }
+  };
+  diagonals();
+  terrain_->setRotation(Quat(1, 0, 0, 0));
+  world().step(0.02f);
+  diagonals();
+  EXPECT_GT(hits_, 2 * 12 * 16 * 4 * 5) << "most rays hit";
+}
+
 TEST_F(TerrainRayFixture, LongRaysStillHitTheFirstCellInTheirWay) {
   // Across the whole grid, more cells than a direct look takes.
   for (int k = 0; k <= 20; ++k) {

@@ -542,5 +542,57 @@ TEST_F(WheelRig, DrivesOverHeightfieldHills) {
   EXPECT_GT(glm::dot(rig.root->up(), platform::kUp), 0.9f) << "upright";
 }
 
+// A floor of square tiles: a few under the rig's wheels, or more of them
+// than the wheels' one broadphase query keeps (each ray then asks the world
+// on its own). Either way every wheel stands on the tile under it, rolling
+// from tile to tile, and the rig rests and drives alike.
+struct TileCase {
+  const char* name;
+  float size;  // m
+};
+
+class TileTest : public WheelRig, public ::testing::WithParamInterface<TileCase> {};
+
+TEST_P(TileTest, EveryWheelStandsOnTheTileUnderIt) {
+  const float size = GetParam().size;
+  const float x0 = -2, z0 = -3;
+  const int across = static_cast<int>(std::lround(4 / size)), along = static_cast<int>(std::lround(15 / size));
+  std::vector<platform::Collider*> tiles;
+  for (int j = 0; j < along; ++j)
+    for (int i = 0; i < across; ++i) {
+      auto& t = scene().create("Tile");
+      t.setPosition(
+          Vec3(x0 + (static_cast<float>(i) + 0.5f) * size, -0.5f, z0 + (static_cast<float>(j) + 0.5f) * size));
+      tiles.push_back(&t.add<BoxCollider>(Vec3(size, 1, size)));
+    }
+  auto tileUnder = [&](const Vec3& p) -> platform::Collider* {
+    const int i = static_cast<int>(std::floor((p.x - x0) / size)), j = static_cast<int>(std::floor((p.z - z0) / size));
+    if (i < 0 || j < 0 || i >= across || j >= along) return nullptr;
+    return tiles[static_cast<std::size_t>(j * across + i)];
+  };
+  auto standsOnItsTile = [&](const Rig& rig) {
+    for (auto* w : rig.wheels) {
+      const auto hit = w->groundHit();
+      ASSERT_TRUE(hit.has_value());
+      EXPECT_EQ(hit->collider, tileUnder(hit->point)) << w->object().name();
+    }
+  };
+
+  Rig rig = build(Vec3(0, mountFor(0.1f), 0));
+  stepWorld(world(), 2.0, 0.02f);
+  EXPECT_TRUE(rig.allGrounded());
+  EXPECT_LT(rig.speed(), 0.01f);
+  standsOnItsTile(rig);
+
+  rig.motor(300);
+  stepWorld(world(), 3.0, 0.02f);
+  EXPECT_GT(rig.root->position().z, 3.0f) << "rolled over many tiles";
+  EXPECT_TRUE(rig.allGrounded());
+  standsOnItsTile(rig);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TileTest, ::testing::Values(TileCase{"Few", 1.0f}, TileCase{"Many", 0.25f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace physicstest
