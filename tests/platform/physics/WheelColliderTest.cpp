@@ -215,7 +215,9 @@ TEST_P(SlopeTest, BrakedOnATenDegreeSlope) {
   const float moved = glm::distance(rig.root->position(), start);
   std::printf("[ figure ] %s: moved %.4f m in 10 s\n", c.name, moved);
   if (c.shouldHold) {
-    EXPECT_LT(moved, 0.01f);
+    // The creep docs/vehicle-physics.md gives for this rig (0.5 mm nose up,
+    // 0.4 mm sideways), with room for rounding: ten times that fails.
+    EXPECT_LT(moved, 0.001f);
     for (auto* w : rig.wheels) EXPECT_LT(std::abs(w->rpm()), 1.0f);
   } else {
     EXPECT_GT(moved, 2.0f) << "a weak brake lets it roll";
