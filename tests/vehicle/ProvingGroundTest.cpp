@@ -40,10 +40,10 @@ DriveResult throttleThenBrake(ProvingGround& g, double seconds) {
   return r;
 }
 
-// Braked on 10°: the tyres hold the vehicle with a creep of about 1 mm in
-// 10 s (docs/vehicle-physics.md); the bound leaves a third more for the
-// slower builds' rounding, far below what a leaking brake or tyre would give.
-constexpr float kBrakedCreepIn10s = 0.0013f;
+// Braked on 10°: the tyres hold the Scout with a creep of under 0.01 mm nose
+// up and 0.15 mm sideways in 10 s (docs/vehicle-physics.md); the bound leaves
+// room for rounding, and a creep ten times the figure fails.
+constexpr float kBrakedCreepIn10s = 0.0003f;
 
 // Settles a braked vehicle onto the slope, then measures its creep over 10 s.
 void expectBrakedCreepWithinTheDocumentedFigure(ProvingGround& g, const char* what) {
