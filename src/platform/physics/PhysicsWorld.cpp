@@ -43,6 +43,26 @@ Pose ownPoseOf(const Collider& c, const Vec3& scale, const Vec3& shapeOrigin) {
   return {p.position + p.rotation * (scale * c.center() + shapeOrigin), p.rotation};
 }
 
+// Bullet's world without its own continuous collision: that takes a body
+// with a motion threshold, which none here has (fast bodies are swept by the
+// world itself, after the step), so its per-step prediction of every body
+// would find nothing.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void createPredictiveContacts(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+      if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0) {
+        btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+        return;
+      }
+    if (m_predictiveManifolds.size() > 0) releasePredictiveContacts();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1);
+  }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- life
@@ -53,8 +73,7 @@ PhysicsWorld::PhysicsWorld(Engine& engine)
       dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
-      world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                       config_.get())) {
+      world_(std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get())) {
   world_->setGravity(toBt(gravity_));
   // Static objects are refreshed by hand when they move.
   world_->setForceUpdateAllAabbs(false);
