@@ -140,21 +140,40 @@ bool TerrainShape::raycast(const btVector3& from, const btVector3& to, btScalar 
   return hit;
 }
 
-void TerrainShape::processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
-                                       const btVector3& aabbMax) const {
-  if (m_upAxis != 1 || m_flipQuadEdges || m_useDiamondSubdivision || m_useZigzagSubdivision ||
-      !(m_localScaling.y() > 0)) {
-    btHeightfieldTerrainShape::processAllTriangles(callback, aabbMin, aabbMax);
-    return;
-  }
-  // The cells Bullet looks at: the box in grid units, rounded to the nearest
-  // grid points and widened by one.
+bool TerrainShape::walksItself() const {
+  return m_upAxis == 1 && !m_flipQuadEdges && !m_useDiamondSubdivision && !m_useZigzagSubdivision &&
+         m_localScaling.y() > 0;
+}
+
+void TerrainShape::cellsUnder(const btVector3& aabbMin, const btVector3& aabbMax, int& startX, int& endX, int& startJ,
+                              int& endJ) const {
+  // The box in grid units, rounded to the nearest grid points and widened
+  // by one.
   const btVector3 inverse(1.f / m_localScaling[0], 1.f / m_localScaling[1], 1.f / m_localScaling[2]);
   int lo[3], hi[3];
   quantizeWithClamp(lo, aabbMin * inverse + m_localOrigin, 0);
   quantizeWithClamp(hi, aabbMax * inverse + m_localOrigin, 1);
-  const int startX = std::max(0, lo[0] - 1), endX = std::min(columns_ - 1, hi[0] + 1);
-  const int startJ = std::max(0, lo[2] - 1), endJ = std::min(rows_ - 1, hi[2] + 1);
+  startX = std::max(0, lo[0] - 1);
+  endX = std::min(columns_ - 1, hi[0] + 1);
+  startJ = std::max(0, lo[2] - 1);
+  endJ = std::min(rows_ - 1, hi[2] + 1);
+}
+
+bool TerrainShape::mayTouch(const btVector3& aabbMin, const btVector3& aabbMax) const {
+  if (!walksItself()) return true;
+  int startX, endX, startJ, endJ;
+  cellsUnder(aabbMin, aabbMax, startX, endX, startJ, endJ);
+  return mayReach(startX, endX, startJ, endJ, aabbMin.y(), aabbMax.y());
+}
+
+void TerrainShape::processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
+                                       const btVector3& aabbMax) const {
+  if (!walksItself()) {
+    btHeightfieldTerrainShape::processAllTriangles(callback, aabbMin, aabbMax);
+    return;
+  }
+  int startX, endX, startJ, endJ;
+  cellsUnder(aabbMin, aabbMax, startX, endX, startJ, endJ);
 
   // A triangle goes to the callback when its height range meets the box's.
   // Heights turn into the shape's coordinates by (h − origin)·scale, which

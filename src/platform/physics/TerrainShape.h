@@ -31,12 +31,23 @@ class TerrainShape final : public btHeightfieldTerrainShape {
   void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
                            const btVector3& aabbMax) const override;
 
+  // Whether processAllTriangles may hand out any triangle for this box
+  // (shape coordinates); false only when it surely hands out none, judged by
+  // the blocks alone.
+  bool mayTouch(const btVector3& aabbMin, const btVector3& aabbMax) const;
+
   // Tells a TerrainShape among Bullet's shapes (its user index).
   static constexpr int kMarker = 0x7e44a1;
 
  private:
   float height(int column, int row) const { return heights_[row * columns_ + column]; }
   btVector3 vertex(int column, int row) const;
+  // Whether the triangles are walked here rather than by Bullet.
+  bool walksItself() const;
+  // The cells Bullet looks at for a box: columns [startX, endX) and rows
+  // [startJ, endJ).
+  void cellsUnder(const btVector3& aabbMin, const btVector3& aabbMax, int& startX, int& endX, int& startJ,
+                  int& endJ) const;
   // Whether any cell of columns [x0, x1) and rows [j0, j1) may have a
   // height in [lo, hi] (shape coordinates), judged by the blocks' ranges
   // turned into shape coordinates as each cell's are.
