@@ -176,7 +176,7 @@ TEST(TerrainShapeTest, BoxesGetTheSameTrianglesAsBulletsOwnWalk) {
     shape.setFlipTriangleWinding(flipped);
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> across(-9, 9), up(-4, 4), size(0.05f, 3);
-    int handedOut = 0, boxesWithNone = 0;
+    int handedOut = 0, boxesWithNone = 0, toldClear = 0;
     for (int k = 0; k < 500; ++k) {
       const btVector3 lo(across(rng), up(rng), across(rng));
       const btVector3 hi = lo + btVector3(size(rng), size(rng) * 0.5f, size(rng));
@@ -184,11 +184,19 @@ TEST(TerrainShapeTest, BoxesGetTheSameTrianglesAsBulletsOwnWalk) {
       shape.processAllTriangles(&ours, lo, hi);
       shape.btHeightfieldTerrainShape::processAllTriangles(&bullets, lo, hi);
       ASSERT_EQ(ours.seen, bullets.seen) << "box " << k << (flipped ? ", winding flipped" : "");
+      // A box its blocks tell clear of the ground gets no triangle at all
+      // (the world passes over its pair on that word).
+      const bool mayTouch = shape.mayTouch(lo, hi);
+      if (!mayTouch) {
+        ASSERT_TRUE(bullets.seen.empty()) << "box " << k << " told clear of the ground";
+      }
       handedOut += static_cast<int>(ours.seen.size());
       boxesWithNone += ours.seen.empty() ? 1 : 0;
+      toldClear += mayTouch ? 0 : 1;
     }
     EXPECT_GT(handedOut, 1000) << "boxes through the ground";
     EXPECT_GT(boxesWithNone, 50) << "and boxes above or below it";
+    EXPECT_GT(toldClear, 25) << "boxes told clear by their blocks alone";
   }
 }
 
