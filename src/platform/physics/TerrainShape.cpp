@@ -163,7 +163,19 @@ bool TerrainShape::mayTouch(const btVector3& aabbMin, const btVector3& aabbMax) 
   if (!walksItself()) return true;
   int startX, endX, startJ, endJ;
   cellsUnder(aabbMin, aabbMax, startX, endX, startJ, endJ);
-  return mayReach(startX, endX, startJ, endJ, aabbMin.y(), aabbMax.y());
+  const btScalar boxLo = aabbMin.y(), boxHi = aabbMax.y();
+  if (!mayReach(startX, endX, startJ, endJ, boxLo, boxHi)) return false;
+  // Then cell by cell, as the walk judges them before their triangles.
+  for (int j = startJ; j < endJ; ++j)
+    for (int x = startX; x < endX; ++x)
+      if (cellMayReach(x, j, boxLo, boxHi)) return true;
+  return false;
+}
+
+bool TerrainShape::cellMayReach(int x, int j, btScalar lo, btScalar hi) const {
+  auto local = [&](float h) { return (h - m_localOrigin.getY()) * m_localScaling.getY(); };
+  const float h00 = height(x, j), h01 = height(x, j + 1), h10 = height(x + 1, j), h11 = height(x + 1, j + 1);
+  return !(local(std::min({h00, h01, h10, h11})) > hi || local(std::max({h00, h01, h10, h11})) < lo);
 }
 
 void TerrainShape::processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
@@ -180,15 +192,13 @@ void TerrainShape::processAllTriangles(btTriangleCallback* callback, const btVec
   // keeps their order, so a cell's four raw heights tell at once when
   // neither of its triangles can.
   const btScalar boxLo = aabbMin.y(), boxHi = aabbMax.y();
-  auto local = [&](float h) { return (h - m_localOrigin.getY()) * m_localScaling.getY(); };
   const int flip = m_flipTriangleWinding ? 2 : 0;  // where the first corner goes
   // The same judgement on whole blocks first: a box above (or below) every
   // block under it gets no triangle at all.
   if (!mayReach(startX, endX, startJ, endJ, boxLo, boxHi)) return;
   for (int j = startJ; j < endJ; ++j)
     for (int x = startX; x < endX; ++x) {
-      const float h00 = height(x, j), h01 = height(x, j + 1), h10 = height(x + 1, j), h11 = height(x + 1, j + 1);
-      if (local(std::min({h00, h01, h10, h11})) > boxHi || local(std::max({h00, h01, h10, h11})) < boxLo) continue;
+      if (!cellMayReach(x, j, boxLo, boxHi)) continue;
       btVector3 v[3];
       getVertex(x, j, v[flip]);
       getVertex(x, j + 1, v[1]);

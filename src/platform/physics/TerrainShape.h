@@ -42,6 +42,9 @@ class TerrainShape final : public btHeightfieldTerrainShape {
  private:
   float height(int column, int row) const { return heights_[row * columns_ + column]; }
   btVector3 vertex(int column, int row) const;
+  // Whether either triangle of cell (x, j) may have a height in [lo, hi],
+  // judged by its four raw heights.
+  bool cellMayReach(int x, int j, btScalar lo, btScalar hi) const;
   // Whether the triangles are walked here rather than by Bullet.
   bool walksItself() const;
   // The cells Bullet looks at for a box: columns [startX, endX) and rows
