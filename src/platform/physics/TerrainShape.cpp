@@ -163,6 +163,17 @@ bool TerrainShape::mayTouch(const btVector3& aabbMin, const btVector3& aabbMax) 
   if (!walksItself()) return true;
   int startX, endX, startJ, endJ;
   cellsUnder(aabbMin, aabbMax, startX, endX, startJ, endJ);
+  if (m_localScaling.x() > 0 && m_localScaling.z() > 0) {
+    // Of the cells the walk looks at, only those under the box (a hair
+    // wider, for rounding) hold triangles whose bounds may meet it.
+    auto first = [](btScalar g) { return static_cast<int>(std::floor(g - btScalar(1e-3))); };
+    auto past = [](btScalar g) { return static_cast<int>(std::floor(g + btScalar(1e-3))) + 1; };
+    const btScalar sx = m_localScaling.x(), sz = m_localScaling.z();
+    startX = std::max(startX, first(aabbMin.x() / sx + m_localOrigin.x()));
+    endX = std::min(endX, past(aabbMax.x() / sx + m_localOrigin.x()));
+    startJ = std::max(startJ, first(aabbMin.z() / sz + m_localOrigin.z()));
+    endJ = std::min(endJ, past(aabbMax.z() / sz + m_localOrigin.z()));
+  }
   const btScalar boxLo = aabbMin.y(), boxHi = aabbMax.y();
   if (!mayReach(startX, endX, startJ, endJ, boxLo, boxHi)) return false;
   // Then cell by cell, as the walk judges them before their triangles.

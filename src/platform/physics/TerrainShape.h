@@ -31,9 +31,9 @@ class TerrainShape final : public btHeightfieldTerrainShape {
   void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
                            const btVector3& aabbMax) const override;
 
-  // Whether processAllTriangles may hand out any triangle for this box
-  // (shape coordinates); false only when it surely hands out none, judged by
-  // the blocks alone.
+  // Whether any triangle processAllTriangles hands out for this box (shape
+  // coordinates) may have bounds that meet it; false only when surely none
+  // has, judged by the heights of the cells under the box.
   bool mayTouch(const btVector3& aabbMin, const btVector3& aabbMax) const;
 
   // Tells a TerrainShape among Bullet's shapes (its user index).

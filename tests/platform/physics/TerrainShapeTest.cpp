@@ -7,6 +7,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/constants.hpp>
 #include <random>
@@ -184,11 +185,18 @@ TEST(TerrainShapeTest, BoxesGetTheSameTrianglesAsBulletsOwnWalk) {
       shape.processAllTriangles(&ours, lo, hi);
       shape.btHeightfieldTerrainShape::processAllTriangles(&bullets, lo, hi);
       ASSERT_EQ(ours.seen, bullets.seen) << "box " << k << (flipped ? ", winding flipped" : "");
-      // A box its blocks tell clear of the ground gets no triangle at all
-      // (the world passes over its pair on that word).
+      // A box told clear of the ground gets no triangle whose bounds meet
+      // its own (the world passes over its pair on that word).
       const bool mayTouch = shape.mayTouch(lo, hi);
       if (!mayTouch) {
-        ASSERT_TRUE(bullets.seen.empty()) << "box " << k << " told clear of the ground";
+        for (const auto& t : bullets.seen) {
+          bool apart = false;
+          for (int axis = 0; axis < 3; ++axis) {
+            const float a = t[2 + axis], b = t[5 + axis], c = t[8 + axis];
+            apart = apart || std::min({a, b, c}) > hi[axis] || std::max({a, b, c}) < lo[axis];
+          }
+          ASSERT_TRUE(apart) << "box " << k << " told clear of a triangle it meets";
+        }
       }
       handedOut += static_cast<int>(ours.seen.size());
       boxesWithNone += ours.seen.empty() ? 1 : 0;
