@@ -43,6 +43,79 @@ Pose ownPoseOf(const Collider& c, const Vec3& scale, const Vec3& shapeOrigin) {
   return {p.position + p.rotation * (scale * c.center() + shapeOrigin), p.rotation};
 }
 
+// Bullet's world without its own continuous collision: that takes a body
+// with a motion threshold, which none here has (fast bodies are swept by the
+// world itself, after the step), so its per-step prediction of every body
+// would find nothing.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void createPredictiveContacts(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+      if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0) {
+        btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+        return;
+      }
+    if (m_predictiveManifolds.size() > 0) releasePredictiveContacts();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1);
+  }
+};
+
+// Bullet's dispatcher, with a look at each pair of a terrain and something
+// over it first: while the pair has no contact point and the other's bounds
+// are above (or below) every block of cells under them, the terrain would
+// hand its narrow phase no triangle, so the pair is passed over.
+class Dispatcher final : public btCollisionDispatcher {
+ public:
+  explicit Dispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {
+    setNearCallback(&Dispatcher::nearPair);
+  }
+
+ private:
+  static void nearPair(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    if (!static_cast<Dispatcher&>(dispatcher).clearOfTerrain(pair)) defaultNearCallback(pair, dispatcher, info);
+  }
+
+  static const TerrainShape* terrainOf(const btCollisionObject* co) {
+    const btCollisionShape* shape = co->getCollisionShape();
+    if (shape->getShapeType() != TERRAIN_SHAPE_PROXYTYPE || shape->getUserIndex() != TerrainShape::kMarker)
+      return nullptr;
+    // Its coordinates are the world's less its origin only while unturned.
+    if (!(co->getWorldTransform().getBasis() == btMatrix3x3::getIdentity())) return nullptr;
+    return static_cast<const TerrainShape*>(shape);
+  }
+
+  bool clearOfTerrain(const btBroadphasePair& pair) {
+    const btBroadphaseProxy* ground = pair.m_pProxy0;
+    const btBroadphaseProxy* other = pair.m_pProxy1;
+    const TerrainShape* terrain = terrainOf(static_cast<const btCollisionObject*>(ground->m_clientObject));
+    if (!terrain) {
+      std::swap(ground, other);
+      terrain = terrainOf(static_cast<const btCollisionObject*>(ground->m_clientObject));
+      if (!terrain) return false;
+    }
+    // The other's bounds hold each of its shapes' boxes, which the narrow
+    // phase widens by the terrain's margin; a millimetre more covers the
+    // rounding of taking them into the terrain's coordinates.
+    const btVector3& origin =
+        static_cast<const btCollisionObject*>(ground->m_clientObject)->getWorldTransform().getOrigin();
+    const btScalar grow = terrain->getMargin() + btScalar(0.001);
+    const btVector3 widen(grow, grow, grow);
+    if (terrain->mayTouch(other->m_aabbMin - origin - widen, other->m_aabbMax - origin + widen)) return false;
+    if (pair.m_algorithm) {
+      manifolds_.resize(0);
+      pair.m_algorithm->getAllContactManifolds(manifolds_);
+      for (int i = 0; i < manifolds_.size(); ++i)
+        if (manifolds_[i]->getNumContacts() > 0) return false;
+    }
+    return true;
+  }
+
+  btManifoldArray manifolds_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- life
@@ -50,11 +123,10 @@ Pose ownPoseOf(const Collider& c, const Vec3& scale, const Vec3& shapeOrigin) {
 PhysicsWorld::PhysicsWorld(Engine& engine)
     : engine_(engine),
       config_(std::make_unique<btDefaultCollisionConfiguration>()),
-      dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
+      dispatcher_(std::make_unique<Dispatcher>(config_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
-      world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                       config_.get())) {
+      world_(std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get())) {
   world_->setGravity(toBt(gravity_));
   // Static objects are refreshed by hand when they move.
   world_->setForceUpdateAllAabbs(false);

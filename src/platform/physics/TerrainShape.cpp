@@ -140,36 +140,76 @@ bool TerrainShape::raycast(const btVector3& from, const btVector3& to, btScalar 
   return hit;
 }
 
-void TerrainShape::processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
-                                       const btVector3& aabbMax) const {
-  if (m_upAxis != 1 || m_flipQuadEdges || m_useDiamondSubdivision || m_useZigzagSubdivision ||
-      !(m_localScaling.y() > 0)) {
-    btHeightfieldTerrainShape::processAllTriangles(callback, aabbMin, aabbMax);
-    return;
-  }
-  // The cells Bullet looks at: the box in grid units, rounded to the nearest
-  // grid points and widened by one.
+bool TerrainShape::walksItself() const {
+  return m_upAxis == 1 && !m_flipQuadEdges && !m_useDiamondSubdivision && !m_useZigzagSubdivision &&
+         m_localScaling.y() > 0;
+}
+
+void TerrainShape::cellsUnder(const btVector3& aabbMin, const btVector3& aabbMax, int& startX, int& endX, int& startJ,
+                              int& endJ) const {
+  // The box in grid units, rounded to the nearest grid points and widened
+  // by one.
   const btVector3 inverse(1.f / m_localScaling[0], 1.f / m_localScaling[1], 1.f / m_localScaling[2]);
   int lo[3], hi[3];
   quantizeWithClamp(lo, aabbMin * inverse + m_localOrigin, 0);
   quantizeWithClamp(hi, aabbMax * inverse + m_localOrigin, 1);
-  const int startX = std::max(0, lo[0] - 1), endX = std::min(columns_ - 1, hi[0] + 1);
-  const int startJ = std::max(0, lo[2] - 1), endJ = std::min(rows_ - 1, hi[2] + 1);
+  startX = std::max(0, lo[0] - 1);
+  endX = std::min(columns_ - 1, hi[0] + 1);
+  startJ = std::max(0, lo[2] - 1);
+  endJ = std::min(rows_ - 1, hi[2] + 1);
+}
+
+bool TerrainShape::mayTouch(const btVector3& aabbMin, const btVector3& aabbMax) const {
+  if (!walksItself()) return true;
+  int startX, endX, startJ, endJ;
+  cellsUnder(aabbMin, aabbMax, startX, endX, startJ, endJ);
+  if (m_localScaling.x() > 0 && m_localScaling.z() > 0) {
+    // Of the cells the walk looks at, only those under the box (a hair
+    // wider, for rounding) hold triangles whose bounds may meet it.
+    auto first = [](btScalar g) { return static_cast<int>(std::floor(g - btScalar(1e-3))); };
+    auto past = [](btScalar g) { return static_cast<int>(std::floor(g + btScalar(1e-3))) + 1; };
+    const btScalar sx = m_localScaling.x(), sz = m_localScaling.z();
+    startX = std::max(startX, first(aabbMin.x() / sx + m_localOrigin.x()));
+    endX = std::min(endX, past(aabbMax.x() / sx + m_localOrigin.x()));
+    startJ = std::max(startJ, first(aabbMin.z() / sz + m_localOrigin.z()));
+    endJ = std::min(endJ, past(aabbMax.z() / sz + m_localOrigin.z()));
+  }
+  const btScalar boxLo = aabbMin.y(), boxHi = aabbMax.y();
+  if (!mayReach(startX, endX, startJ, endJ, boxLo, boxHi)) return false;
+  // Then cell by cell, as the walk judges them before their triangles.
+  for (int j = startJ; j < endJ; ++j)
+    for (int x = startX; x < endX; ++x)
+      if (cellMayReach(x, j, boxLo, boxHi)) return true;
+  return false;
+}
+
+bool TerrainShape::cellMayReach(int x, int j, btScalar lo, btScalar hi) const {
+  auto local = [&](float h) { return (h - m_localOrigin.getY()) * m_localScaling.getY(); };
+  const float h00 = height(x, j), h01 = height(x, j + 1), h10 = height(x + 1, j), h11 = height(x + 1, j + 1);
+  return !(local(std::min({h00, h01, h10, h11})) > hi || local(std::max({h00, h01, h10, h11})) < lo);
+}
+
+void TerrainShape::processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
+                                       const btVector3& aabbMax) const {
+  if (!walksItself()) {
+    btHeightfieldTerrainShape::processAllTriangles(callback, aabbMin, aabbMax);
+    return;
+  }
+  int startX, endX, startJ, endJ;
+  cellsUnder(aabbMin, aabbMax, startX, endX, startJ, endJ);
 
   // A triangle goes to the callback when its height range meets the box's.
   // Heights turn into the shape's coordinates by (h − origin)·scale, which
   // keeps their order, so a cell's four raw heights tell at once when
   // neither of its triangles can.
   const btScalar boxLo = aabbMin.y(), boxHi = aabbMax.y();
-  auto local = [&](float h) { return (h - m_localOrigin.getY()) * m_localScaling.getY(); };
   const int flip = m_flipTriangleWinding ? 2 : 0;  // where the first corner goes
   // The same judgement on whole blocks first: a box above (or below) every
   // block under it gets no triangle at all.
   if (!mayReach(startX, endX, startJ, endJ, boxLo, boxHi)) return;
   for (int j = startJ; j < endJ; ++j)
     for (int x = startX; x < endX; ++x) {
-      const float h00 = height(x, j), h01 = height(x, j + 1), h10 = height(x + 1, j), h11 = height(x + 1, j + 1);
-      if (local(std::min({h00, h01, h10, h11})) > boxHi || local(std::max({h00, h01, h10, h11})) < boxLo) continue;
+      if (!cellMayReach(x, j, boxLo, boxHi)) continue;
       btVector3 v[3];
       getVertex(x, j, v[flip]);
       getVertex(x, j + 1, v[1]);

@@ -31,12 +31,26 @@ class TerrainShape final : public btHeightfieldTerrainShape {
   void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
                            const btVector3& aabbMax) const override;
 
+  // Whether any triangle processAllTriangles hands out for this box (shape
+  // coordinates) may have bounds that meet it; false only when surely none
+  // has, judged by the heights of the cells under the box.
+  bool mayTouch(const btVector3& aabbMin, const btVector3& aabbMax) const;
+
   // Tells a TerrainShape among Bullet's shapes (its user index).
   static constexpr int kMarker = 0x7e44a1;
 
  private:
   float height(int column, int row) const { return heights_[row * columns_ + column]; }
   btVector3 vertex(int column, int row) const;
+  // Whether either triangle of cell (x, j) may have a height in [lo, hi],
+  // judged by its four raw heights.
+  bool cellMayReach(int x, int j, btScalar lo, btScalar hi) const;
+  // Whether the triangles are walked here rather than by Bullet.
+  bool walksItself() const;
+  // The cells Bullet looks at for a box: columns [startX, endX) and rows
+  // [startJ, endJ).
+  void cellsUnder(const btVector3& aabbMin, const btVector3& aabbMax, int& startX, int& endX, int& startJ,
+                  int& endJ) const;
   // Whether any cell of columns [x0, x1) and rows [j0, j1) may have a
   // height in [lo, hi] (shape coordinates), judged by the blocks' ranges
   // turned into shape coordinates as each cell's are.

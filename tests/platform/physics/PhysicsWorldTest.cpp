@@ -551,6 +551,34 @@ TEST_F(PhysicsFixture, HeightfieldPointsSitWhereTheirHeightsSay) {
   EXPECT_NEAR(ball.position().y, origin.y + 1.5f + 0.5f, 0.03f);
 }
 
+// A body lifted clear of a terrain it rests on leaves its contact: the pair
+// is passed over while clear, but not before its old points are dropped, so
+// it falls freely and its landing begins a contact again.
+TEST_F(PhysicsFixture, ABodyLiftedOffATerrainFallsAndLandsAgain) {
+  auto& terrain = scene().create("Terrain");
+  terrain.setPosition(Vec3(-10, 0, -10));
+  // Flat, but for a spire in a far corner: the terrain's bounds reach above
+  // the lifted body, so their pair stays in the broadphase.
+  std::vector<float> heights(21 * 21, 1.0f);
+  heights[0] = 10;
+  terrain.add<platform::HeightfieldCollider>(21, 21, 1.0f, heights);
+  auto& crate = box("Crate", Vec3(0, 1.5f, 0));
+  crate.add<ContactRecorder>(trace);
+  simulate(1);
+  EXPECT_EQ(trace, (Trace{"Crate.onCollisionBegin Terrain"}));
+  EXPECT_NEAR(crate.position().y, 1.5f, 0.01f);
+  trace.clear();
+
+  crate.setPosition(Vec3(0, 4, 0));
+  simulate(0.2);
+  EXPECT_TRUE(trace.empty());
+  // Falling under gravity alone: 4 m less g·t²/2 after 0.2 s.
+  EXPECT_NEAR(crate.position().y, 4 - 0.5f * 9.81f * 0.2f * 0.2f, 0.05f);
+  simulate(1.5);
+  EXPECT_EQ(trace, (Trace{"Crate.onCollisionBegin Terrain"}));
+  EXPECT_NEAR(crate.position().y, 1.5f, 0.01f);
+}
+
 TEST_F(PhysicsFixture, TerrainUnderABodyIsRefusedWithAnError) {
   auto& o = scene().create("Odd");
   o.add<RigidBody>(1.0f);

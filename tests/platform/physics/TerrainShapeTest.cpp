@@ -7,6 +7,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/constants.hpp>
 #include <random>
@@ -176,7 +177,7 @@ TEST(TerrainShapeTest, BoxesGetTheSameTrianglesAsBulletsOwnWalk) {
     shape.setFlipTriangleWinding(flipped);
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> across(-9, 9), up(-4, 4), size(0.05f, 3);
-    int handedOut = 0, boxesWithNone = 0;
+    int handedOut = 0, boxesWithNone = 0, toldClear = 0;
     for (int k = 0; k < 500; ++k) {
       const btVector3 lo(across(rng), up(rng), across(rng));
       const btVector3 hi = lo + btVector3(size(rng), size(rng) * 0.5f, size(rng));
@@ -184,11 +185,26 @@ TEST(TerrainShapeTest, BoxesGetTheSameTrianglesAsBulletsOwnWalk) {
       shape.processAllTriangles(&ours, lo, hi);
       shape.btHeightfieldTerrainShape::processAllTriangles(&bullets, lo, hi);
       ASSERT_EQ(ours.seen, bullets.seen) << "box " << k << (flipped ? ", winding flipped" : "");
+      // A box told clear of the ground gets no triangle whose bounds meet
+      // its own (the world passes over its pair on that word).
+      const bool mayTouch = shape.mayTouch(lo, hi);
+      if (!mayTouch) {
+        for (const auto& t : bullets.seen) {
+          bool apart = false;
+          for (int axis = 0; axis < 3; ++axis) {
+            const float a = t[2 + axis], b = t[5 + axis], c = t[8 + axis];
+            apart = apart || std::min({a, b, c}) > hi[axis] || std::max({a, b, c}) < lo[axis];
+          }
+          ASSERT_TRUE(apart) << "box " << k << " told clear of a triangle it meets";
+        }
+      }
       handedOut += static_cast<int>(ours.seen.size());
       boxesWithNone += ours.seen.empty() ? 1 : 0;
+      toldClear += mayTouch ? 0 : 1;
     }
     EXPECT_GT(handedOut, 1000) << "boxes through the ground";
     EXPECT_GT(boxesWithNone, 50) << "and boxes above or below it";
+    EXPECT_GT(toldClear, 25) << "boxes told clear by their blocks alone";
   }
 }
 
