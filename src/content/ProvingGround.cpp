@@ -203,7 +203,7 @@ void buildProvingGround(platform::Scene& scene, const SoundBank& sounds) {
   spawn.add<SpawnTruck>().Truck = trucks;
   // A vehicle that goes over the edge of the ground comes back to the start.
   auto& bounds = spawn.add<GroundBounds>();
-  bounds.Truck = trucks;
+  bounds.vehicles = trucks;
   bounds.floorHeight = proving::kFloorHeight;
   bounds.levelName = "proving ground";
 

@@ -27,14 +27,14 @@ void GroundBounds::onFixedStep() {
     if (platform::WheelCollider* w = wheel.get(); w && w->brakeTorque() == kStoppingBrake) w->setBrakeTorque(brake);
   stoppedWheels_.clear();
 
-  for (platform::SceneObject* vehicle : Truck)
+  for (platform::SceneObject* vehicle : vehicles)
     if (vehicle && vehicle->activeInHierarchy() && vehicle->position().y < floorHeight) {
       log().info(levelName + ": " + vehicle->name() + " fell off, back to the start");
-      PutBackAtStart(*vehicle);
+      putBackAtStart(*vehicle);
     }
 }
 
-void GroundBounds::PutBackAtStart(platform::SceneObject& vehicle) {
+void GroundBounds::putBackAtStart(platform::SceneObject& vehicle) {
   const platform::SceneObject& start = startPose ? *startPose : object();
   vehicle.setPosition(start.position());
   vehicle.setRotation(start.rotation());

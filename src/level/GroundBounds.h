@@ -20,14 +20,14 @@ class GroundBounds : public platform::Behaviour {
   OFFROAD_BEHAVIOUR(GroundBounds)
 
  public:
-  std::vector<platform::SceneObject*> Truck;   // the vehicles watched; inactive ones are skipped
-  platform::SceneObject* startPose = nullptr;  // if not wired, this object
-  float floorHeight = -10;                     // world y, m
-  std::string levelName = "level";             // names the level in the log line
+  std::vector<platform::SceneObject*> vehicles;  // watched; inactive ones are skipped
+  platform::SceneObject* startPose = nullptr;    // if not wired, this object
+  float floorHeight = -10;                       // world y, m
+  std::string levelName = "level";               // names the level in the log line
 
   // Puts `vehicle` at the start pose with no motion: the body still and its
   // wheels stopped.
-  void PutBackAtStart(platform::SceneObject& vehicle);
+  void putBackAtStart(platform::SceneObject& vehicle);
 
   void onFixedStep() override;
 

@@ -126,7 +126,7 @@ class GroundBoundsTest : public testsupport::EngineFixture {
       SceneObject& holder = s.create("Bounds");
       holder.setPosition({-5, 0, 0});
       bounds = &holder.add<GroundBounds>();
-      bounds->Truck = {nullptr, a, b};
+      bounds->vehicles = {nullptr, a, b};
       bounds->startPose = start;
       bounds->floorHeight = -4;
       bounds->levelName = "plain";
