@@ -79,8 +79,8 @@ float heightAt(const std::vector<float>& h, float x, float z) {
 
 // Bullet's gyroscopic terms: the solver's setup of a body costs more with
 // them, so both chassis must carry the same ones for equal work.
-constexpr int kGyroscopic =
-    BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+constexpr int kGyroscopic = BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD |
+                            BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
 
 const Vec3 kStart{128, 0, 110};
 // Both start heading along +z; the circle turns right, towards +x.
