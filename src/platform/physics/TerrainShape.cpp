@@ -197,13 +197,18 @@ bool TerrainShape::clearBelowPlane(const btVector3& aabbMin, const btVector3& aa
     const btScalar dz = std::max(up.z() * (za - base.z()), up.z() * (zb - base.z()));
     return base.y() - (dx + dz) / up.y();
   };
+  // A cell wholly beside the bounds (which hold the box widened by the
+  // clearance), by more than a rounding, is farther than that from it.
+  const btScalar hair = btScalar(1e-3);
   for (int j = startJ; j < endJ; ++j) {
-    const btScalar za = (-m_length / btScalar(2) + j) * sz - clearance;
-    const btScalar zb = (-m_length / btScalar(2) + j + 1) * sz + clearance;
+    const btScalar z0 = (-m_length / btScalar(2) + j) * sz, z1 = (-m_length / btScalar(2) + j + 1) * sz;
+    if (z1 < aabbMin.z() - hair || z0 > aabbMax.z() + hair) continue;
+    const btScalar za = z0 - clearance, zb = z1 + clearance;
     for (int x = startX; x < endX; ++x) {
+      const btScalar x0 = (-m_width / btScalar(2) + x) * sx, x1 = (-m_width / btScalar(2) + x + 1) * sx;
+      if (x1 < aabbMin.x() - hair || x0 > aabbMax.x() + hair) continue;
       const float top = std::max({height(x, j), height(x, j + 1), height(x + 1, j), height(x + 1, j + 1)});
-      const btScalar xa = (-m_width / btScalar(2) + x) * sx - clearance;
-      const btScalar xb = (-m_width / btScalar(2) + x + 1) * sx + clearance;
+      const btScalar xa = x0 - clearance, xb = x1 + clearance;
       const btScalar floor = std::max(boxLo, lowest(xa, xb, za, zb));
       if (!(local(top) + clearance < floor)) return false;
     }
