@@ -77,6 +77,11 @@ float heightAt(const std::vector<float>& h, float x, float z) {
   return (at(i, j) * (1 - fx) + at(i + 1, j) * fx) * (1 - fz) + (at(i, j + 1) * (1 - fx) + at(i + 1, j + 1) * fx) * fz;
 }
 
+// Bullet's gyroscopic terms: the solver's setup of a body costs more with
+// them, so both chassis must carry the same ones for equal work.
+constexpr int kGyroscopic = BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD |
+                            BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+
 const Vec3 kStart{128, 0, 110};
 // Both start heading along +z; the circle turns right, towards +x.
 const Vec3 kCentre = kStart + Vec3(kCircle, 0, 0);
@@ -161,6 +166,7 @@ struct OurVehicle {
   bool upright() const { return glm::dot(root->up(), platform::kUp) > 0.7f; }
   Vec3 velocity() const { return root->get<platform::RigidBody>()->linearVelocity(); }
   float speed() const { return glm::length(velocity()); }
+  int gyroscopicFlags() const { return root->get<platform::RigidBody>()->bullet()->getFlags() & kGyroscopic; }
 };
 
 // ---------------------------------------------------------------- Bullet's own
@@ -252,6 +258,7 @@ struct BulletVehicle {
     return {v.x(), v.y(), v.z()};
   }
   float speed() const { return glm::length(velocity()); }
+  int gyroscopicFlags() const { return chassis->getFlags() & kGyroscopic; }
 };
 
 template <class V>
@@ -322,6 +329,10 @@ void BM_VehiclePair(benchmark::State& state) {
     if (n >= 4000 && (std::abs(oursSpeed / n - kSpeed) > 0.05 || std::abs(theirsSpeed / n - kSpeed) > 0.05))
       state.SkipWithError("the two vehicles are not at the same speed");
   }
+  state.counters["ours_gyroscopic"] = ours.gyroscopicFlags();
+  state.counters["bullet_gyroscopic"] = theirs.gyroscopicFlags();
+  if (ours.gyroscopicFlags() != theirs.gyroscopicFlags())
+    state.SkipWithError("the two chassis do not carry the same gyroscopic terms");
   check(state, ours, "ours_");
   check(state, theirs, "bullet_");
 }

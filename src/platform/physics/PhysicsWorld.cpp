@@ -103,7 +103,10 @@ class Dispatcher final : public btCollisionDispatcher {
         static_cast<const btCollisionObject*>(ground->m_clientObject)->getWorldTransform().getOrigin();
     const btScalar grow = terrain->getMargin() + btScalar(0.001);
     const btVector3 widen(grow, grow, grow);
-    if (terrain->mayTouch(other->m_aabbMin - origin - widen, other->m_aabbMax - origin + widen)) return false;
+    const auto* co = static_cast<const btCollisionObject*>(other->m_clientObject);
+    if (terrain->mayTouch(other->m_aabbMin - origin - widen, other->m_aabbMax - origin + widen) &&
+        !boxesClear(*terrain, *co, origin))
+      return false;
     if (pair.m_algorithm) {
       manifolds_.resize(0);
       pair.m_algorithm->getAllContactManifolds(manifolds_);
@@ -111,6 +114,49 @@ class Dispatcher final : public btCollisionDispatcher {
         if (manifolds_[i]->getNumContacts() > 0) return false;
     }
     return true;
+  }
+
+  // Whether every shape of `co` is a box that stays farther from the
+  // terrain's triangles than a contact point can be made at: the box's
+  // margin, the terrain's and the largest breaking distance a manifold of
+  // the pair may have, and a centimetre more. Then the narrow phase would
+  // add no point. A tilted box's bounds reach far below most of it, so its
+  // lowest face is what is judged, cell by cell.
+  static bool boxesClear(const TerrainShape& terrain, const btCollisionObject& co, const btVector3& origin) {
+    const btCollisionShape* shape = co.getCollisionShape();
+    const btTransform& at = co.getWorldTransform();
+    const btScalar reach =
+        std::max(gContactBreakingThreshold, shape->getContactBreakingThreshold(gContactBreakingThreshold));
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) return boxClear(terrain, *shape, at, origin, reach);
+    if (!shape->isCompound()) return false;
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+      const btCollisionShape* child = compound->getChildShape(i);
+      if (child->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+      const btScalar childReach = std::max(reach, child->getContactBreakingThreshold(gContactBreakingThreshold));
+      if (!boxClear(terrain, *child, at * compound->getChildTransform(i), origin, childReach)) return false;
+    }
+    return true;
+  }
+
+  static bool boxClear(const TerrainShape& terrain, const btCollisionShape& shape, const btTransform& at,
+                       const btVector3& origin, btScalar reach) {
+    const auto& box = static_cast<const btBoxShape&>(shape);
+    const btMatrix3x3& basis = at.getBasis();
+    // The box's axis nearest the vertical gives its lowest face.
+    int k = 0;
+    for (int i = 1; i < 3; ++i)
+      if (std::abs(basis[1][i]) > std::abs(basis[1][k])) k = i;
+    btVector3 up = basis.getColumn(k);
+    if (up.y() < 0) up = -up;
+    const btVector3 half = box.getHalfExtentsWithMargin();
+    const btVector3 centre = at.getOrigin() - origin;
+    const btVector3 base = centre - up * half[k];
+    btVector3 lo, hi;
+    box.getAabb(at, lo, hi);
+    const btScalar clearance = box.getMargin() + terrain.getMargin() + reach + btScalar(0.01);
+    const btVector3 grow(clearance, clearance, clearance);
+    return terrain.clearBelowPlane(lo - origin - grow, hi - origin + grow, base, up, lo.y() - origin.y(), clearance);
   }
 
   btManifoldArray manifolds_;

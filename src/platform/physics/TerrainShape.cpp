@@ -183,6 +183,39 @@ bool TerrainShape::mayTouch(const btVector3& aabbMin, const btVector3& aabbMax) 
   return false;
 }
 
+bool TerrainShape::clearBelowPlane(const btVector3& aabbMin, const btVector3& aabbMax, const btVector3& base,
+                                   const btVector3& up, btScalar boxLo, btScalar clearance) const {
+  const btScalar sx = m_localScaling.x(), sz = m_localScaling.z();
+  if (!walksItself() || !(sx > 0) || !(sz > 0) || !(up.y() >= btScalar(0.5))) return false;
+  int startX, endX, startJ, endJ;
+  cellsUnder(aabbMin, aabbMax, startX, endX, startJ, endJ);
+  auto local = [&](float h) { return (h - m_localOrigin.getY()) * m_localScaling.getY(); };
+  // The plane's height over (x, z) falls fastest along (up.x, up.z): its
+  // lowest point over a rectangle is at the corner that way.
+  auto lowest = [&](btScalar xa, btScalar xb, btScalar za, btScalar zb) {
+    const btScalar dx = std::max(up.x() * (xa - base.x()), up.x() * (xb - base.x()));
+    const btScalar dz = std::max(up.z() * (za - base.z()), up.z() * (zb - base.z()));
+    return base.y() - (dx + dz) / up.y();
+  };
+  // A cell wholly beside the bounds (which hold the box widened by the
+  // clearance), by more than a rounding, is farther than that from it.
+  const btScalar hair = btScalar(1e-3);
+  for (int j = startJ; j < endJ; ++j) {
+    const btScalar z0 = (-m_length / btScalar(2) + j) * sz, z1 = (-m_length / btScalar(2) + j + 1) * sz;
+    if (z1 < aabbMin.z() - hair || z0 > aabbMax.z() + hair) continue;
+    const btScalar za = z0 - clearance, zb = z1 + clearance;
+    for (int x = startX; x < endX; ++x) {
+      const btScalar x0 = (-m_width / btScalar(2) + x) * sx, x1 = (-m_width / btScalar(2) + x + 1) * sx;
+      if (x1 < aabbMin.x() - hair || x0 > aabbMax.x() + hair) continue;
+      const float top = std::max({height(x, j), height(x, j + 1), height(x + 1, j), height(x + 1, j + 1)});
+      const btScalar xa = x0 - clearance, xb = x1 + clearance;
+      const btScalar floor = std::max(boxLo, lowest(xa, xb, za, zb));
+      if (!(local(top) + clearance < floor)) return false;
+    }
+  }
+  return true;
+}
+
 bool TerrainShape::cellMayReach(int x, int j, btScalar lo, btScalar hi) const {
   auto local = [&](float h) { return (h - m_localOrigin.getY()) * m_localScaling.getY(); };
   const float h00 = height(x, j), h01 = height(x, j + 1), h10 = height(x + 1, j), h11 = height(x + 1, j + 1);

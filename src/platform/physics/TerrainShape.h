@@ -36,6 +36,16 @@ class TerrainShape final : public btHeightfieldTerrainShape {
   // has, judged by the heights of the cells under the box.
   bool mayTouch(const btVector3& aabbMin, const btVector3& aabbMax) const;
 
+  // Whether a box whose points all lie on the upper side of the plane
+  // through `base` with upward normal `up` (its lowest face) and above
+  // `boxLo` stays more than `clearance` from every triangle the walk hands
+  // out for [aabbMin, aabbMax], its bounds widened by the clearance (shape
+  // coordinates): judged cell by cell, over the cells that meet those
+  // bounds, from the cell's highest raw height and the plane's lowest point
+  // over the cell widened by the clearance. False when it cannot tell.
+  bool clearBelowPlane(const btVector3& aabbMin, const btVector3& aabbMax, const btVector3& base, const btVector3& up,
+                       btScalar boxLo, btScalar clearance) const;
+
   // Tells a TerrainShape among Bullet's shapes (its user index).
   static constexpr int kMarker = 0x7e44a1;
 

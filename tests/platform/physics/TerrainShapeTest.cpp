@@ -5,6 +5,10 @@
 // lines and on its half-open far edges. Boxes get the same triangles, in the
 // same order with the same indices, as Bullet's own triangle walk.
 
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -206,6 +210,73 @@ TEST(TerrainShapeTest, BoxesGetTheSameTrianglesAsBulletsOwnWalk) {
     EXPECT_GT(boxesWithNone, 50) << "and boxes above or below it";
     EXPECT_GT(toldClear, 25) << "boxes told clear by their blocks alone";
   }
+}
+
+// Every triangle of the walk's cells under a box, with its least distance
+// from the box (by Bullet's distance test, no margins).
+struct TriangleDistance : btTriangleCallback {
+  TriangleDistance(btBoxShape& box, const btTransform& at) : box_(box), at_(at) {}
+  void processTriangle(btVector3* v, int, int) override {
+    btTriangleShape triangle(v[0], v[1], v[2]);
+    triangle.setMargin(0);
+    btVoronoiSimplexSolver simplex;
+    btGjkEpaPenetrationDepthSolver depth;
+    btGjkPairDetector gjk(&box_, &triangle, &simplex, &depth);
+    btGjkPairDetector::ClosestPointInput input;
+    input.m_transformA = at_;
+    input.m_transformB.setIdentity();
+    btPointCollector out;
+    gjk.getClosestPoints(input, out, nullptr);
+    nearest = std::min(nearest, out.m_hasResult ? out.m_distance : btScalar(-1));
+    ++count;
+  }
+  btBoxShape& box_;
+  btTransform at_;
+  btScalar nearest = BT_LARGE_FLOAT;
+  int count = 0;
+};
+
+// A box told clear of the terrain by its lowest face is farther than the
+// clearance from every triangle near it; tilted boxes whose bounds dip into
+// the hills are told clear that way, and boxes near the ground are not.
+TEST(TerrainShapeTest, BoxesClearByTheirLowestFaceAreFartherThanTheClearance) {
+  std::vector<float> heights;
+  for (int j = 0; j < kRows; ++j)
+    for (int i = 0; i < kColumns; ++i)
+      heights.push_back(1.5f * std::sin(0.6f * static_cast<float>(i)) * std::cos(0.4f * static_cast<float>(j)));
+  platform::physics_detail::TerrainShape shape(kColumns, kRows, heights.data(), -1.5f, 1.5f);
+  shape.setLocalScaling(btVector3(0.8f, 1.3f, 0.6f));
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> across(-4, 4), high(0, 3), tilt(-0.8f, 0.8f), size(0.1f, 1.5f);
+  const btScalar clearance = 0.15f;
+  int clear = 0, boundsDipped = 0, near = 0;
+  for (int k = 0; k < 4000; ++k) {
+    btBoxShape box(btVector3(size(rng), size(rng) * 0.3f, size(rng)));
+    box.setMargin(0);
+    btQuaternion q;
+    q.setEulerZYX(tilt(rng), tilt(rng) * 6, tilt(rng));
+    const btTransform at(q, btVector3(across(rng), high(rng), across(rng)));
+    btVector3 lo, hi;
+    box.getAabb(at, lo, hi);
+    const btVector3 up = at.getBasis().getColumn(1);
+    const btVector3 base = at.getOrigin() - up * box.getHalfExtentsWithMargin().y();
+    const btVector3 grow(clearance, clearance, clearance);
+    const bool told = shape.clearBelowPlane(lo - grow, hi + grow, base, up, lo.y(), clearance);
+    TriangleDistance d(box, at);
+    const btVector3 far(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    shape.btHeightfieldTerrainShape::processAllTriangles(&d, btVector3(lo.x() - 1, -far.y(), lo.z() - 1),
+                                                         btVector3(hi.x() + 1, far.y(), hi.z() + 1));
+    ASSERT_GT(d.count, 0) << "box " << k;
+    if (told) {
+      ASSERT_GT(d.nearest, clearance) << "box " << k << " told clear of a triangle within the clearance";
+      ++clear;
+      boundsDipped += shape.mayTouch(lo - grow, hi + grow) ? 1 : 0;
+    }
+    near += d.nearest < clearance ? 1 : 0;
+  }
+  EXPECT_GT(clear, 100) << "boxes told clear";
+  EXPECT_GT(boundsDipped, 10) << "of them with bounds that reach the hills";
+  EXPECT_GT(near, 100) << "boxes on or in the ground";
 }
 
 }  // namespace
