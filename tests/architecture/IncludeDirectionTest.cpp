@@ -25,7 +25,6 @@ struct Layer {
   std::string folder;  // below src/, e.g. "platform/physics"
   std::set<std::string> uses;
   std::vector<std::regex> wraps;
-  std::vector<std::string> wrapTexts;
 };
 
 struct Rules {
@@ -33,6 +32,11 @@ struct Rules {
   const Layer* byFolder(const std::string& folder) const {
     for (const auto& l : layers)
       if (l.folder == folder) return &l;
+    return nullptr;
+  }
+  const Layer* byName(const std::string& name) const {
+    for (const auto& l : layers)
+      if (l.name == name) return &l;
     return nullptr;
   }
 };
@@ -58,14 +62,11 @@ bool readRules(const fs::path& file, Rules& rules, std::string& why) {
     auto w = words(line);
     if (w.empty()) continue;
     if (w[0] == "layer" && w.size() == 3) {
-      rules.layers.push_back({w[1], w[2], {}, {}, {}});
+      rules.layers.push_back({w[1], w[2], {}, {}});
     } else if (w[0] == "uses" && !rules.layers.empty()) {
       rules.layers.back().uses.insert(w.begin() + 1, w.end());
     } else if (w[0] == "wraps" && !rules.layers.empty()) {
-      for (auto it = w.begin() + 1; it != w.end(); ++it) {
-        rules.layers.back().wraps.emplace_back(*it);
-        rules.layers.back().wrapTexts.push_back(*it);
-      }
+      for (auto it = w.begin() + 1; it != w.end(); ++it) rules.layers.back().wraps.emplace_back(*it);
     } else {
       why = file.string() + ":" + std::to_string(n) + ": cannot read \"" + line + "\"";
       return false;
@@ -111,8 +112,8 @@ std::vector<std::string> crossings(const fs::path& src, const Rules& rules) {
       const std::string header = m[2];
       if (m[1] == "<") {
         for (const auto& other : rules.layers)
-          for (std::size_t i = 0; i < other.wraps.size(); ++i)
-            if (&other != layer && std::regex_search(header, other.wraps[i]))
+          for (const std::regex& wrapped : other.wraps)
+            if (&other != layer && std::regex_search(header, wrapped))
               found.push_back(at + " includes <" + header + "> (only " + other.name + " wraps it)");
         continue;
       }
@@ -151,14 +152,10 @@ TEST(IncludeDirectionTest, EveryIncludeUnderSrcGoesTheAllowedWay) {
 TEST(IncludeDirectionTest, TheLayerTableHasTheEngineBelowTheGame) {
   const Rules rules = projectRules();
   for (const char* engineLayer : {"core", "physics", "ui", "render"}) {
-    const Layer* l = nullptr;
-    for (const auto& x : rules.layers)
-      if (x.name == engineLayer) l = &x;
+    const Layer* l = rules.byName(engineLayer);
     ASSERT_NE(l, nullptr) << engineLayer;
     for (const auto& used : l->uses) {
-      const Layer* u = nullptr;
-      for (const auto& x : rules.layers)
-        if (x.name == used) u = &x;
+      const Layer* u = rules.byName(used);
       ASSERT_NE(u, nullptr) << used;
       EXPECT_EQ(u->folder.rfind("platform", 0), 0u) << engineLayer << " uses the game layer " << used;
     }

@@ -230,7 +230,6 @@ layout(location = 1) in vec4 iVelocity;  // xyz
 layout(location = 2) in vec4 iColor;
 uniform mat4 uViewProjection;
 uniform vec3 uCameraPosition;
-uniform vec3 uCameraForward;
 uniform vec3 uCameraUp;
 uniform float uStretch;  // seconds of motion a streak shows
 out vec2 vCorner;
@@ -427,7 +426,6 @@ bool GlShaders::build(const GlFunctions& gl, bool gles, std::string& why) {
       !buildProgram(gl, gles, particle.program, kParticleVertex, kParticleFragment, "",
                     {{"uViewProjection", &particle.viewProjection},
                      {"uCameraPosition", &particle.cameraPosition},
-                     {"uCameraForward", &particle.cameraForward},
                      {"uCameraUp", &particle.cameraUp},
                      {"uStretch", &particle.stretch},
                      {"uFogColor", &particle.fogColor},

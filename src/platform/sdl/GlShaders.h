@@ -42,8 +42,7 @@ struct GlowShader {
 // Particles: soft sprites, one per instance, stretched along their motion.
 struct ParticleShader {
   GLuint program = 0;
-  GLint viewProjection = -1, cameraPosition = -1, cameraForward = -1, cameraUp = -1, stretch = -1, fogColor = -1,
-        fogDensity = -1;
+  GLint viewProjection = -1, cameraPosition = -1, cameraUp = -1, stretch = -1, fogColor = -1, fogDensity = -1;
 };
 
 // The UI in three variants: flat rectangles, rounded and soft shapes, glyphs.

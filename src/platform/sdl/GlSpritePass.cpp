@@ -59,9 +59,8 @@ void GlSpritePass::drawParticles(GlFrame& frame) {
   gl_.glUseProgram(particleShader_.program);
   gl_.glUniformMatrix4fv(particleShader_.viewProjection, 1, GL_FALSE, &frame.viewProjection[0][0]);
   const Mat4 cameraToWorld = glm::inverse(view.view);
-  const Vec3 up(cameraToWorld[1]), fwd(cameraToWorld[2]), cam = view.cameraPosition;
+  const Vec3 up(cameraToWorld[1]), cam = view.cameraPosition;
   gl_.glUniform3f(particleShader_.cameraPosition, cam.x, cam.y, cam.z);
-  gl_.glUniform3f(particleShader_.cameraForward, fwd.x, fwd.y, fwd.z);
   gl_.glUniform3f(particleShader_.cameraUp, up.x, up.y, up.z);
   gl_.glUniform1f(particleShader_.stretch, 0.04f);
   const Vec3 fog = frame.settings.effectiveFogColor();
