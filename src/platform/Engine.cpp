@@ -22,6 +22,15 @@ Engine::~Engine() {
   routines_.clear();
 }
 
+void Engine::addFrameService(FrameService& service) {
+  if (std::find(frameServices_.begin(), frameServices_.end(), &service) == frameServices_.end())
+    frameServices_.push_back(&service);
+}
+
+void Engine::removeFrameService(FrameService& service) {
+  frameServices_.erase(std::remove(frameServices_.begin(), frameServices_.end(), &service), frameServices_.end());
+}
+
 void Engine::setTimeScale(float scale) {
   time_.timeScale = scale < 0 ? 0 : scale;
 }
@@ -473,6 +482,9 @@ void Engine::frame(float unscaledDt) {
 
   input_.beginFrame(unscaledDt);
   if (inputPhase_) guardedBackend(log_, "input phase", [&] { inputPhase_->process(); });
+  for (std::size_t i = 0; i < frameServices_.size(); ++i)
+    guardedBackend(log_, "frame service", [&] { frameServices_[i]->beginFrame(time_); });
+  mainThread_.drain(log_);
   runPendingStarts();
   runFixedSteps();
   runUpdates();

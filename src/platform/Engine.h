@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "platform/Behaviour.h"
@@ -16,6 +17,7 @@
 #include "platform/Events.h"
 #include "platform/Input.h"
 #include "platform/LiveComponents.h"
+#include "platform/MainThreadQueue.h"
 #include "platform/RenderSettings.h"
 #include "platform/Routine.h"
 #include "platform/RoutineScheduler.h"
@@ -51,6 +53,15 @@ class InputPhaseHandler {
   virtual void process() = 0;
 };
 
+// A service that keeps its own clock (an ad SDK, a download client): told at
+// the start of each frame's service phase how far time has got, before the
+// work it has posted to the main thread runs.
+class FrameService {
+ public:
+  virtual ~FrameService() = default;
+  virtual void beginFrame(const Time& time) = 0;
+};
+
 using SceneBuilder = std::function<void(Scene&)>;
 
 // The engine context: scenes, the frame loop, time, input, delayed calls,
@@ -58,15 +69,17 @@ using SceneBuilder = std::function<void(Scene&)>;
 //
 // One frame, in this order:
 //   1. input: the posted events become this frame's state; UI pointer events
-//   2. before-first-frame hooks (onStart) still pending
-//   3. zero or more fixed steps of fixedDeltaTime game time, each: every
+//   2. services: each frame service's beginFrame, then the work posted to the
+//      main thread (SDK completions and events, finished downloads) runs
+//   3. before-first-frame hooks (onStart) still pending
+//   4. zero or more fixed steps of fixedDeltaTime game time, each: every
 //      onFixedStep, one physics step, then the contact-begin callbacks
-//   4. onUpdate of every active, enabled, started behaviour
-//   5. delayed and repeating calls that are due
-//   6. routines that are due (seconds, next frame, async operation)
-//   7. rendering
-//   8. routines waiting for the end of the frame
-//   9. deferred destruction, then a requested scene load takes effect
+//   5. onUpdate of every active, enabled, started behaviour
+//   6. delayed and repeating calls that are due
+//   7. routines that are due (seconds, next frame, async operation)
+//   8. rendering
+//   9. routines waiting for the end of the frame
+//  10. deferred destruction, then a requested scene load takes effect
 class Engine {
  public:
   Engine(Log& log, SettingsStore& settings, std::uint32_t seed = 0);
@@ -181,6 +194,28 @@ class Engine {
   RenderSettings& renderSettings() { return renderSettings_; }
   const RenderSettings& renderSettings() const { return renderSettings_; }
 
+  // --- services
+  // Work handed to the main thread from any thread; run in the service phase.
+  MainThreadQueue& mainThread() { return mainThread_; }
+  // Told the time at the start of each service phase, in the order added.
+  void addFrameService(FrameService& service);
+  void removeFrameService(FrameService& service);
+  // Services by interface (the ad SDK, the analytics sink, the deployment
+  // settings): the app provides them, game code asks for them. Null when none
+  // was provided; providing null withdraws one. The engine does not own them.
+  template <class T>
+  void provide(T* service) {
+    if (service)
+      services_[std::type_index(typeid(T))] = service;
+    else
+      services_.erase(std::type_index(typeid(T)));
+  }
+  template <class T>
+  T* service() const {
+    auto it = services_.find(std::type_index(typeid(T)));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
   // --- global state that outlives scenes
   bool audioPaused() const { return audioPaused_; }
   void setAudioPaused(bool paused) { audioPaused_ = paused; }
@@ -278,6 +313,9 @@ class Engine {
   InputPhaseHandler* inputPhase_ = nullptr;
   GraphicsBackend* graphics_ = nullptr;
   RenderSettings renderSettings_;
+  MainThreadQueue mainThread_;
+  std::vector<FrameService*> frameServices_;
+  std::map<std::type_index, void*> services_;
   bool audioPaused_ = false;
   bool quitRequested_ = false;
   std::filesystem::path dataPath_;

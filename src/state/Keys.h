@@ -61,3 +61,16 @@ inline constexpr const char* cube = "cube";
 inline constexpr const char* damage = "damage";
 
 }  // namespace tags
+
+// The analytics events the game logs and their one parameter.
+namespace events {
+
+// A level was chosen on the level screen; value: its number.
+inline constexpr const char* LevelStart = "level_start";
+// A level was won and the counter advanced; value: the new level number.
+inline constexpr const char* LevelUp = "level_up";
+// A level ended (won or lost); value: its number.
+inline constexpr const char* LevelEnd = "level_end";
+inline constexpr const char* Level = "level";
+
+}  // namespace events

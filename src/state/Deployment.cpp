@@ -1,0 +1,6 @@
+#include "state/Deployment.h"
+
+Deployment::Deployment() {
+  for (int i = 1; i <= 19; ++i)
+    moreGames.push_back("https://store.example.invalid/details?id=com.example.game" + std::to_string(i));
+}
