@@ -1,0 +1,83 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Behaviour.h"
+#include "platform/Log.h"
+#include "platform/MainThreadQueue.h"
+#include "platform/SceneObject.h"
+#include "platform/ads/AdSdk.h"
+
+// What the two ad controllers do alike for each of their slots: ready,
+// destroy, and the load completion with its event handlers. Only the log
+// texts differ between an interstitial and a rewarded slot.
+namespace ads::slot {
+
+struct Texts {
+  const char* destroying;
+  const char* failedToLoad;
+  const char* unexpected;
+  const char* loaded;
+  const char* closed;
+  const char* failedToOpen;
+};
+
+// Holds an ad that the SDK says can be shown; an empty slot is not ready.
+inline bool isReady(const std::shared_ptr<platform::ads::Ad>& ad) { return ad && ad->canShowAd(); }
+
+inline void setActive(platform::SceneObject* object, bool on) {
+  if (object) object->setActive(on);
+}
+
+// Destroys and empties a slot that holds an ad, with its line.
+template <class AdT>
+void destroy(platform::Log& log, const Texts& texts, std::shared_ptr<AdT>& slot) {
+  if (!slot) return;
+  log.info(texts.destroying);
+  slot->destroy();
+  slot.reset();
+}
+
+// A load completion for `slot`: an error or no ad is logged and leaves the
+// slot as it is; an ad goes in, with the event handlers that reload the same
+// slot (`reload`), and switches `status` on. Two loads of one slot may be in
+// flight at once (a waterfall's request and a ShowAd's); the later ad replaces
+// the earlier, which is destroyed, so a slot never holds more than one.
+template <class AdT>
+void complete(platform::Behaviour& owner, const Texts& texts, std::shared_ptr<AdT>& slot, std::shared_ptr<AdT> ad,
+              const std::optional<platform::ads::AdError>& error, platform::SceneObject* status,
+              std::function<void()> reload) {
+  platform::Log& log = owner.log();
+  if (error) {
+    log.error(std::string(texts.failedToLoad) + error->message);
+    return;
+  }
+  if (!ad) {
+    log.error(texts.unexpected);
+    return;
+  }
+  log.info(std::string(texts.loaded) + ad->responseInfo());
+  destroy(log, texts, slot);
+  slot = std::move(ad);
+  const platform::Handle<platform::Behaviour> self(&owner);
+  const char* closedText = texts.closed;
+  const char* failedText = texts.failedToOpen;
+  slot->setEventHandlers(
+      platform::guardOf(owner),
+      [self, closedText, reload] {
+        if (!self) return;
+        self->log().info(closedText);
+        reload();
+      },
+      [self, failedText, reload](const platform::ads::AdError& e) {
+        if (!self) return;
+        self->log().error(std::string(failedText) + e.message);
+        reload();
+      });
+  setActive(status, true);
+}
+
+}  // namespace ads::slot

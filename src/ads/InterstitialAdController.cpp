@@ -1,0 +1,92 @@
+#include "ads/InterstitialAdController.h"
+
+#include "ads/AdSlot.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/SceneObject.h"
+
+OFFROAD_HANDLERS(InterstitialAdController,
+                 .add("LoadAdHigh", &InterstitialAdController::LoadAdHigh)
+                     .add("LoadAdLow", &InterstitialAdController::LoadAdLow)
+                     .add("ShowAd", &InterstitialAdController::ShowAd)
+                     .add("DestroyAd", &InterstitialAdController::DestroyAd))
+
+platform::Handle<InterstitialAdController> InterstitialAdController::instance;
+
+namespace {
+
+const ads::slot::Texts kTexts{
+    "Destroying interstitial ad.",
+    "Interstitial ad failed to load an ad with error : ",
+    "Unexpected error: Interstitial load event fired with null ad and null error.",
+    "Interstitial ad loaded with response : ",
+    "Interstitial Ad full screen content closed.",
+    "Interstitial ad failed to open full screen content with error : ",
+};
+
+}  // namespace
+
+void InterstitialAdController::onStart() {
+  invoke("LoadAdHigh", 2);
+  invoke("LoadAdLow", 2);
+  instance = this;
+}
+
+void InterstitialAdController::onDestroy() {
+  // The ads go with their owner; the SDK reports nothing more on them.
+  if (_interstitialAdHigh) _interstitialAdHigh->destroy();
+  if (_interstitialAdLow) _interstitialAdLow->destroy();
+  _interstitialAdHigh.reset();
+  _interstitialAdLow.reset();
+}
+
+void InterstitialAdController::LoadAdHigh() { load(Slot::High); }
+void InterstitialAdController::LoadAdLow() { load(Slot::Low); }
+
+std::shared_ptr<platform::ads::InterstitialAd>& InterstitialAdController::slotAd(Slot slot) {
+  return slot == Slot::High ? _interstitialAdHigh : _interstitialAdLow;
+}
+
+void InterstitialAdController::load(Slot slot) {
+  ads::slot::destroy(log(), kTexts, slotAd(slot));
+  log().info("Loading interstitial ad.");
+  const platform::ads::AdRequest request;
+  auto* sdk = engine().service<platform::ads::AdSdk>();
+  if (!sdk) {
+    log().error(std::string(kTexts.failedToLoad) + "there is no ad SDK");
+    return;
+  }
+  const std::string& unit = slot == Slot::High ? _adUnitIdHigh : _adUnitIdLow;
+  sdk->loadInterstitial(unit, request, platform::guardOf(*this),
+                        [this, slot](std::shared_ptr<platform::ads::InterstitialAd> ad,
+                                     std::optional<platform::ads::AdError> error) { loaded(slot, std::move(ad), error); });
+}
+
+void InterstitialAdController::loaded(Slot slot, std::shared_ptr<platform::ads::InterstitialAd> ad,
+                                      const std::optional<platform::ads::AdError>& error) {
+  ads::slot::complete(*this, kTexts, slotAd(slot), std::move(ad), error, AdLoadedStatus, [this, slot] { load(slot); });
+}
+
+void InterstitialAdController::ShowAd() {
+  if (ads::slot::isReady(_interstitialAdHigh)) {
+    log().info("Showing interstitial ad High.");
+    _interstitialAdHigh->show();
+  } else if (ads::slot::isReady(_interstitialAdLow)) {
+    log().info("Showing interstitial ad Low.");
+    _interstitialAdLow->show();
+    LoadAdHigh();
+  } else {
+    log().error("Interstitial ad is not ready yet.");
+    LoadAdHigh();
+    LoadAdLow();
+  }
+  setStatus(false);
+}
+
+void InterstitialAdController::DestroyAd() {
+  ads::slot::destroy(log(), kTexts, _interstitialAdHigh);
+  ads::slot::destroy(log(), kTexts, _interstitialAdLow);
+  setStatus(false);
+}
+
+void InterstitialAdController::setStatus(bool on) { ads::slot::setActive(AdLoadedStatus, on); }

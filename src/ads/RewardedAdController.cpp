@@ -1,0 +1,120 @@
+#include "ads/RewardedAdController.h"
+
+#include <sstream>
+
+#include "ads/AdSlot.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/SceneObject.h"
+#include "platform/SettingsStore.h"
+#include "state/Keys.h"
+
+OFFROAD_HANDLERS(RewardedAdController,
+                 .add("LoadAdHigh", &RewardedAdController::LoadAdHigh)
+                     .add("LoadAdLow", &RewardedAdController::LoadAdLow)
+                     .add("ShowAd", &RewardedAdController::ShowAd)
+                     .add("DestroyAdHigh", &RewardedAdController::DestroyAdHigh)
+                     .add("DestroyAdLow", &RewardedAdController::DestroyAdLow)
+                     .add("LogResponseInfo", &RewardedAdController::LogResponseInfo))
+
+platform::Handle<RewardedAdController> RewardedAdController::instance;
+
+namespace {
+
+const ads::slot::Texts kTexts{
+    "Destroying rewarded ad.",
+    "Rewarded ad failed to load an ad with error : ",
+    "Unexpected error: Rewarded load event fired with null ad and null error.",
+    "Rewarded ad loaded with response : ",
+    "Rewarded Ad full screen content closed.",
+    "Rewarded ad failed to open full screen content with error : ",
+};
+
+// What the controller's own ShowAd pays, whatever the SDK reports.
+constexpr int kShowAdCoins = 500;
+
+}  // namespace
+
+void RewardedAdController::onStart() {
+  invoke("LoadAdHigh", 2);
+  invoke("LoadAdLow", 2);
+  instance = this;
+}
+
+void RewardedAdController::onDestroy() {
+  if (_rewardedAdHigh) _rewardedAdHigh->destroy();
+  if (_rewardedAdLow) _rewardedAdLow->destroy();
+  _rewardedAdHigh.reset();
+  _rewardedAdLow.reset();
+}
+
+void RewardedAdController::LoadAdHigh() { load(Slot::High); }
+void RewardedAdController::LoadAdLow() { load(Slot::Low); }
+
+std::shared_ptr<platform::ads::RewardedAd>& RewardedAdController::slotAd(Slot slot) {
+  return slot == Slot::High ? _rewardedAdHigh : _rewardedAdLow;
+}
+
+void RewardedAdController::load(Slot slot) {
+  if (slotAd(slot)) slot == Slot::High ? DestroyAdHigh() : DestroyAdLow();
+  log().info("Loading rewarded ad.");
+  const platform::ads::AdRequest request;
+  auto* sdk = engine().service<platform::ads::AdSdk>();
+  if (!sdk) {
+    log().error(std::string(kTexts.failedToLoad) + "there is no ad SDK");
+    return;
+  }
+  const std::string& unit = slot == Slot::High ? _adUnitIdHigh : _adUnitIdLow;
+  sdk->loadRewarded(unit, request, platform::guardOf(*this),
+                    [this, slot](std::shared_ptr<platform::ads::RewardedAd> ad,
+                                 std::optional<platform::ads::AdError> error) { loaded(slot, std::move(ad), error); });
+}
+
+void RewardedAdController::loaded(Slot slot, std::shared_ptr<platform::ads::RewardedAd> ad,
+                                  const std::optional<platform::ads::AdError>& error) {
+  ads::slot::complete(*this, kTexts, slotAd(slot), std::move(ad), error, AdLoadedStatus, [this, slot] { load(slot); });
+}
+
+void RewardedAdController::DestroyAdHigh() {
+  ads::slot::destroy(log(), kTexts, _rewardedAdHigh);
+  setStatus(false);
+}
+
+void RewardedAdController::DestroyAdLow() {
+  ads::slot::destroy(log(), kTexts, _rewardedAdLow);
+  setStatus(false);
+}
+
+void RewardedAdController::ShowAd() {
+  // The logging reward callback; the coins are paid at the show, not by it.
+  const platform::Handle<RewardedAdController> self(this);
+  auto logReward = [self](const platform::ads::Reward& reward) {
+    if (!self) return;
+    std::ostringstream line;
+    line << "Rewarded ad granted a reward: " << reward.amount << ' ' << reward.type;
+    self->log().info(line.str());
+  };
+  auto pay = [this] { settings().setInt(keys::coins, settings().getInt(keys::coins) + kShowAdCoins); };
+  if (ads::slot::isReady(_rewardedAdHigh)) {
+    log().info("Showing rewarded ad High.");
+    _rewardedAdHigh->show(logReward);
+    pay();
+  } else if (ads::slot::isReady(_rewardedAdLow)) {
+    log().info("Showing rewarded ad Low.");
+    _rewardedAdLow->show(logReward);
+    pay();
+    LoadAdHigh();
+  } else {
+    log().error("Rewarded ad is not ready yet.");
+    LoadAdHigh();
+    LoadAdLow();
+  }
+  setStatus(false);
+}
+
+void RewardedAdController::LogResponseInfo() {
+  if (_rewardedAdHigh) log().info(_rewardedAdHigh->responseInfo());
+  if (_rewardedAdLow) log().info(_rewardedAdLow->responseInfo());
+}
+
+void RewardedAdController::setStatus(bool on) { ads::slot::setActive(AdLoadedStatus, on); }
