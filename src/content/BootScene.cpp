@@ -1,5 +1,6 @@
 #include "content/BootScene.h"
 
+#include "content/AdControllers.h"
 #include "content/UiKit.h"
 #include "platform/Scene.h"
 #include "screens/LoadingBarManager.h"
@@ -54,6 +55,7 @@ void buildBootScene(platform::Scene& scene) {
   bar.maxValue = kBootBarMax;
 
   scene.create("LoadingScene").add<LoadingScene>();
+  addAdControllers(scene.create(kAdControllers));
 }
 
 }  // namespace content

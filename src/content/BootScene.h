@@ -11,8 +11,8 @@ namespace content {
 inline constexpr float kBootBarMax = 100.0f;
 inline constexpr float kBootBarSpeed = 12.0f;
 
-// The first scene: title, a loading bar with its percentage, and the timer
-// that leaves for "Menu".
+// The first scene: title, a loading bar with its percentage, the timer that
+// leaves for "Menu", and the ad controllers that outlive it.
 void buildBootScene(platform::Scene& scene);
 
 }  // namespace content

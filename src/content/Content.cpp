@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "content/AdControllers.h"
 #include "content/BootScene.h"
 #include "content/ProvingGround.h"
 #include "content/Sounds.h"
@@ -20,8 +21,8 @@ void registerScenes(platform::Engine& engine) {
   engine.registerScene(scenes::Proving, [sounds](platform::Scene& scene) { buildProvingGround(scene, *sounds); });
 }
 
-void buildSurvivors(platform::Engine&) {
-  // The boot scene creates no survivors: there is nothing to make here.
+void buildSurvivors(platform::Engine& engine) {
+  addAdControllers(engine.survivors().create(kAdControllers));
 }
 
 }  // namespace content
