@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
@@ -892,11 +893,29 @@ void PhysicsWorld::findContacts() {
     else if (missing + 1 < kContactGraceSteps)
       touching.emplace(key, missing + 1);
   }
+  // A body counts as one, however many colliders it has: its contact with
+  // another thing begins when the first of its colliders touches it and lasts
+  // until the last one leaves (one checkpoint is one count, one rock one hit).
+  auto owner = [](const Collider* c) -> const void* {
+    return c->body_ ? static_cast<const void*>(c->body_) : static_cast<const void*>(c);
+  };
+  auto owners = [&](const Collider* a, const Collider* b) {
+    const void* oa = owner(a);
+    const void* ob = owner(b);
+    return oa < ob ? std::pair{oa, ob} : std::pair{ob, oa};
+  };
+  std::set<std::pair<const void*, const void*>> ownersTouching;
+  for (const auto& [key, missing] : touching_) {
+    const auto ia = bySerial_.find(key.first), ib = bySerial_.find(key.second);
+    if (ia != bySerial_.end() && ib != bySerial_.end()) ownersTouching.insert(owners(ia->second, ib->second));
+  }
   for (const auto& [key, s] : now) {
     const bool was = touching_.count(key) != 0;
     if (!(s.depth <= 0) && !was) continue;
     touching.emplace(key, 0);
     if (was) continue;
+    if (owner(s.a) == owner(s.b)) continue;  // two colliders of one body
+    if (!ownersTouching.insert(owners(s.a, s.b)).second) continue;
     const bool trigger = s.a->trigger_ || s.b->trigger_;
     auto side = [](Collider* c) {
       Side out{Handle<Collider>(c), Handle<SceneObject>(&c->object()), {}};
@@ -968,6 +987,9 @@ void PhysicsWorld::dispatchContacts() {
       info.other = other.object.get();
       info.otherCollider = other.collider.get();
       if (!info.other || !info.otherCollider) continue;
+      // An object a contact handler deactivated (a collected checkpoint) gets
+      // no more contacts in this step, on either side.
+      if (!info.other->activeInHierarchy()) continue;
       info.point = e.point;
       info.normal = side == 0 ? e.normalOnA : -e.normalOnA;
       info.relativeSpeed = e.relativeSpeed;

@@ -315,6 +315,70 @@ TEST_F(PhysicsFixture, ContactOnAChildColliderReachesTheBodysObjectToo) {
                           "Car.onCollisionBegin Ground"}));
 }
 
+TEST_F(PhysicsFixture, ABodyOfSeveralCollidersBeginsOneContactUntilTheLastOfThemLeaves) {
+  auto& g = ground();
+  g.add<ContactRecorder>(trace);
+  auto& zone = scene().create("Zone");
+  zone.setPosition(Vec3(0, 1, 0));
+  zone.add<BoxCollider>(Vec3(4, 2, 4)).setTrigger(true);
+  zone.add<ContactRecorder>(trace);
+  auto& car = scene().create("Car");
+  car.setPosition(Vec3(0, 5, 0));
+  car.add<RigidBody>(10.0f);
+  car.add<ContactRecorder>(trace);
+  for (const char* name : {"Front", "Rear"}) {
+    auto& part = car.createChild(name);
+    part.setLocalPosition(Vec3(0, 0, std::string(name) == "Front" ? 0.6f : -0.6f));
+    part.add<BoxCollider>(Vec3(1));
+  }
+  simulate(3);  // both boxes enter the zone and land on the ground together
+  EXPECT_EQ(trace, (Trace{"Zone.onTriggerBegin Front", "Car.onTriggerBegin Zone", "Ground.onCollisionBegin Front",
+                          "Car.onCollisionBegin Ground"}));
+
+  // Half out (the rear box still inside), then back: the same contact.
+  trace.clear();
+  car.setPosition(Vec3(0, 0.5f, 2.4f));
+  simulate(0.2);
+  car.setPosition(Vec3(0, 0.5f, 0));
+  simulate(0.2);
+  EXPECT_EQ(trace, Trace{});
+  // Wholly out, then back: a new one.
+  car.setPosition(Vec3(0, 0.5f, 8));
+  simulate(0.2);
+  car.setPosition(Vec3(0, 0.5f, 0));
+  simulate(0.2);
+  EXPECT_EQ(trace, (Trace{"Zone.onTriggerBegin Front", "Car.onTriggerBegin Zone"}));
+}
+
+// Whoever touches "First" collects `collect` at once (a checkpoint taken).
+class Collector : public platform::Behaviour {
+  OFFROAD_CLASS(Collector)
+
+ public:
+  platform::SceneObject* collect = nullptr;
+  void onTriggerBegin(const platform::ContactInfo& c) override {
+    if (c.other && c.other->name() == "First") collect->setActive(false);
+  }
+};
+
+TEST_F(PhysicsFixture, AnObjectDeactivatedByAContactHandlerGetsNoMoreContactsThatStep) {
+  world().setGravity(Vec3(0));
+  platform::SceneObject* second = nullptr;
+  for (const char* name : {"First", "Second"}) {
+    auto& t = scene().create(name);
+    t.add<BoxCollider>(Vec3(1)).setTrigger(true);
+    t.add<ContactRecorder>(trace);
+    second = &t;
+  }
+  auto& probe = box("Probe", Vec3(0, 0, 5), Vec3(0.5f));
+  probe.add<Collector>().collect = second;
+  probe.add<ContactRecorder>(trace);
+  frames(1);
+  probe.setPosition(Vec3(0, 0, 0));
+  frames(1);
+  EXPECT_EQ(trace, (Trace{"First.onTriggerBegin Probe", "Probe.onTriggerBegin First"}));
+}
+
 TEST_F(PhysicsFixture, ContactsOfOneStepArriveInColliderOrder) {
   world().setGravity(Vec3(0));
   // Three triggers created in the order C, A, B; one body sweeps into all
