@@ -109,7 +109,8 @@ class SimulatedAdSdk::State {
     void show(const Show& show, double now) {
       const std::uint64_t id = show.route.id;
       if (show.refusal) return event(show.route, Event::FailedToOpen, *show.refusal);
-      if (onScreen) return event(show.route, Event::FailedToOpen, {errors::kAnotherShowing, errors::kAnotherShowingText});
+      if (onScreen)
+        return event(show.route, Event::FailedToOpen, {errors::kAnotherShowing, errors::kAnotherShowingText});
       if (!show.settings.showOk)
         return event(show.route, Event::FailedToOpen, {errors::kShowFailed, errors::kShowFailedText});
       onScreen = id;
@@ -381,8 +382,8 @@ void SimulatedAdSdk::setSettings(const AdSettings& settings) {
   state_->options.settings = settings;
 }
 
-std::optional<std::string> SimulatedAdSdk::configure(const std::vector<std::string>& items,
-                                                     std::optional<AdSlot> slot) {
+std::optional<std::string> SimulatedAdSdk::configureItems(const std::vector<std::string>& items,
+                                                          std::optional<AdSlot> slot) {
   return applyAdItems(state_->options.settings, items, slot);
 }
 

@@ -18,11 +18,11 @@ namespace platform::ads {
 
 // Error codes and texts the simulated network reports.
 namespace errors {
-inline constexpr int kNotReady = 1;       // shown before it was loaded, or destroyed
-inline constexpr int kAlreadyShown = 2;   // a second show of the same ad
-inline constexpr int kNoFill = 3;         // fill=no
-inline constexpr int kAnotherShowing = 4; // another ad is on screen
-inline constexpr int kShowFailed = 5;     // show=fail
+inline constexpr int kNotReady = 1;        // shown before it was loaded, or destroyed
+inline constexpr int kAlreadyShown = 2;    // a second show of the same ad
+inline constexpr int kNoFill = 3;          // fill=no
+inline constexpr int kAnotherShowing = 4;  // another ad is on screen
+inline constexpr int kShowFailed = 5;      // show=fail
 inline constexpr const char* kNoFillText = "No fill.";
 inline constexpr const char* kShowFailedText = "The ad could not be shown.";
 inline constexpr const char* kAlreadyShownText = "The ad has already been shown.";
@@ -83,8 +83,8 @@ class SimulatedAdSdk final : public AdSdk, public FrameService {
   const AdSettings& settings() const;
   void setSettings(const AdSettings& settings);
   // applyAdItems / applyAdSpec on the settings: the error line, or nothing.
-  std::optional<std::string> configure(const std::vector<std::string>& items,
-                                       std::optional<AdSlot> slot = std::nullopt);
+  std::optional<std::string> configureItems(const std::vector<std::string>& items,
+                                            std::optional<AdSlot> slot = std::nullopt);
   std::optional<std::string> configure(std::string_view spec);
   void assignAdUnit(const std::string& adUnitId, AdSlot slot);
   std::optional<AdSlot> slotOf(std::string_view adUnitId) const;
