@@ -102,6 +102,7 @@ class SimulatedAdSdk::State {
     struct Show {
       Route route;
       AdFormat format = AdFormat::Interstitial;
+      std::string adUnitId;
       std::optional<AdError> refusal;
       SlotSettings settings;
       bool selfClosing = true;
@@ -116,7 +117,9 @@ class SimulatedAdSdk::State {
       onScreen = id;
       const bool rewarded = show.format == AdFormat::Rewarded;
       const double ends = show.selfClosing ? now + show.settings.close : now + (rewarded ? kRewardSeconds : 0);
-      toSdk([id, now, ends](State& s) { s.opened(id, now, ends); });
+      toSdk([route = show.route, format = show.format, unit = show.adUnitId, now, ends](State& s) {
+        s.opened(route, format, unit, now, ends);
+      });
       if (show.selfClosing) {
         std::optional<Reward> reward;
         if (rewarded) reward = show.settings.reward;
@@ -172,6 +175,7 @@ class SimulatedAdSdk::State {
     Network::Show show;
     show.route = routeOf(ad.id, ad.guard);
     show.format = ad.format;
+    show.adUnitId = ad.adUnitId;
     if (*ad.destroyed || !ad.loaded)
       show.refusal = AdError{errors::kNotReady, errors::kNotReadyText};
     else if (ad.shown)
@@ -200,19 +204,18 @@ class SimulatedAdSdk::State {
   }
 
   // --- the test ad on screen
-  void opened(std::uint64_t id, double now, double ends) {
-    auto it = known.find(id);
-    if (it == known.end() || it->second.ad.expired()) return;
-    const AdCore& ad = *it->second.core;
+  // The ad is on screen even when the game has let go of it meanwhile: the
+  // test ad still goes up and comes down, only its reports go nowhere.
+  void opened(const Route& route, AdFormat format, const std::string& adUnitId, double now, double ends) {
     takeOverlayDown();
-    TestAdOverlay& overlay = TestAdOverlay::build(engine.survivors(), ad.format, ad.adUnitId);
-    overlay.onClose = [w = self, id] {
+    TestAdOverlay& overlay = TestAdOverlay::build(engine.survivors(), format, adUnitId);
+    overlay.onClose = [w = self, id = route.id] {
       if (auto s = w.lock()) s->requestClose(id);
     };
-    screen = OnScreen{routeOf(id, ad.guard), ad.format, ad.adUnitId, ends, false, false, &overlay.object(), &overlay};
-    overlay.setClosable(options.selfClosing || ad.format == AdFormat::Interstitial);
+    screen = OnScreen{route, format, adUnitId, ends, false, false, &overlay.object(), &overlay};
+    overlay.setClosable(options.selfClosing || format == AdFormat::Interstitial);
     updateCountdown(now);
-    engine.log().platform(std::string("ad shown ") + formatName(ad.format) + " unit " + ad.adUnitId);
+    engine.log().platform(std::string("ad shown ") + formatName(format) + " unit " + adUnitId);
   }
   void earned(std::uint64_t id) {
     if (!screen || screen->route.id != id) return;

@@ -140,5 +140,23 @@ TEST_F(TestAdOverlayTest, InteractiveInterstitialClosesAtOnce) {
   EXPECT_EQ(pings(), 0);
 }
 
+TEST_F(TestAdOverlayTest, AnAdTheGameLetsGoOfAsItIsShownStillComesDown) {
+  start("latency=0", false);
+  loadedInterstitial();
+  interstitial->show();
+  interstitial.reset();
+  frame();
+  ASSERT_NE(overlay(), nullptr) << "the ad goes up all the same";
+  tap(closeButtonCentre());
+  EXPECT_EQ(overlay(), nullptr);
+  // The screen is free for the next one.
+  loadedInterstitial(kInterstitialLow);
+  reports.clear();
+  interstitial->show();
+  frame();
+  EXPECT_NE(overlay(), nullptr);
+  EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
 }  // namespace
 }  // namespace adstest
