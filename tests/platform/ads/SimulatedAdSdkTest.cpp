@@ -52,8 +52,8 @@ TEST_F(AdSdkTest, LatencyPicksTheFrameTheCompletionArrivesIn) {
     int afterFrames;  // frames after the one it was asked in
   };
   const Case cases[] = {
-      {0, 1.0f / 60, 1}, {1, 1.0f / 60, 60},    {0.5, 0.1f, 5},
-      {0.25, 0.1f, 3},   {0.3, 0.1f, 3},  // ten-to-one float sums still land on the frame
+      {0, 1.0f / 60, 1}, {1, 1.0f / 60, 60},    {0.5, 0.1f, 5}, {0.25, 0.1f, 3},
+      {0.3, 0.1f, 3},    {0.3, 0.03f, 10},  // ten frames of 0.03f add up to a hair under 0.3 s: still that frame
       {2, 0.5f, 4},      {0.001, 1.0f / 30, 1},
   };
   for (const Case& c : cases) {
@@ -233,6 +233,17 @@ TEST_F(AdSdkTest, ClosingTheShownAdEarlyGivesNoReward) {
   EXPECT_EQ(overlay(), nullptr);
   frames(300);
   EXPECT_EQ(reports.size(), 1u) << "neither a reward nor a second close later";
+
+  // The player closes it: the same before the reward's seconds are up.
+  sdk->setSelfClosing(false);
+  rewarded.reset();
+  loadedRewarded();
+  reports.clear();
+  showRewarded();
+  frames(60);
+  ASSERT_TRUE(sdk->closeShown());
+  frames(400);
+  EXPECT_EQ(reports, Reports{at(engine.frameCount() - 400 + 1) + " closed"});
 }
 
 TEST_F(AdSdkTest, SlotSettingsApplyToTheirAdUnitsAndUnassignedIdsGetTheAllSlotsOnes) {

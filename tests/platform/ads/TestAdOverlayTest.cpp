@@ -51,7 +51,12 @@ TEST_F(TestAdOverlayTest, WhileUpItTakesEveryTapAndGoesWithTheClose) {
   tap(kCentre);
   tap({100, 600});
   EXPECT_EQ(pings(), 1) << "no tap reaches the game beneath";
+  // By the closed event the test ad is hidden: the rest of that frame is the game's.
+  std::optional<bool> visibleAtClose;
+  interstitial->setEventHandlers(guard(), [&] { visibleAtClose = overlayRoot() && events.isVisible(*overlayRoot()); },
+                                 {});
   frames(60);
+  EXPECT_EQ(visibleAtClose, false);
   EXPECT_EQ(overlay(), nullptr);
   EXPECT_TRUE(engine.findObjects("TestAd").empty()) << "destroyed, not only hidden";
   tap(kCentre);
