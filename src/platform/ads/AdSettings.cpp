@@ -100,11 +100,11 @@ std::optional<std::string> applyAdItems(AdSettings& settings, const std::vector<
   return std::nullopt;
 }
 
-std::optional<std::string> applyAdSpec(AdSettings& settings, std::string_view spec) {
+std::optional<std::string> applyAdList(AdSettings& settings, std::string_view list) {
   std::vector<std::string> items;
   for (std::size_t start = 0;;) {
-    const auto comma = spec.find(',', start);
-    items.emplace_back(spec.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    const auto comma = list.find(',', start);
+    items.emplace_back(list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }

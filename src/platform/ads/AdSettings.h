@@ -50,6 +50,6 @@ struct AdSettings {
 std::optional<std::string> applyAdItems(AdSettings& settings, const std::vector<std::string>& items,
                                         std::optional<AdSlot> slot = std::nullopt);
 // The comma-separated form ("fill=yes,latency=0.5,rewarded-high:fill=no").
-std::optional<std::string> applyAdSpec(AdSettings& settings, std::string_view spec);
+std::optional<std::string> applyAdList(AdSettings& settings, std::string_view list);
 
 }  // namespace platform::ads

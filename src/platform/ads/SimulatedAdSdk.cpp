@@ -390,8 +390,8 @@ std::optional<std::string> SimulatedAdSdk::configureItems(const std::vector<std:
   return applyAdItems(state_->options.settings, items, slot);
 }
 
-std::optional<std::string> SimulatedAdSdk::configure(std::string_view spec) {
-  return applyAdSpec(state_->options.settings, spec);
+std::optional<std::string> SimulatedAdSdk::configure(std::string_view list) {
+  return applyAdList(state_->options.settings, list);
 }
 
 void SimulatedAdSdk::assignAdUnit(const std::string& adUnitId, AdSlot slot) {

@@ -82,10 +82,10 @@ class SimulatedAdSdk final : public AdSdk, public FrameService {
   // on; show, close and reward for shows asked for from then on.
   const AdSettings& settings() const;
   void setSettings(const AdSettings& settings);
-  // applyAdItems / applyAdSpec on the settings: the error line, or nothing.
+  // applyAdItems / applyAdList on the settings: the error line, or nothing.
   std::optional<std::string> configureItems(const std::vector<std::string>& items,
                                             std::optional<AdSlot> slot = std::nullopt);
-  std::optional<std::string> configure(std::string_view spec);
+  std::optional<std::string> configure(std::string_view list);
   void assignAdUnit(const std::string& adUnitId, AdSlot slot);
   std::optional<AdSlot> slotOf(std::string_view adUnitId) const;
   bool selfClosing() const;
@@ -100,6 +100,7 @@ class SimulatedAdSdk final : public AdSdk, public FrameService {
   // The ads the SDK knows that are still alive, in request order.
   std::vector<std::shared_ptr<Ad>> ads() const;
 
+  // The simulator's workings, in SimulatedAdSdk.cpp.
   class State;
 
  private:

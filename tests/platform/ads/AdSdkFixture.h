@@ -35,7 +35,7 @@ inline platform::ads::SimulatedAdSdkOptions adOptions(bool selfClosing = true) {
 }
 
 // Tells the time to the engine's frame services after (or before) the SDK:
-// what the SDK's worker posted is in the main-thread queue, not yet run.
+// what the SDK's worker posted is in the main-thread queue, still waiting to run.
 class Probe : public platform::FrameService {
  public:
   void beginFrame(const platform::Time&) override {
@@ -50,11 +50,11 @@ class AdSdkTest : public testsupport::UiFixture {
   virtual void buildLevel(platform::Scene& s) { owner = &record(s.create("Owner"), "Owner"); }
 
   // Loads the level and starts the SDK, with settings items when given.
-  void start(const std::string& spec = {}, bool selfClosing = true) {
+  void start(const std::string& items = {}, bool selfClosing = true) {
     if (!owner) loadNow("Level", [&](platform::Scene& s) { buildLevel(s); });
     sdk = std::make_unique<platform::ads::SimulatedAdSdk>(engine, adOptions(selfClosing));
-    if (!spec.empty()) {
-      ASSERT_EQ(sdk->configure(spec), std::nullopt);
+    if (!items.empty()) {
+      ASSERT_EQ(sdk->configure(items), std::nullopt);
     }
   }
 

@@ -19,7 +19,7 @@ using platform::ads::SlotSettings;
 
 TEST(AdSettingsTest, GoodItemsSetTheirSlotsLeftToRight) {
   struct Case {
-    const char* spec;
+    const char* items;
     std::function<void(AdSettings&)> expect;  // applied to the defaults gives the wanted settings
   };
   const auto all = [](const std::function<void(SlotSettings&)>& fn) {
@@ -59,9 +59,9 @@ TEST(AdSettingsTest, GoodItemsSetTheirSlotsLeftToRight) {
        }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.items);
     AdSettings got;
-    EXPECT_EQ(platform::ads::applyAdSpec(got, c.spec), std::nullopt);
+    EXPECT_EQ(platform::ads::applyAdList(got, c.items), std::nullopt);
     AdSettings want;
     c.expect(want);
     for (std::size_t i = 0; i <= platform::ads::kSlotCount; ++i) {
@@ -80,7 +80,7 @@ TEST(AdSettingsTest, GoodItemsSetTheirSlotsLeftToRight) {
 
 TEST(AdSettingsTest, BadItemsNameTheItemAndChangeNothing) {
   struct Case {
-    const char* spec;
+    const char* items;
     const char* error;
   };
   const Case cases[] = {
@@ -112,9 +112,9 @@ TEST(AdSettingsTest, BadItemsNameTheItemAndChangeNothing) {
       {"fill=no,latency=-2", "ads item 'latency=-2': latency is a number of seconds, 0 or more"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.items);
     AdSettings settings;
-    EXPECT_EQ(platform::ads::applyAdSpec(settings, c.spec), std::optional<std::string>(c.error));
+    EXPECT_EQ(platform::ads::applyAdList(settings, c.items), std::optional<std::string>(c.error));
     for (const SlotSettings& s : settings.slots) {
       EXPECT_EQ(s.fill, Fill::Yes);
       EXPECT_EQ(s.latency, 1);

@@ -18,7 +18,7 @@ using Reports = std::vector<std::string>;
 
 TEST_F(AdSdkTest, FillDecidesWhatTheCompletionCarries) {
   struct Case {
-    const char* spec;
+    const char* items;
     const char* outcome;
   };
   const Case cases[] = {
@@ -27,11 +27,11 @@ TEST_F(AdSdkTest, FillDecidesWhatTheCompletionCarries) {
       {"fill=null", "no ad"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.items);
     reports.clear();
     interstitial.reset();
     rewarded.reset();
-    start(std::string(c.spec) + ",latency=0");
+    start(std::string(c.items) + ",latency=0");
     loadInterstitial(kInterstitialHigh);
     loadRewarded(kRewardedLow);
     const auto asked = engine.frameCount();
