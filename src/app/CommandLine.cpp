@@ -28,7 +28,7 @@ bool parseScreen(const std::string& s, platform::Vec2& size) {
 int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std::ostream& out, std::ostream& err) {
   CLI::App app{"An off-road driving game.", "offroad"};
   app.set_help_flag("--help", "Print this help and exit");
-  std::string dataDir, screen;
+  std::string dataDir, screen, ads;
   double frameDt = 1.0 / 60.0;
   long long seed = 0;
   app.add_flag("--headless", cl.game.headless,
@@ -39,6 +39,9 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
   app.add_option("--screen", screen, "Screen size WxH in pixels (default 1280x720)");
   app.add_option("--seed", seed, "Seed of the random generator (default 0)");
   app.add_option("--scene", cl.game.scene, "Start in this scene instead of the boot scene");
+  app.add_option("--ads", ads,
+                 "How the test ad network answers: KEY=VALUE items, comma-separated, each optionally for one slot "
+                 "(e.g. fill=yes,latency=0.5,rewarded-high:fill=no)");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -74,6 +77,12 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
   if (app.count("--scene") && cl.game.scene.empty()) {
     err << "offroad: --scene: needs a scene name" << std::endl;
     return 2;
+  }
+  if (app.count("--ads")) {
+    if (auto bad = platform::ads::applyAdList(cl.game.adSettings, ads)) {
+      err << "offroad: --ads: " << *bad << std::endl;
+      return 2;
+    }
   }
   cl.game.dataDir = dataDir.empty() ? Game::defaultDataDir() : std::filesystem::path(dataDir);
   return -1;

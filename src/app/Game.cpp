@@ -7,6 +7,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
+#include "platform/ads/SimulatedAdSdk.h"
 #include "platform/openal/SoundOutput.h"
 #include "platform/physics/ColliderPointer.h"
 #include "platform/render/Picture.h"
@@ -44,6 +45,7 @@ Game::~Game() {
     log_->setClock([t = engine_->time().time] { return t; });
   }
   sound_.reset();
+  ads_.reset();  // its worker and its overlay go before the engine
   inputPhases_.reset();
   colliderPointers_.reset();
   events_.reset();
@@ -85,7 +87,20 @@ bool Game::start() {
   store_ = std::make_unique<platform::SettingsStore>(options_.dataDir / "settings.db", *log_);
   engine_ = std::make_unique<platform::Engine>(*log_, *store_, options_.seed);
   log_->setClock([e = engine_.get()] { return e->time().time; });
+  engine_->provide<Deployment>(&options_.deployment);
   sound_ = std::make_unique<platform::SoundOutput>(*engine_, options_.headless);
+  // The ad SDK: a test network answering each of the deployment's ad units
+  // as its slot is set. Headless or scripted, a shown ad closes itself; in
+  // play the player closes it.
+  platform::ads::SimulatedAdSdkOptions adOptions;
+  const Deployment& d = options_.deployment;
+  adOptions.adUnits = {{d.interstitialHigh, platform::ads::AdSlot::InterstitialHigh},
+                       {d.interstitialLow, platform::ads::AdSlot::InterstitialLow},
+                       {d.rewardedHigh, platform::ads::AdSlot::RewardedHigh},
+                       {d.rewardedLow, platform::ads::AdSlot::RewardedLow}};
+  adOptions.selfClosing = options_.headless || !options_.windowInput;
+  adOptions.settings = options_.adSettings;
+  ads_ = std::make_unique<platform::ads::SimulatedAdSdk>(*engine_, std::move(adOptions));
   engine_->setScreenSize(options_.screen);
   engine_->setPersistentDataPath(options_.dataDir);
   events_ = std::make_unique<platform::EventSystem>(*engine_);

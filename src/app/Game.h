@@ -6,6 +6,8 @@
 #include <string>
 
 #include "platform/Math.h"
+#include "platform/ads/AdSettings.h"
+#include "state/Deployment.h"
 
 namespace platform {
 class ColliderPointerDispatcher;
@@ -17,6 +19,9 @@ class Log;
 class SdlBackend;
 class SettingsStore;
 class SoundOutput;
+namespace ads {
+class SimulatedAdSdk;
+}
 }  // namespace platform
 
 struct GameOptions {
@@ -27,6 +32,10 @@ struct GameOptions {
   std::uint32_t seed = 0;
   std::string scene;  // empty: the boot scene
   bool logToStdout = true;
+  // Ad units, links, the share text and the title (--config overrides them).
+  Deployment deployment;
+  // How the ad SDK simulator answers each slot (--ads).
+  platform::ads::AdSettings adSettings;
 
   // The window (without headless).
   bool fullscreen = false;
@@ -69,6 +78,7 @@ class Game {
   platform::Engine& engine() { return *engine_; }
   platform::Log& log() { return *log_; }
   platform::EventSystem& events() { return *events_; }
+  platform::ads::SimulatedAdSdk& ads() { return *ads_; }
   const GameOptions& options() const { return options_; }
 
   static std::filesystem::path defaultDataDir();
@@ -85,6 +95,7 @@ class Game {
   std::unique_ptr<platform::SettingsStore> store_;
   std::unique_ptr<platform::Engine> engine_;
   std::unique_ptr<platform::SoundOutput> sound_;
+  std::unique_ptr<platform::ads::SimulatedAdSdk> ads_;
   std::unique_ptr<platform::EventSystem> events_;
   // Pointers in the 3D view (a tap on a door), after the UI has had them.
   std::unique_ptr<platform::ColliderPointerDispatcher> colliderPointers_;

@@ -16,6 +16,7 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
+#include "platform/ads/SimulatedAdSdk.h"
 #include "platform/ui/Ui.h"
 
 using platform::SceneObject;
@@ -216,6 +217,7 @@ const ScenarioRunner::Command ScenarioRunner::kCommands[] = {
     {"set", 2, 2, "set KEY VALUE", &ScenarioRunner::set},
     {"expect", 1, kAny, "expect COND", &ScenarioRunner::expect},
     {"screenshot", 1, 1, "screenshot FILE", &ScenarioRunner::screenshot},
+    {"ads", 1, kAny, "ads close | ads [SLOT] KEY=VALUE ...", &ScenarioRunner::ads},
     {"dump", 0, 0, "dump", &ScenarioRunner::dumpState},
 };
 
@@ -489,6 +491,28 @@ ScenarioRunner::Outcome ScenarioRunner::screenshot(const Words& w) {
   }
   std::string why;
   if (!game_.screenshot(file, why)) return error("screenshot " + file + ": " + why);
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::ads(const Words& w) {
+  platform::ads::SimulatedAdSdk& sdk = game_.ads();
+  if (w[0].text == "close" && !w[0].quoted) {
+    if (w.size() != 1) return usage(w);
+    if (!sdk.closeShown()) return error("ads close: no ad is on screen");
+    return {};
+  }
+  // A first word without "=" names the slot the items are for.
+  std::size_t first = 0;
+  std::optional<platform::ads::AdSlot> slot;
+  if (w[0].text.find('=') == std::string::npos) {
+    slot = platform::ads::slotNamed(w[0].text);
+    if (!slot) return error("ads: unknown slot " + w[0].text);
+    if (w.size() == 1) return usage(w);
+    first = 1;
+  }
+  std::vector<std::string> items;
+  for (std::size_t i = first; i < w.size(); ++i) items.push_back(w[i].text);
+  if (auto bad = sdk.configureItems(items, slot)) return error(*bad);
   return {};
 }
 

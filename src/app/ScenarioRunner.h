@@ -103,6 +103,7 @@ class ScenarioRunner {
   Outcome set(const Words& w);
   Outcome expect(const Words& w);
   Outcome screenshot(const Words& w);
+  Outcome ads(const Words& w);
   Outcome dumpState(const Words& w);
 
   Outcome isScene(const Words& w, Check& c);

@@ -46,6 +46,9 @@ TEST_F(BinaryFixture, BadOptionsGiveOneLineNamingTheOptionAndStatus2) {
            {"--headless --seed x", "--seed"},
            {"--headless --script", "--script"},
            {"--headless --script /nonexistent/file.txt", "--script"},
+           {"--headless --ads fill=often", "--ads: ads item 'fill=often'"},
+           {"--headless --ads latency=1,,close=2", "--ads"},
+           {"--headless --ads rewarded-middle:fill=no", "--ads: ads item 'rewarded-middle:fill=no'"},
        }) {
     Outcome r = run("--data-dir " + (dir / "data").string() + " " + c.args);
     EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
@@ -63,7 +66,8 @@ TEST_F(BinaryFixture, UnknownSceneIsAnError) {
 TEST_F(BinaryFixture, HelpListsTheOptions) {
   Outcome r = run("--help");
   EXPECT_EQ(r.status, 0);
-  for (const char* opt : {"--headless", "--script", "--data-dir", "--frame-dt", "--screen", "--seed", "--scene"})
+  for (const char* opt :
+       {"--headless", "--script", "--data-dir", "--frame-dt", "--screen", "--seed", "--scene", "--ads"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 

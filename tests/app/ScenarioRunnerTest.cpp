@@ -18,6 +18,7 @@
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/SettingsStore.h"
+#include "platform/ads/SimulatedAdSdk.h"
 #include "support/TestDir.h"
 
 using namespace platform;
@@ -427,6 +428,47 @@ TEST_F(RunnerFixture, MouseCommandsRefuseBadArguments) {
            {"wheel 3000000000", "ERROR line 1: bad number 3000000000\n"},
        })
     expectErrorRunningNoFrame(*this, c);
+}
+
+TEST_F(RunnerFixture, AdsCommandsSetTheTestNetworkAndCloseTheAdOnScreen) {
+  using platform::ads::AdSlot;
+  using platform::ads::Fill;
+  auto r = run("ads rewarded-high fill=no latency=0.5\nads close=7");
+  EXPECT_EQ(r.status, 0) << r.out;
+  const auto& settings = game->ads().settings();
+  EXPECT_EQ(settings.of(AdSlot::RewardedHigh).fill, Fill::No);
+  EXPECT_DOUBLE_EQ(settings.of(AdSlot::RewardedHigh).latency, 0.5);
+  EXPECT_EQ(settings.of(AdSlot::RewardedLow).fill, Fill::Yes) << "the slot's items are for that slot alone";
+  for (AdSlot slot : {AdSlot::InterstitialHigh, AdSlot::RewardedHigh, AdSlot::RewardedLow})
+    EXPECT_DOUBLE_EQ(settings.of(slot).close, 7) << "items without a slot are for every slot";
+
+  // An ad on screen: "ads close" takes it down and its closed event follows.
+  std::shared_ptr<platform::ads::InterstitialAd> ad;
+  game->ads().loadInterstitial("some-unit", {}, {}, [&](auto loaded, auto) { ad = std::move(loaded); });
+  r = run("run 1.1");
+  ASSERT_NE(ad, nullptr);
+  bool closed = false;
+  ad->setEventHandlers({}, [&] { closed = true; }, [](const platform::ads::AdError&) {});
+  ad->show();
+  r = run("frames 2");
+  ASSERT_TRUE(game->ads().adOnScreen());
+  r = run("ads close\nframes 1");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(game->ads().adOnScreen());
+  EXPECT_TRUE(closed);
+}
+
+TEST_F(RunnerFixture, AdsCommandsRefuseBadItems) {
+  for (const ErrorCase& c : std::vector<ErrorCase>{
+           {"ads", "ERROR line 1: usage: ads close | ads [SLOT] KEY=VALUE ...\n"},
+           {"ads close now", "ERROR line 1: usage: ads close | ads [SLOT] KEY=VALUE ...\n"},
+           {"ads close", "ERROR line 1: ads close: no ad is on screen\n"},
+           {"ads rewarded-high", "ERROR line 1: usage: ads close | ads [SLOT] KEY=VALUE ...\n"},
+           {"ads somewhere fill=no", "ERROR line 1: ads: unknown slot somewhere\n"},
+           {"ads fill=maybe", "ERROR line 1: ads item 'fill=maybe': fill is yes, no or null\n"},
+       })
+    expectErrorRunningNoFrame(*this, c);
+  EXPECT_EQ(game->ads().settings().of(platform::ads::AdSlot::InterstitialHigh).fill, platform::ads::Fill::Yes);
 }
 
 }  // namespace
