@@ -1,0 +1,30 @@
+// A panel's switch: buttons bound to its handlers show and hide the panel,
+// the hidden panel's switch still answers.
+
+#include "platform/ui/ActiveSwitch.h"
+#include "support/EngineFixture.h"
+
+namespace enginetest {
+using namespace testsupport;
+namespace {
+
+TEST(ActiveSwitchTest, ShowHideAndToggleSetTheirOwnObject) {
+  EngineRig rig;
+  platform::ActiveSwitch* sw = nullptr;
+  rig.loadNow("Ui", [&](platform::Scene& s) { sw = &s.create("Panel").add<platform::ActiveSwitch>(); });
+  rig.frame();
+  platform::SceneObject& panel = sw->object();
+  struct Step {
+    const char* handler;
+    bool active;
+  };
+  for (const Step& step : {Step{"Hide", false}, Step{"Hide", false}, Step{"Show", true}, Step{"Toggle", false},
+                           Step{"Toggle", true}}) {
+    EXPECT_TRUE(sw->callHandler(step.handler));
+    EXPECT_EQ(panel.activeSelf(), step.active) << step.handler;
+  }
+  EXPECT_TRUE(rig.errors().empty());
+}
+
+}  // namespace
+}  // namespace enginetest
