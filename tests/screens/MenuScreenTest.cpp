@@ -217,26 +217,31 @@ TEST_F(MenuScreenTest, LaterVisitsOpenTheMenuOrAfterAResultTheGarageOnAVehicleTh
       {"all owned", 100000, {true, true, true, true}, true, "LevelScr", 0, "--"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    settings.setInt(keys::onlyone, 2);
-    settings.setInt(keys::coins, c.coins);
-    settings.setInt(keys::player, 0);
-    for (int k = 0; k < 4; ++k) settings.setInt("quad" + std::to_string(k + 2), c.owned[k] ? 1 : 0);
-    flow::EndingBool = c.ending;
-    startMenu(false);
-    EXPECT_EQ(settings.getInt(keys::onlyone), 2);
-    EXPECT_FALSE(flow::EndingBool);
-    EXPECT_FALSE(on("PrivacyPanel"));
-    EXPECT_EQ(on("MenuScr"), c.page == "MenuScr");
-    EXPECT_EQ(on("LevelScr"), c.page == "LevelScr");
-    EXPECT_EQ(on("VehicleSelection"), c.page == "VehicleSelection");
-    EXPECT_EQ(menu->selectedIndexForTests(), c.index);
-    EXPECT_EQ(displayed(), c.index);
-    EXPECT_EQ(text("BuyPrice"), c.price);
-    EXPECT_EQ(on("BuyBtn"), c.index != 0);
-    EXPECT_EQ(on("SelectBtn"), c.index == 0);
-    EXPECT_EQ(settings.getInt(keys::player), 0) << "opening the garage selects nothing";
-    EXPECT_EQ(settings.getInt(keys::coins), c.coins);
+    for (bool initial : {false, true}) {
+      SCOPED_TRACE(c.what + (initial ? ", scene objects active" : ", scene objects inactive"));
+      settings.setInt(keys::onlyone, 2);
+      settings.setInt(keys::coins, c.coins);
+      settings.setInt(keys::player, 0);
+      for (int k = 0; k < 4; ++k) settings.setInt("quad" + std::to_string(k + 2), c.owned[k] ? 1 : 0);
+      flow::EndingBool = c.ending;
+      startMenu(initial);
+      EXPECT_EQ(settings.getInt(keys::onlyone), 2);
+      EXPECT_FALSE(flow::EndingBool);
+      EXPECT_FALSE(on("PrivacyPanel"));
+      EXPECT_EQ(shown(kHints), initial ? kHints : Strings{}) << "the hints are left as they are";
+      // The menu page is always decided; the level screen is hidden only with
+      // the menu page, and the garage is never hidden here.
+      EXPECT_EQ(on("MenuScr"), c.page == "MenuScr");
+      EXPECT_EQ(on("LevelScr"), c.page == "LevelScr" || (initial && c.page != "MenuScr"));
+      EXPECT_EQ(on("VehicleSelection"), c.page == "VehicleSelection" || initial);
+      EXPECT_EQ(menu->selectedIndexForTests(), c.index);
+      EXPECT_EQ(displayed(), c.index);
+      EXPECT_EQ(text("BuyPrice"), c.price);
+      EXPECT_EQ(on("BuyBtn"), c.index != 0);
+      EXPECT_EQ(on("SelectBtn"), c.index == 0);
+      EXPECT_EQ(settings.getInt(keys::player), 0) << "opening the garage selects nothing";
+      EXPECT_EQ(settings.getInt(keys::coins), c.coins);
+    }
   }
 }
 
