@@ -110,10 +110,10 @@ class MenuScreenTest : public EngineFixture {
   }
   // The index whose model and panel are the only ones shown, -1 when that is not so.
   int displayed() const {
-    const Strings quads = shownOf("Quads", 5), specs = shownOf("QuadSpecs", 5);
-    if (quads.size() != 1 || specs.size() != 1) return -1;
-    const int index = quads[0][6] - '0';
-    return specs[0] == "QuadSpecs[" + std::to_string(index) + "]" ? index : -1;
+    const Strings models = shownOf("Quads", 5), panels = shownOf("QuadSpecs", 5);
+    if (models.size() != 1 || panels.size() != 1) return -1;
+    const int index = models[0][6] - '0';
+    return panels[0] == "QuadSpecs[" + std::to_string(index) + "]" ? index : -1;
   }
   glm::vec4 tintOf(int i) const {
     return objects.at("ContBtn[" + std::to_string(i) + "]")->get<platform::Image>()->color;

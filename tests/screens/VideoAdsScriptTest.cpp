@@ -120,7 +120,7 @@ TEST_F(VideoAdsScriptTest, WithAnAdReadyThePanelShowsAtTheStartAndTheCheckingEnd
 }
 
 TEST_F(VideoAdsScriptTest, WhileNoAdIsReadyItChecksEveryFiveSecondsAndShowsThePanelAtTheFirstReadyCheck) {
-  openOffer(5);  // the controllers' loads go out 2 s from now and stay open
+  openOffer(5);  // the controllers' loads go out 2 s after this start and stay open
   bool everShown = false;
   simulate(12, [&] { everShown = everShown || panel->activeSelf(); });
   EXPECT_FALSE(everShown);

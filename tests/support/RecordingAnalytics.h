@@ -4,6 +4,7 @@
 // for its lifetime.
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,9 @@ class RecordingAnalytics : public platform::Analytics {
     std::string parameter;
     std::int64_t value = 0;
     bool operator==(const Event&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Event& e) {
+      return out << e.event << "(" << e.parameter << "=" << e.value << ")";
+    }
   };
 
   explicit RecordingAnalytics(platform::Engine& engine) : engine_(engine) { engine.provide<platform::Analytics>(this); }
