@@ -47,8 +47,7 @@ void LevelScreen::setUp() {
   const int lockNumber = settings().getInt(keys::LockNumber);
   for (int j = 0; j < lockNumber && static_cast<std::size_t>(j) < levels.size(); ++j) {
     const auto at = static_cast<std::size_t>(j);
-    if (levels[at])
-      if (auto* button = levels[at]->get<platform::Button>()) button->interactable = true;
+    if (auto* button = levels[at] ? levels[at]->get<platform::Button>() : nullptr) button->interactable = true;
     if (at < LevelLocks.size() && LevelLocks[at]) LevelLocks[at]->setActive(false);
   }
   const int level = settings().getInt(keys::LevelNumber);
