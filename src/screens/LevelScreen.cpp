@@ -1,0 +1,100 @@
+#include "screens/LevelScreen.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "platform/Analytics.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/SceneObject.h"
+#include "platform/SettingsStore.h"
+#include "platform/ui/Ui.h"
+#include "state/Keys.h"
+
+OFFROAD_HANDLERS(LevelScreen, .add("LevelBarFunc", &LevelScreen::LevelBarFunc)
+                                  .add("SkipLevel", &LevelScreen::SkipLevel)
+                                  .add("levelNumber", &LevelScreen::levelNumber)
+                                  .add("LoadScene", &LevelScreen::LoadScene))
+
+namespace {
+
+// The last playable level: the unlock button is offered while "LevelNumber" is 1 ... this,
+// and an unlock raises a counter that is at most this.
+constexpr int kLastLevel = 35;
+// The highest counter the scroll table knows; above it the list stays where it is.
+constexpr int kLastLockNumber = 36;
+// Levels per group of the scroll table.
+constexpr int kGroupSize = 4;
+// The price of a coin unlock.
+constexpr int kUnlockPrice = 2500;  // coins
+// The wait between choosing a level and its load, in scaled game time.
+constexpr double kLoadDelay = 0.5;  // s
+
+// The scroll value of each group of four levels, group 1 first.
+constexpr std::array<float, 9> kGroupScroll{0.0f, 0.12f, 0.25f, 0.37f, 0.5f, 0.62f, 0.75f, 0.87f, 1.0f};
+
+}  // namespace
+
+void LevelScreen::onCreate() {
+  setUp();
+}
+
+void LevelScreen::setUp() {
+  if (settings().getInt(keys::LockNumber) < settings().getInt(keys::LevelNumber))
+    settings().setInt(keys::LockNumber, settings().getInt(keys::LevelNumber));
+  LevelBarFunc();
+  const int lockNumber = settings().getInt(keys::LockNumber);
+  for (int j = 0; j < lockNumber && static_cast<std::size_t>(j) < levels.size(); ++j) {
+    const auto at = static_cast<std::size_t>(j);
+    if (auto* button = levels[at] ? levels[at]->get<platform::Button>() : nullptr) button->interactable = true;
+    if (at < LevelLocks.size() && LevelLocks[at]) LevelLocks[at]->setActive(false);
+  }
+  const int level = settings().getInt(keys::LevelNumber);
+  if (!SkipLevelBtn) return;
+  if (level == 0)
+    SkipLevelBtn->setActive(false);
+  else if (level >= 1 && level <= kLastLevel)
+    SkipLevelBtn->setActive(settings().getInt(keys::coins) >= kUnlockPrice);
+}
+
+void LevelScreen::LevelBarFunc() {
+  const int lockNumber = settings().getInt(keys::LockNumber);
+  if (lockNumber > kLastLockNumber) return;
+  // Counters up to 4 (and 0 or below) are group 1, 5 ... 8 group 2, and so on.
+  const int group = lockNumber <= kGroupSize ? 1 : (lockNumber + kGroupSize - 1) / kGroupSize;
+  if (LevelBar) LevelBar->setValue(kGroupScroll[static_cast<std::size_t>(group - 1)]);
+  log().info(std::to_string(group));
+}
+
+void LevelScreen::SkipLevel() {
+  const int coins = settings().getInt(keys::coins);
+  if (coins < kUnlockPrice) return;
+  // A counter of 0 opens two buttons at once: level 1 is open from the start.
+  int lockNumber = settings().getInt(keys::LockNumber);
+  if (lockNumber == 0)
+    lockNumber = 2;
+  else if (lockNumber <= kLastLevel)
+    ++lockNumber;
+  commitUnlock(coins - kUnlockPrice, lockNumber);
+  if (CoinsTxt) CoinsTxt->setText(std::to_string(settings().getInt(keys::coins)));
+  setUp();
+}
+
+void LevelScreen::commitUnlock(int coins, int lockNumber) {
+  // One commit: the price is never taken without the level, nor the level
+  // opened without the price.
+  settings().setInt(keys::coins, coins);
+  settings().setInt(keys::LockNumber, lockNumber);
+}
+
+void LevelScreen::levelNumber(int i) {
+  settings().setInt(keys::LevelNumber, i);
+  invoke("LoadScene", kLoadDelay);
+  if (auto* analytics = engine().service<platform::Analytics>())
+    analytics->logEvent(events::LevelStart, events::Level, settings().getInt(keys::LevelNumber));
+}
+
+void LevelScreen::LoadScene() {
+  engine().loadScene(scenes::extra);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/Behaviour.h"
+
+namespace platform {
+class SceneObject;
+class Scrollbar;
+class Text;
+}  // namespace platform
+
+// The level screen page of "Menu": opens the level buttons up to the counter
+// "LockNumber", scrolls the list to the group of the newest open level, offers
+// a coin unlock of one more level, and starts a chosen level ("extra" loads
+// 0.5 s after the choice).
+//
+// The scene wires: the level buttons (levels, level 1 first, each object with
+// a Button), their lock overlays (LevelLocks, in the same order), the unlock
+// button SkipLevelBtn, the page's CoinsTxt and the list's scroll bar LevelBar.
+// An unwired object is skipped.
+class LevelScreen : public platform::Behaviour {
+  OFFROAD_BEHAVIOUR(LevelScreen)
+
+ public:
+  std::vector<platform::SceneObject*> levels;
+  std::vector<platform::SceneObject*> LevelLocks;
+  platform::SceneObject* SkipLevelBtn = nullptr;
+  platform::Text* CoinsTxt = nullptr;
+  platform::Scrollbar* LevelBar = nullptr;  // 0 ... 1
+
+  // Scrolls to the group of "LockNumber" and logs the group's number.
+  void LevelBarFunc();
+  // Coin unlock of one more level.
+  void SkipLevel();
+  // Starts level i (1 ... 35).
+  void levelNumber(int i);
+  // Loads "extra"; reached through the delayed call of levelNumber.
+  void LoadScene();
+
+  // The set-up runs when the page first becomes active in a visit.
+  void onCreate() override;
+
+ private:
+  // Raises the counter to the level, scrolls, opens the buttons up to the
+  // counter and shows or hides the unlock button.
+  void setUp();
+  // Takes the unlock's price and writes the raised counter.
+  void commitUnlock(int coins, int lockNumber);
+};

@@ -1,0 +1,246 @@
+// The level selection: the counter and the buttons it opens, the scroll
+// position by group, the coin unlock, and the start of a chosen level.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Ui.h"
+#include "screens/LevelScreen.h"
+#include "state/Keys.h"
+#include "support/EngineFixture.h"
+#include "support/RecordingAnalytics.h"
+
+namespace leveltest {
+using namespace testsupport;
+namespace {
+
+using platform::Scene;
+using platform::SceneObject;
+using Strings = std::vector<std::string>;
+
+constexpr int kLevels = 35;
+
+class LevelScreenTest : public EngineFixture {
+ protected:
+  LevelScreenTest() {
+    engine.registerScene(scenes::extra, [](Scene&) {});
+  }
+
+  // The level screen page as the scene gives it: level 1 open, every other
+  // button locked behind its overlay, the unlock button shown, the bar at
+  // `barAt`. With pageActive false the page is hidden until show().
+  void startLevels(bool pageActive = true, float barAt = 0.3f) {
+    loadNow(scenes::Menu, [this, pageActive, barAt](Scene& s) {
+      SceneObject& page = s.create("LevelScr");
+      page.setActive(pageActive);
+      screen = &page.add<LevelScreen>();
+      for (int i = 0; i < kLevels; ++i) {
+        SceneObject& button = page.createChild("levels[" + std::to_string(i) + "]");
+        auto& b = button.add<platform::Button>();
+        b.interactable = i == 0;
+        b.bind(*screen, "levelNumber", i + 1);
+        screen->levels.push_back(&button);
+        SceneObject& lock = page.createChild("LevelLocks[" + std::to_string(i) + "]");
+        lock.setActive(i != 0);
+        screen->LevelLocks.push_back(&lock);
+      }
+      screen->SkipLevelBtn = &page.createChild("SkipLevelBtn");
+      screen->CoinsTxt = &page.createChild("CoinsTxt").add<platform::Text>();
+      screen->CoinsTxt->setText("--");
+      screen->LevelBar = &page.createChild("LevelBar").add<platform::Scrollbar>();
+      screen->LevelBar->setValueWithoutNotify(barAt);
+    });
+  }
+  void show() { screen->object().setActive(true); }
+
+  // The levels (1-based) whose button can be chosen; each must also have its overlay hidden.
+  std::vector<int> open() const {
+    std::vector<int> out;
+    for (int i = 0; i < kLevels; ++i) {
+      const bool interactable = screen->levels[i]->get<platform::Button>()->interactable;
+      EXPECT_EQ(interactable, !screen->LevelLocks[i]->activeSelf()) << "level " << i + 1;
+      if (interactable) out.push_back(i + 1);
+    }
+    return out;
+  }
+  static std::vector<int> upTo(int n) {
+    std::vector<int> out;
+    for (int i = 1; i <= n; ++i) out.push_back(i);
+    return out;
+  }
+  float bar() const { return screen->LevelBar->value(); }
+  bool unlockShown() const { return screen->SkipLevelBtn->activeSelf(); }
+  Strings infos() const { return log.texts(platform::LogLevel::Info); }
+
+  LevelScreen* screen = nullptr;
+};
+
+TEST_F(LevelScreenTest, TheBarScrollsToTheGroupOfFourThatHoldsTheCounter) {
+  struct Case {
+    int lockNumber;
+    float value;
+    Strings logged;
+  };
+  const Case cases[] = {
+      {-3, 0, {"1"}},     {0, 0, {"1"}},      {1, 0, {"1"}},      {4, 0, {"1"}},      {5, 0.12f, {"2"}},
+      {8, 0.12f, {"2"}},  {9, 0.25f, {"3"}},  {12, 0.25f, {"3"}}, {13, 0.37f, {"4"}}, {16, 0.37f, {"4"}},
+      {17, 0.5f, {"5"}},  {20, 0.5f, {"5"}},  {21, 0.62f, {"6"}}, {24, 0.62f, {"6"}}, {25, 0.75f, {"7"}},
+      {28, 0.75f, {"7"}}, {29, 0.87f, {"8"}}, {32, 0.87f, {"8"}}, {33, 1, {"9"}},     {36, 1, {"9"}},
+      {37, 0.3f, {}},     {500, 0.3f, {}},
+  };
+  startLevels();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lockNumber);
+    settings.setInt(keys::LockNumber, c.lockNumber);
+    screen->LevelBar->setValueWithoutNotify(0.3f);
+    log.clearCapture();
+    ASSERT_TRUE(screen->callHandler("LevelBarFunc"));
+    EXPECT_FLOAT_EQ(bar(), c.value);
+    EXPECT_EQ(infos(), c.logged);
+  }
+}
+
+TEST_F(LevelScreenTest, AFreshInstallationOpensNothingBeyondLevelOne) {
+  startLevels();
+  EXPECT_EQ(open(), std::vector<int>{1}) << "the scene's own open button stays open";
+  EXPECT_EQ(settings.getInt(keys::LockNumber), 0);
+  EXPECT_FLOAT_EQ(bar(), 0);
+  EXPECT_EQ(infos(), Strings{"1"});
+  EXPECT_FALSE(unlockShown());
+}
+
+TEST_F(LevelScreenTest, TheCounterRisesToTheLevelAndOpensEveryButtonUpToIt) {
+  settings.setInt(keys::LevelNumber, 7);
+  settings.setInt(keys::LockNumber, 5);
+  startLevels();
+  EXPECT_EQ(settings.getInt(keys::LockNumber), 7);
+  EXPECT_EQ(open(), upTo(7));
+  EXPECT_FLOAT_EQ(bar(), 0.12f);
+  EXPECT_EQ(infos(), Strings{"2"});
+
+  // A counter above the level stays, and one past the buttons opens them all.
+  for (int lockNumber : {9, 36}) {
+    settings.setInt(keys::LockNumber, lockNumber);
+    startLevels();
+    EXPECT_EQ(settings.getInt(keys::LockNumber), lockNumber);
+    EXPECT_EQ(open(), upTo(std::min(lockNumber, kLevels)));
+  }
+}
+
+TEST_F(LevelScreenTest, TheSetUpRunsAtTheFirstShowingOfThePageOnly) {
+  startLevels(false);
+  settings.setInt(keys::LevelNumber, 3);  // read when the page is first shown, not at the load
+  frames(2);
+  EXPECT_EQ(open(), std::vector<int>{1});
+  show();
+  EXPECT_EQ(open(), upTo(3));
+  EXPECT_EQ(settings.getInt(keys::LockNumber), 3);
+  screen->object().setActive(false);
+  settings.setInt(keys::LevelNumber, 6);
+  show();
+  EXPECT_EQ(open(), upTo(3)) << "showing the page again is no new set-up";
+  EXPECT_EQ(settings.getInt(keys::LockNumber), 3);
+}
+
+TEST_F(LevelScreenTest, TheUnlockButtonIsOfferedFromLevelOneToThirtyFiveWithTheUnlocksPrice) {
+  struct Case {
+    int level;
+    int coins;
+    bool sceneShows;
+    bool shown;
+  };
+  const Case cases[] = {
+      {0, 5000, true, false},  {1, 2499, true, false},   {1, 2500, false, true}, {35, 2500, false, true},
+      {35, 2499, true, false}, {36, 5000, false, false}, {36, 0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.level) + " with " + std::to_string(c.coins));
+    settings.setInt(keys::LevelNumber, c.level);
+    settings.setInt(keys::coins, c.coins);
+    startLevels(false);
+    screen->SkipLevelBtn->setActive(c.sceneShows);
+    show();
+    EXPECT_EQ(unlockShown(), c.shown);
+  }
+}
+
+TEST_F(LevelScreenTest, ACoinUnlockTakesItsPriceAndOpensOneMoreLevel) {
+  struct Case {
+    std::string what;
+    int level, lockNumber, coins;
+    int lockAfter, coinsAfter;
+    bool unlockShown;
+    float bar;
+  };
+  const Case cases[] = {
+      {"from a fresh counter two open", 0, 0, 5000, 2, 2500, false, 0},
+      {"with exactly the price", 3, 3, 2500, 4, 0, false, 0},
+      {"into the next group", 4, 4, 7500, 5, 5000, true, 0.12f},
+      {"to the last counter", 35, 35, 5000, 36, 2500, true, 1},
+      {"at the last counter", 35, 36, 3000, 36, 500, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings.setInt(keys::LevelNumber, c.level);
+    settings.setInt(keys::LockNumber, c.lockNumber);
+    settings.setInt(keys::coins, c.coins);
+    startLevels();
+    screen->SkipLevelBtn->setActive(!c.unlockShown);
+    ASSERT_TRUE(screen->callHandler("SkipLevel"));
+    EXPECT_EQ(settings.getInt(keys::LockNumber), c.lockAfter);
+    EXPECT_EQ(settings.getInt(keys::coins), c.coinsAfter);
+    EXPECT_EQ(screen->CoinsTxt->text(), std::to_string(c.coinsAfter));
+    EXPECT_EQ(open(), upTo(std::min(c.lockAfter, kLevels)));
+    EXPECT_EQ(unlockShown(), c.unlockShown) << "decided again with the new balance";
+    EXPECT_FLOAT_EQ(bar(), c.bar);
+  }
+}
+
+TEST_F(LevelScreenTest, AnUnlockTheBalanceDoesNotCoverDoesNothing) {
+  settings.setInt(keys::LevelNumber, 4);
+  settings.setInt(keys::coins, 2499);
+  startLevels();
+  const auto before = settings.all();
+  screen->SkipLevelBtn->setActive(true);
+  log.clearCapture();
+  screen->SkipLevel();
+  EXPECT_EQ(settings.all().size(), before.size());
+  EXPECT_EQ(settings.getInt(keys::coins), 2499);
+  EXPECT_EQ(settings.getInt(keys::LockNumber), 4);
+  EXPECT_EQ(screen->CoinsTxt->text(), "--");
+  EXPECT_EQ(open(), upTo(4));
+  EXPECT_TRUE(unlockShown()) << "no new set-up";
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(LevelScreenTest, ChoosingALevelStoresItReportsItAndLoadsTheLevelHalfASecondLater) {
+  RecordingAnalytics analytics(engine);
+  settings.setInt(keys::LevelNumber, 9);
+  startLevels();
+  frame();
+  screen->levels[2]->get<platform::Button>()->click();
+  EXPECT_EQ(settings.getInt(keys::LevelNumber), 3);
+  EXPECT_EQ(settings.getInt(keys::LockNumber), 9) << "the reached levels stay open";
+  EXPECT_EQ(analytics.events, (std::vector<RecordingAnalytics::Event>{{events::LevelStart, events::Level, 3}}));
+  simulate(0.45);
+  EXPECT_EQ(engine.sceneName(), scenes::Menu);
+  simulate(0.1);
+  EXPECT_EQ(engine.sceneName(), scenes::extra);
+  EXPECT_EQ(settings.getInt(keys::LockNumber), 9);
+}
+
+TEST_F(LevelScreenTest, ALevelLoadsWithoutAnAnalyticsService) {
+  startLevels();
+  frame();
+  screen->levelNumber(1);
+  simulate(0.55);
+  EXPECT_EQ(engine.sceneName(), scenes::extra);
+  EXPECT_EQ(settings.getInt(keys::LevelNumber), 1);
+  EXPECT_TRUE(errors().empty());
+}
+
+}  // namespace
+}  // namespace leveltest
