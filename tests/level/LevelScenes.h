@@ -171,15 +171,33 @@ struct AdRig {
     sdk.completeAll();
     rig.frame();
   }
-  // Leaves ready only the slots named: "RH", "RL", "IH", "IL".
-  void onlyReady(const std::vector<std::string>& slots) {
-    auto has = [&](const char* s) { return std::find(slots.begin(), slots.end(), s) != slots.end(); };
-    ih()->ready = has("IH");
-    il()->ready = has("IL");
-    rh()->ready = has("RH");
-    rl()->ready = has("RL");
+  // Delivers every load the waterfalls asked for since (in the next frame).
+  void refill(testsupport::EngineRig& rig) {
+    sdk.completeAll();
+    rig.frame();
   }
-  int shows() const { return ih()->shows + il()->shows + rh()->shows + rl()->shows; }
+  // Leaves ready only the slots named: "RH", "RL", "IH", "IL" (an empty slot stays empty).
+  void onlyReady(const std::vector<std::string>& slots) {
+    for (const char* name : {"IH", "IL", "RH", "RL"})
+      if (auto ad = slot(name)) setReady(*ad, name, std::find(slots.begin(), slots.end(), name) != slots.end());
+  }
+  // The ad in a slot ("RH", "RL", "IH", "IL"); null when the slot is empty.
+  std::shared_ptr<platform::ads::Ad> slot(const std::string& name) const {
+    if (name == "IH") return interstitial->_interstitialAdHigh;
+    if (name == "IL") return interstitial->_interstitialAdLow;
+    if (name == "RH") return rewarded->_rewardedAdHigh;
+    return rewarded->_rewardedAdLow;
+  }
+  static int showsOf(const platform::ads::Ad& ad, const std::string& name) {
+    if (name[0] == 'I') return static_cast<const testsupport::fakeads::Interstitial&>(ad).shows;
+    return static_cast<const testsupport::fakeads::Rewarded&>(ad).shows;
+  }
+  int shows() const {
+    int total = 0;
+    for (const char* name : {"IH", "IL", "RH", "RL"})
+      if (auto ad = slot(name)) total += showsOf(*ad, name);
+    return total;
+  }
 
   testsupport::fakeads::Interstitial* ih() const {
     return static_cast<testsupport::fakeads::Interstitial*>(interstitial->_interstitialAdHigh.get());
@@ -194,6 +212,15 @@ struct AdRig {
     return static_cast<testsupport::fakeads::Rewarded*>(rewarded->_rewardedAdLow.get());
   }
 
+ private:
+  static void setReady(platform::ads::Ad& ad, const std::string& name, bool ready) {
+    if (name[0] == 'I')
+      static_cast<testsupport::fakeads::Interstitial&>(ad).ready = ready;
+    else
+      static_cast<testsupport::fakeads::Rewarded&>(ad).ready = ready;
+  }
+
+ public:
   platform::Engine& engine;
   testsupport::FakeAdSdk sdk;
   InterstitialAdController* interstitial = nullptr;
