@@ -2,15 +2,13 @@
 // skip for 2500 coins, the menu buttons, the quit panel, the rating link and
 // the checked instance; and its two reward offers over the ad waterfall.
 
-#include <sqlite3.h>
-
 #include <string>
 #include <vector>
 
+#include "level/FileStoreRun.h"
 #include "level/LevelRunFixture.h"
 #include "platform/UrlOpeners.h"
 #include "state/Deployment.h"
-#include "support/TestDir.h"
 
 namespace leveltest {
 namespace {
@@ -159,31 +157,15 @@ TEST_F(EndScreenTest, RateOpensTheRatingLink) {
 
 // A skip whose second write fails takes no coins: both keys commit together.
 TEST(EndScreenStoreTest, ASkipThatCannotWriteItsLevelKeepsTheCoins) {
-  testsupport::TestDir dir("endscreen-store");
-  platform::Log log;
-  platform::SettingsStore settings(dir.path() / "settings.db", log);
-  platform::Engine engine(log, settings);
-  ExtraScene extra;
-  EndingScene ending;
-  registerLevelScenes(engine, extra, ending);
-  settings.setInt(keys::LevelNumber, 7);
-  settings.setInt(keys::coins, 3000);
-  {
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open((dir.path() / "settings.db").c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw,
-                           "CREATE TRIGGER refuseLevel BEFORE UPDATE ON settings WHEN NEW.key = 'LevelNumber' "
-                           "BEGIN SELECT RAISE(ABORT, 'level refused by the test'); END;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(raw);
-  }
-  ASSERT_TRUE(engine.loadSceneNow(scenes::Ending));
-  engine.frame(0.02f);
-  ending.screen->SkipBtn();
-  EXPECT_EQ(settings.getInt(keys::coins), 3000);
-  EXPECT_EQ(settings.getInt(keys::LevelNumber), 7);
-  EXPECT_TRUE(log.contains("level refused by the test"));
+  FileStoreRun run("endscreen-store");
+  run.settings.setInt(keys::LevelNumber, 7);
+  run.settings.setInt(keys::coins, 3000);
+  run.refuseUpdates(keys::LevelNumber, "level refused by the test");
+  run.start(scenes::Ending);
+  run.ending.screen->SkipBtn();
+  EXPECT_EQ(run.settings.getInt(keys::coins), 3000);
+  EXPECT_EQ(run.settings.getInt(keys::LevelNumber), 7);
+  EXPECT_TRUE(run.log.contains("level refused by the test"));
 }
 
 // --- the reward offers

@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
-#include <sqlite3.h>
+#include "level/FileStoreRun.h"
 #include "level/LevelRunFixture.h"
-
-#include "support/TestDir.h"
 
 namespace leveltest {
 namespace {
@@ -244,32 +242,16 @@ TEST_F(PlayerTest, TimeoutBeforeALossDecisionShowsTheLoss) {
 
 // A win whose second write fails pays nothing: level and coins commit together.
 TEST(PlayerStoreTest, AWinThatCannotWriteItsCoinsDoesNotAdvanceTheLevel) {
-  testsupport::TestDir dir("player-store");
-  platform::Log log;
-  platform::SettingsStore settings(dir.path() / "settings.db", log);
-  platform::Engine engine(log, settings);
-  ExtraScene extra;
-  EndingScene ending;
-  registerLevelScenes(engine, extra, ending);
-  settings.setInt(keys::LevelNumber, 7);
-  settings.setInt(keys::coins, 100);
-  {
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open((dir.path() / "settings.db").c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw,
-                           "CREATE TRIGGER refuseCoins BEFORE UPDATE ON settings WHEN NEW.key = 'coins' "
-                           "BEGIN SELECT RAISE(ABORT, 'coins refused by the test'); END;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(raw);
-  }
-  ASSERT_TRUE(engine.loadSceneNow(scenes::extra));
-  engine.frame(0.02f);
-  extra.player->onTriggerBegin(platform::ContactInfo{extra.finish});
-  testsupport::runSeconds(engine, 2.0, 0.02f);
-  EXPECT_EQ(settings.getInt(keys::LevelNumber), 7);
-  EXPECT_EQ(settings.getInt(keys::coins), 100);
-  EXPECT_TRUE(log.contains("coins refused by the test"));
+  FileStoreRun run("player-store");
+  run.settings.setInt(keys::LevelNumber, 7);
+  run.settings.setInt(keys::coins, 100);
+  run.refuseUpdates(keys::coins, "coins refused by the test");
+  run.start(scenes::extra);
+  run.extra.player->onTriggerBegin(platform::ContactInfo{run.extra.finish});
+  testsupport::runSeconds(run.engine, 2.0, 0.02f);
+  EXPECT_EQ(run.settings.getInt(keys::LevelNumber), 7);
+  EXPECT_EQ(run.settings.getInt(keys::coins), 100);
+  EXPECT_TRUE(run.log.contains("coins refused by the test"));
   EXPECT_EQ(Player::winlose, 1);
 }
 
