@@ -135,13 +135,12 @@ TEST_F(PauseTest, FirstFrameShowsTwoFortyAndTheCountdownUsesScaledTime) {
 TEST_F(PauseTest, TimeoutHoldsZeroAsksForTheAdAtTwoAndEndsAtFour) {
   startAds();
   startLevel(4);
-  extra.player->setEnabled(false);  // the rules stay out of this run
   runToTimeout();
   EXPECT_EQ(timerText(), "00:00");
   EXPECT_TRUE(extra.pause->TimesText->activeSelf());
   EXPECT_LT(extra.pause->totalTimeForTests(), 0);
   EXPECT_EQ(ads.shows(), 0);
-  Player::winlose = 1;
+  Player::winlose = 1;  // the undecided rules leave the timeout to set the result
 
   simulate(1.96);
   EXPECT_EQ(ads.shows(), 0);
@@ -160,7 +159,7 @@ TEST_F(PauseTest, TimeoutHoldsZeroAsksForTheAdAtTwoAndEndsAtFour) {
   simulate(0.04);
   EXPECT_EQ(scene(), scenes::Ending);
   EXPECT_TRUE(analytics.events.empty());
-  // The timeout leaves the chase camera alone.
+  // A timeout pays nothing.
   EXPECT_EQ(settings.getInt(keys::LevelNumber), 4);
 }
 
