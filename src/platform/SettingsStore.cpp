@@ -7,6 +7,7 @@
 #include <cctype>
 #include <exception>
 #include <limits>
+#include <string>
 #include <system_error>
 
 #include "platform/Log.h"
@@ -385,14 +386,46 @@ std::string SettingsStore::getString(const std::string& key) {
   return {};
 }
 
-void SettingsStore::setInt(const std::string& key, int value) {
-  if (!putStmt_) return;
+int SettingsStore::putInt(const std::string& key, int value) {
   StatementScope scope(putStmt_);
   int rc = bindText(putStmt_, 1, key);
   if (rc == SQLITE_OK) rc = sqlite3_bind_int64(putStmt_, 2, value);
-  // Outside a transaction this one step is a whole committed transaction.
   if (rc == SQLITE_OK) rc = sqlite3_step(putStmt_);
+  return rc;
+}
+
+void SettingsStore::setInt(const std::string& key, int value) {
+  if (!putStmt_) return;
+  // Outside a transaction this one step is a whole committed transaction.
+  const int rc = putInt(key, value);
   if (rc != SQLITE_DONE) log_.error("settings store: could not write key \"" + key + "\" (" + errorText(db_, rc) + ")");
+}
+
+void SettingsStore::setInts(std::initializer_list<std::pair<std::string, int>> values) {
+  if (!putStmt_) return;
+  std::string why;
+  // The write lock first, so no other connection can come between the writes.
+  if (execSql(db_, "BEGIN IMMEDIATE", why) != SQLITE_OK) {
+    log_.error("settings store: could not start writing " + std::to_string(values.size()) + " keys (" + why + ")");
+    return;
+  }
+  for (const auto& [key, value] : values) {
+    const int rc = putInt(key, value);
+    if (rc != SQLITE_DONE) {
+      const std::string failure = errorText(db_, rc);
+      std::string ignored;
+      execSql(db_, "ROLLBACK", ignored);
+      log_.error("settings store: could not write key \"" + key + "\" (" + failure +
+                 "); none of its batch was written");
+      return;
+    }
+  }
+  if (execSql(db_, "COMMIT", why) != SQLITE_OK) {
+    // A failed commit can leave the transaction open: end it, writing nothing.
+    std::string ignored;
+    if (!sqlite3_get_autocommit(db_)) execSql(db_, "ROLLBACK", ignored);
+    log_.error("settings store: could not commit " + std::to_string(values.size()) + " keys (" + why + ")");
+  }
 }
 
 void SettingsStore::setString(const std::string& key, const std::string& value) {

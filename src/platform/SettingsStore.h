@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -35,6 +37,9 @@ class SettingsStore {
 
   int getInt(const std::string& key);
   void setInt(const std::string& key, int value);
+  // Writes every pair in one transaction: all of them are committed, or, when
+  // one cannot be written, none (logged with that key).
+  void setInts(std::initializer_list<std::pair<std::string, int>> values);
   std::string getString(const std::string& key);
   void setString(const std::string& key, const std::string& value);
 
@@ -58,6 +63,8 @@ class SettingsStore {
   OpenResult tryOpen(const std::string& target, bool inMemory, std::string& why);
   // Logs why the file could not be used and carries on with a memory store.
   void openInMemory(const std::string& why);
+  // Binds and runs the put statement for one integer; the SQLite result.
+  int putInt(const std::string& key, int value);
 
   std::filesystem::path path_;
   Log& log_;

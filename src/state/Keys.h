@@ -67,9 +67,9 @@ namespace events {
 
 // A level was chosen on the level screen; value: its number.
 inline constexpr const char* LevelStart = "level_start";
-// A level was won and the counter advanced; value: the new level number.
+// A level was won; value: the number of the level won (before the win advanced it).
 inline constexpr const char* LevelUp = "level_up";
-// A level ended (won or lost); value: its number.
+// A level was lost; value: its number.
 inline constexpr const char* LevelEnd = "level_end";
 inline constexpr const char* Level = "level";
 

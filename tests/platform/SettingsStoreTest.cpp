@@ -495,6 +495,61 @@ TEST_F(SettingsStoreTest, RuntimeFailuresAreLoggedAndPlayGoesOn) {
   EXPECT_NE(errors[1].find("\"track\""), std::string::npos) << errors[1];
 }
 
+TEST_F(SettingsStoreTest, BatchCommitsEveryPairTogether) {
+  SettingsStore store(file(), log_);
+  store.setInts({{"level", 4}, {"coins", 900}, {"level", 5}});
+  EXPECT_EQ(store.getInt("level"), 5);
+  EXPECT_EQ(store.getInt("coins"), 900);
+  EXPECT_TRUE(errorLines(log_).empty()) << joined(errorLines(log_));
+
+  // Another connection sees the whole batch.
+  RawDb raw(file());
+  EXPECT_EQ(raw.text("SELECT value FROM settings WHERE key = 'coins'"), "900");
+}
+
+TEST_F(SettingsStoreTest, BatchFailingMidwayWritesNoneOfIt) {
+  SettingsStore store(file(), log_);
+  store.setInts({{"level", 4}, {"coins", 900}});
+  RawDb raw(file());
+  // Only the second key of the batch is refused, new or updated.
+  raw.exec(
+      "CREATE TRIGGER refuseCoinsInsert BEFORE INSERT ON settings WHEN NEW.key = 'coins' "
+      "BEGIN SELECT RAISE(ABORT, 'coins refused by the test'); END;"
+      "CREATE TRIGGER refuseCoinsUpdate BEFORE UPDATE ON settings WHEN NEW.key = 'coins' "
+      "BEGIN SELECT RAISE(ABORT, 'coins refused by the test'); END;");
+
+  EXPECT_NO_THROW(store.setInts({{"level", 5}, {"coins", 1400}, {"lock", 5}}));
+  EXPECT_EQ(store.getInt("level"), 4);
+  EXPECT_EQ(store.getInt("coins"), 900);
+  EXPECT_EQ(store.getInt("lock"), 0);
+  EXPECT_EQ(raw.text("SELECT value FROM settings WHERE key = 'level'"), "4");
+  auto errors = errorLines(log_);
+  ASSERT_EQ(errors.size(), 1u) << joined(errors);
+  EXPECT_NE(errors[0].find("\"coins\""), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("coins refused by the test"), std::string::npos) << errors[0];
+
+  // The store is left out of any transaction: single writes and batches go on.
+  store.setInt("level", 6);
+  store.setInts({{"lock", 6}});
+  EXPECT_EQ(raw.text("SELECT value FROM settings WHERE key = 'level'"), "6");
+  EXPECT_EQ(raw.text("SELECT value FROM settings WHERE key = 'lock'"), "6");
+}
+
+TEST_F(SettingsStoreTest, BatchThatCannotTakeTheWriteLockWritesNothing) {
+  SettingsStore store(file(), log_);
+  store.setInt("level", 4);
+  RawDb locker(file());
+  locker.exec("BEGIN IMMEDIATE");
+  store.setInts({{"level", 5}, {"coins", 500}});
+  locker.exec("COMMIT");
+  EXPECT_EQ(store.getInt("level"), 4);
+  EXPECT_EQ(store.getInt("coins"), 0);
+  ASSERT_EQ(errorLines(log_).size(), 1u) << joined(errorLines(log_));
+  store.setInts({{"level", 5}, {"coins", 500}});
+  EXPECT_EQ(store.getInt("level"), 5);
+  EXPECT_EQ(store.getInt("coins"), 500);
+}
+
 // Files that are not a usable settings database.
 struct CorruptCase {
   const char* name;

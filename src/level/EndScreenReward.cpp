@@ -1,0 +1,58 @@
+#include "level/EndScreenReward.h"
+
+#include "ads/AdService.h"
+#include "level/endScreen.h"
+#include "platform/Log.h"
+#include "platform/SceneObject.h"
+#include "platform/SettingsStore.h"
+#include "platform/ui/Ui.h"
+#include "state/Keys.h"
+
+OFFROAD_HANDLERS(EndScreenReward, .add("CheckingRewardAds", &EndScreenReward::CheckingRewardAds)
+                                      .add("FiveTimeReward", &EndScreenReward::FiveTimeReward)
+                                      .add("SkipLevelAds", &EndScreenReward::SkipLevelAds))
+
+void EndScreenReward::onStart() {
+  showPanels(false);
+  startRoutine(RepeatCode());
+}
+
+platform::Routine EndScreenReward::RepeatCode() {
+  while (_keepRepeating) {
+    CheckingRewardAds();
+    log().info("Code executed!");
+    co_await platform::waitSeconds(kCheckSeconds);
+  }
+}
+
+void EndScreenReward::CheckingRewardAds() {
+  if (ads::isRewardedReady()) {
+    showPanels(true);
+    _keepRepeating = false;
+    return;
+  }
+  _keepRepeating = true;
+  showPanels(false);
+  log().error("Rewarded Ads are not ready yet.");
+}
+
+void EndScreenReward::FiveTimeReward() {
+  ads::showRewardedWaterfall(log(), [this] {
+    settings().setInt(keys::coins, settings().getInt(keys::coins) + kRewardCoins);
+    if (totalReward) totalReward->setText("3000");
+    if (AdsTextColor) AdsTextColor->setText("2500");
+  });
+  _keepRepeating = true;
+}
+
+void EndScreenReward::SkipLevelAds() {
+  ads::showRewardedWaterfall(log(), [] {
+    if (endScreen* screen = endScreen::instance.get()) screen->SkipBtn();
+  });
+  _keepRepeating = true;
+}
+
+void EndScreenReward::showPanels(bool shown) {
+  if (RewardAdsPanel) RewardAdsPanel->setActive(shown);
+  if (SkipLevelPanel) SkipLevelPanel->setActive(shown);
+}

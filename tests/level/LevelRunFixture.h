@@ -1,0 +1,66 @@
+#pragma once
+
+// A level run on a fresh engine: the ad controllers filled and surviving
+// every load, an analytics recorder, and the scenes "extra", "Ending" and
+// "Menu" registered from the builders of LevelScenes.h.
+
+#include <string>
+
+#include "level/LevelScenes.h"
+#include "platform/Log.h"
+#include "platform/SettingsStore.h"
+#include "support/EngineFixture.h"
+#include "support/RecordingAnalytics.h"
+
+namespace leveltest {
+
+class LevelRunFixture : public testsupport::EngineFixture {
+ protected:
+  LevelRunFixture() {
+    frameDt = 0.02f;
+    registerLevelScenes(engine, extra, ending);
+    Player::winlose = 0;
+    endScreen::EndingBool = false;
+  }
+
+  // Fills the four ad slots (in a scene of their own, 2 s) and forgets the log so far.
+  void startAds() {
+    ads.start(*this);
+    ads.fill(*this);
+    log.clearCapture();
+  }
+  // Loads "extra" at once with "LevelNumber" = n.
+  void startLevel(int n) {
+    settings.setInt(keys::LevelNumber, n);
+    ASSERT_TRUE(engine.loadSceneNow(scenes::extra));
+  }
+  // Loads "Ending" at once.
+  void startEnding() { ASSERT_TRUE(engine.loadSceneNow(scenes::Ending)); }
+
+  // Runs frames until the countdown has run out (the frame that starts the timeout loss).
+  void runToTimeout() {
+    while (!extra.pause->adsForTests() && engine.frameCount() < 100000) frame();
+  }
+  // Runs frames until the countdown is below `seconds`.
+  void runToRemaining(float seconds) {
+    while (extra.pause->totalTimeForTests() >= seconds && engine.frameCount() < 100000) frame();
+  }
+  // A contact of the vehicle with `other`.
+  static platform::ContactInfo contact(platform::SceneObject* other) {
+    platform::ContactInfo info;
+    info.other = other;
+    return info;
+  }
+  void trigger(platform::SceneObject* other) { extra.player->onTriggerBegin(contact(other)); }
+  void hit(platform::SceneObject* other) { extra.player->onCollisionBegin(contact(other)); }
+
+  const std::string& timerText() const { return extra.pause->timer->text(); }
+  std::string scene() const { return engine.sceneName(); }
+
+  ExtraScene extra;
+  EndingScene ending;
+  AdRig ads{engine};
+  testsupport::RecordingAnalytics analytics{engine};
+};
+
+}  // namespace leveltest

@@ -1,0 +1,259 @@
+// The mission rules: the checkpoint count, the finish, bounds and damage
+// decisions with their guard, the win and loss results two seconds later,
+// and how a finish near the countdown's end combines with the timeout loss.
+
+#include <string>
+#include <vector>
+
+#include "level/FileStoreRun.h"
+#include "level/LevelRunFixture.h"
+
+namespace leveltest {
+namespace {
+
+using Event = testsupport::RecordingAnalytics::Event;
+
+class PlayerTest : public LevelRunFixture {
+ protected:
+  void startDriving(int levelNumber, int coins = 1000) {
+    settings.setInt(keys::coins, coins);
+    startLevel(levelNumber);
+    frame();
+  }
+  Player& rules() const { return *extra.player; }
+  bool shown(const char* name) const { return engine.scene()->find(name)->activeSelf(); }
+};
+
+TEST_F(PlayerTest, StartCountsTheActiveCheckpointsAndClearsTheResult) {
+  Player::winlose = 1;
+  extra.cubes = 4;
+  startDriving(3);
+  EXPECT_EQ(Player::winlose, 0);
+  EXPECT_EQ(rules().totalCubesForTests(), 4);
+  EXPECT_EQ(extra.player->TotalCk->text(), "4");
+  EXPECT_EQ(extra.player->RemainCk->text(), "0");
+  EXPECT_EQ(extra.player->Healthtxt->text(), "100");
+}
+
+TEST_F(PlayerTest, FinishWinsTwoSecondsLaterAndEndsTheLevel) {
+  startAds();
+  startDriving(5, 700);
+  trigger(extra.finish);
+  EXPECT_TRUE(rules().decided());
+  EXPECT_TRUE(shown("WinTxt"));
+  EXPECT_FALSE(shown("FailTxt"));
+  EXPECT_FALSE(extra.camera->enabled());
+
+  simulate(1.98);
+  EXPECT_EQ(settings.getInt(keys::LevelNumber), 5);
+  EXPECT_EQ(ads.shows(), 0);
+  simulate(0.02);
+  EXPECT_EQ(settings.getInt(keys::LevelNumber), 6);
+  EXPECT_EQ(settings.getInt(keys::coins), 1200);
+  EXPECT_EQ(Player::winlose, 1);
+  EXPECT_EQ(ads.ih()->shows, 1);
+  EXPECT_TRUE(extra.player->LoadingPanl->enabled());
+  EXPECT_EQ(analytics.events, (std::vector<Event>{{events::LevelUp, events::Level, 5}}));
+
+  simulate(0.18);
+  EXPECT_EQ(scene(), scenes::extra);
+  simulate(0.02);
+  EXPECT_EQ(scene(), scenes::Ending);
+}
+
+TEST_F(PlayerTest, WinAtTheLastLevelChangesOnlyTheResult) {
+  startDriving(36, 700);
+  trigger(extra.finish);
+  simulate(2.0);
+  EXPECT_EQ(Player::winlose, 1);
+  EXPECT_EQ(settings.getInt(keys::LevelNumber), 36);
+  EXPECT_EQ(settings.getInt(keys::coins), 700);
+  EXPECT_EQ(analytics.events, (std::vector<Event>{{events::LevelUp, events::Level, 36}}));
+}
+
+TEST_F(PlayerTest, WinAtLevelThirtyFiveStillAdvances) {
+  startDriving(35, 0);
+  trigger(extra.finish);
+  simulate(2.0);
+  EXPECT_EQ(settings.getInt(keys::LevelNumber), 36);
+  EXPECT_EQ(settings.getInt(keys::coins), 500);
+}
+
+TEST_F(PlayerTest, BoundsLoseTwoSecondsLaterAndReportTheLevelEnd) {
+  startAds();
+  startDriving(8, 700);
+  Player::winlose = 1;
+  trigger(extra.bounds);
+  EXPECT_TRUE(shown("FailTxt"));
+  EXPECT_FALSE(shown("WinTxt"));
+  EXPECT_FALSE(extra.camera->enabled());
+  simulate(2.0);
+  EXPECT_EQ(Player::winlose, 0);
+  EXPECT_EQ(ads.ih()->shows, 1);
+  EXPECT_TRUE(extra.player->LoadingPanl->enabled());
+  EXPECT_EQ(settings.getInt(keys::LevelNumber), 8);
+  EXPECT_EQ(settings.getInt(keys::coins), 700);
+  EXPECT_EQ(analytics.events, (std::vector<Event>{{events::LevelEnd, events::Level, 8}}));
+  simulate(0.2);
+  EXPECT_EQ(scene(), scenes::Ending);
+}
+
+TEST_F(PlayerTest, TheTenthDamagingHitLosesAndTheNinthDoesNot) {
+  startDriving(2);
+  hit(extra.wall);  // untagged: no damage
+  EXPECT_FLOAT_EQ(rules().healthForTests(), 100);
+  for (int n = 1; n <= 9; ++n) hit(extra.obstacle);
+  EXPECT_EQ(extra.player->Healthtxt->text(), "10");
+  EXPECT_FALSE(rules().decided());
+  hit(extra.wall);
+  EXPECT_FALSE(rules().decided());
+  EXPECT_FALSE(shown("FailTxt"));
+
+  hit(extra.obstacle);
+  EXPECT_EQ(extra.player->Healthtxt->text(), "0");
+  EXPECT_TRUE(rules().decided());
+  EXPECT_TRUE(shown("FailTxt"));
+  EXPECT_FALSE(extra.camera->enabled());
+  // Further hits go below zero and decide nothing more.
+  hit(extra.obstacle);
+  EXPECT_EQ(extra.player->Healthtxt->text(), "-10");
+  simulate(2.0);
+  EXPECT_EQ(analytics.events, (std::vector<Event>{{events::LevelEnd, events::Level, 2}}));
+  simulate(0.2);
+  EXPECT_EQ(scene(), scenes::Ending);
+  EXPECT_EQ(Player::winlose, 0);
+}
+
+// The first decision of a run stands; whatever follows decides nothing.
+TEST_F(PlayerTest, ALevelIsDecidedOnce) {
+  struct Case {
+    const char* name;
+    bool firstWins;
+    std::vector<std::string> steps;  // "finish", "bounds", "wreck" (ten hits)
+  };
+  const Case cases[] = {
+      {"finish then bounds", true, {"finish", "bounds"}},  {"finish then wreck", true, {"finish", "wreck"}},
+      {"bounds then finish", false, {"bounds", "finish"}}, {"wreck then finish", false, {"wreck", "finish"}},
+      {"finish twice", true, {"finish", "finish"}},        {"bounds then wreck", false, {"bounds", "wreck"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    analytics.events.clear();
+    startDriving(10, 0);
+    for (const std::string& step : c.steps) {
+      if (step == "finish") trigger(extra.finish);
+      if (step == "bounds") trigger(extra.bounds);
+      if (step == "wreck")
+        for (int n = 0; n < 10; ++n) hit(extra.obstacle);
+      simulate(0.5);
+    }
+    EXPECT_EQ(shown("WinTxt"), c.firstWins);
+    EXPECT_EQ(shown("FailTxt"), !c.firstWins);
+    simulate(1.5);
+    EXPECT_EQ(Player::winlose, c.firstWins ? 1 : 0);
+    EXPECT_EQ(settings.getInt(keys::LevelNumber), c.firstWins ? 11 : 10);
+    EXPECT_EQ(settings.getInt(keys::coins), c.firstWins ? 500 : 0);
+    ASSERT_EQ(analytics.events.size(), 1u);
+    EXPECT_EQ(analytics.events[0].event, c.firstWins ? events::LevelUp : events::LevelEnd);
+    simulate(0.2);
+    EXPECT_EQ(scene(), scenes::Ending);
+  }
+}
+
+TEST_F(PlayerTest, DamageAfterAFinishStillCountsButDecidesNothing) {
+  startDriving(4);
+  trigger(extra.finish);
+  for (int n = 0; n < 10; ++n) hit(extra.obstacle);
+  EXPECT_EQ(extra.player->Healthtxt->text(), "0");
+  EXPECT_FALSE(shown("FailTxt"));
+  simulate(2.0);
+  EXPECT_EQ(Player::winlose, 1);
+}
+
+TEST_F(PlayerTest, CheckpointsAreCollectedOnceAndStillAfterTheDecision) {
+  startDriving(4);
+  trigger(extra.checkpoints[0]);
+  EXPECT_FALSE(extra.checkpoints[0]->activeSelf());
+  EXPECT_EQ(extra.player->RemainCk->text(), "1");
+  EXPECT_TRUE(extra.player->CubeAud->isPlaying());
+  EXPECT_FALSE(rules().decided());
+
+  // A finish wins with checkpoints left; those driven through afterwards still count.
+  trigger(extra.finish);
+  extra.player->CubeAud->stop();
+  trigger(extra.checkpoints[2]);
+  EXPECT_FALSE(extra.checkpoints[2]->activeSelf());
+  EXPECT_EQ(extra.player->RemainCk->text(), "2");
+  EXPECT_EQ(rules().collectedForTests(), 2);
+  EXPECT_TRUE(extra.player->CubeAud->isPlaying());
+  EXPECT_EQ(extra.player->TotalCk->text(), "3");
+  simulate(2.0);
+  EXPECT_EQ(Player::winlose, 1);
+}
+
+TEST_F(PlayerTest, WithoutAnAnalyticsServiceTheResultStillRuns) {
+  engine.provide<platform::Analytics>(nullptr);
+  startDriving(4);
+  trigger(extra.bounds);
+  simulate(2.2);
+  EXPECT_EQ(scene(), scenes::Ending);
+}
+
+// A finish and the countdown's timeout close together: the result screen
+// shows what the player was paid for.
+TEST_F(PlayerTest, FinishNearTheTimeoutIsShownAsItIsPaid) {
+  struct Case {
+    const char* name;
+    float remainingAtFinish;  // countdown left when the finish is driven through; below 0: after the timeout
+  };
+  const Case cases[] = {
+      {"0.1 s before the time runs out", 0.1f},
+      {"0.02 s before", 0.02f},
+      {"0.1 s after", -0.1f},
+      {"1.9 s after", -1.9f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    startDriving(12, 0);
+    runToRemaining(c.remainingAtFinish);
+    trigger(extra.finish);
+    // Until "Ending" is up, then its result panel.
+    while (scene() != scenes::Ending && engine.frameCount() < 100000) frame();
+    simulate(5.04);
+    EXPECT_GT(engine.frameCount(), 8000u);
+    EXPECT_EQ(settings.getInt(keys::LevelNumber), 13);
+    EXPECT_EQ(settings.getInt(keys::coins), 500);
+    EXPECT_EQ(Player::winlose, 1);
+    EXPECT_TRUE(ending.active("winpanel"));
+    EXPECT_FALSE(ending.active("losepanel"));
+  }
+}
+
+TEST_F(PlayerTest, TimeoutBeforeALossDecisionShowsTheLoss) {
+  startDriving(12, 0);
+  runToRemaining(0.1f);
+  trigger(extra.bounds);
+  while (scene() != scenes::Ending && engine.frameCount() < 100000) frame();
+  simulate(5.04);
+  EXPECT_EQ(Player::winlose, 0);
+  EXPECT_TRUE(ending.active("losepanel"));
+  EXPECT_EQ(settings.getInt(keys::LevelNumber), 12);
+}
+
+// A win whose second write fails pays nothing: level and coins commit together.
+TEST(PlayerStoreTest, AWinThatCannotWriteItsCoinsDoesNotAdvanceTheLevel) {
+  FileStoreRun run("player-store");
+  run.settings.setInt(keys::LevelNumber, 7);
+  run.settings.setInt(keys::coins, 100);
+  run.refuseUpdates(keys::coins, "coins refused by the test");
+  run.start(scenes::extra);
+  run.extra.player->onTriggerBegin(platform::ContactInfo{run.extra.finish});
+  testsupport::runSeconds(run.engine, 2.0, 0.02f);
+  EXPECT_EQ(run.settings.getInt(keys::LevelNumber), 7);
+  EXPECT_EQ(run.settings.getInt(keys::coins), 100);
+  EXPECT_TRUE(run.log.contains("coins refused by the test"));
+  EXPECT_EQ(Player::winlose, 1);
+}
+
+}  // namespace
+}  // namespace leveltest
