@@ -15,7 +15,6 @@ OFFROAD_HANDLERS(endScreen, .add("func", &endScreen::func)
                                 .add("MenuBtn", &endScreen::MenuBtn)
                                 .add("rateus", &endScreen::rateus))
 
-bool endScreen::EndingBool = false;
 platform::Handle<endScreen> endScreen::instance;
 
 void endScreen::onStart() {

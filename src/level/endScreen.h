@@ -2,6 +2,7 @@
 
 #include "platform/Behaviour.h"
 #include "platform/Handle.h"
+#include "state/Flow.h"
 
 namespace platform {
 class AudioSource;
@@ -32,7 +33,7 @@ class endScreen : public platform::Behaviour {
   platform::SceneObject* QuitSetting = nullptr;
   // When true, the next menu start opens the level selection (or the garage);
   // the menu clears it once used. Survives scene loads.
-  static bool EndingBool;
+  static inline bool& EndingBool = flow::EndingBool;
   platform::AudioSource* backgrndMusic = nullptr;
   // The result screen of the current "Ending" scene; reads null once its scene is gone.
   static platform::Handle<endScreen> instance;

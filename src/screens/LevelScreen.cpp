@@ -84,8 +84,7 @@ void LevelScreen::SkipLevel() {
 void LevelScreen::commitUnlock(int coins, int lockNumber) {
   // One commit: the price is never taken without the level, nor the level
   // opened without the price.
-  settings().setInt(keys::coins, coins);
-  settings().setInt(keys::LockNumber, lockNumber);
+  settings().setInts({{keys::coins, coins}, {keys::LockNumber, lockNumber}});
 }
 
 void LevelScreen::levelNumber(int i) {

@@ -189,8 +189,7 @@ void MenuScreen::QuadPurchaser() {
 void MenuScreen::commitPurchase(int price, const char* key) {
   // One commit: the price is never taken without the vehicle, nor the vehicle
   // given without the price.
-  settings().setInt(keys::coins, settings().getInt(keys::coins) - price);
-  settings().setInt(key, 1);
+  settings().setInts({{keys::coins, settings().getInt(keys::coins) - price}, {key, 1}});
 }
 
 void MenuScreen::SelectBrn() {
