@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/DeploymentFile.h"
+
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <ostream>
@@ -28,7 +30,7 @@ bool parseScreen(const std::string& s, platform::Vec2& size) {
 int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std::ostream& out, std::ostream& err) {
   CLI::App app{"An off-road driving game.", "offroad"};
   app.set_help_flag("--help", "Print this help and exit");
-  std::string dataDir, screen;
+  std::string dataDir, screen, config;
   double frameDt = 1.0 / 60.0;
   long long seed = 0;
   app.add_flag("--headless", cl.game.headless,
@@ -39,6 +41,7 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
   app.add_option("--screen", screen, "Screen size WxH in pixels (default 1280x720)");
   app.add_option("--seed", seed, "Seed of the random generator (default 0)");
   app.add_option("--scene", cl.game.scene, "Start in this scene instead of the boot scene");
+  app.add_option("--config", config, "A JSON file of deployment settings (ad units, links, title)");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -74,6 +77,13 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
   if (app.count("--scene") && cl.game.scene.empty()) {
     err << "offroad: --scene: needs a scene name" << std::endl;
     return 2;
+  }
+  if (app.count("--config")) {
+    std::string why = "needs a file";
+    if (config.empty() || !loadDeploymentFile(config, cl.game.deployment, why)) {
+      err << "offroad: --config: " << why << std::endl;
+      return 2;
+    }
   }
   cl.game.dataDir = dataDir.empty() ? Game::defaultDataDir() : std::filesystem::path(dataDir);
   return -1;

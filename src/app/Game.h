@@ -6,8 +6,10 @@
 #include <string>
 
 #include "platform/Math.h"
+#include "state/Deployment.h"
 
 namespace platform {
+class AnalyticsLog;
 class ColliderPointerDispatcher;
 class Engine;
 class EventSystem;
@@ -27,6 +29,7 @@ struct GameOptions {
   std::uint32_t seed = 0;
   std::string scene;  // empty: the boot scene
   bool logToStdout = true;
+  Deployment deployment;  // the compiled values, or those of --config
 
   // The window (without headless).
   bool fullscreen = false;
@@ -69,6 +72,7 @@ class Game {
   platform::Engine& engine() { return *engine_; }
   platform::Log& log() { return *log_; }
   platform::EventSystem& events() { return *events_; }
+  platform::AnalyticsLog& analytics() { return *analytics_; }
   const GameOptions& options() const { return options_; }
 
   static std::filesystem::path defaultDataDir();
@@ -84,6 +88,7 @@ class Game {
   std::unique_ptr<platform::Log> log_;
   std::unique_ptr<platform::SettingsStore> store_;
   std::unique_ptr<platform::Engine> engine_;
+  std::unique_ptr<platform::AnalyticsLog> analytics_;
   std::unique_ptr<platform::SoundOutput> sound_;
   std::unique_ptr<platform::EventSystem> events_;
   // Pointers in the 3D view (a tap on a door), after the UI has had them.

@@ -4,9 +4,12 @@
 
 #include "app/DeploymentFile.h"
 
+#include "app/CommandLine.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -143,6 +146,20 @@ TEST_F(DeploymentFileTest, ABadMemberAfterGoodOnesLeavesEveryValueAsItWas) {
   const Deployment defaults;
   EXPECT_EQ(d.title, defaults.title);
   EXPECT_EQ(d.moreGames, defaults.moreGames);
+}
+
+TEST_F(DeploymentFileTest, TheConfigOptionLoadsTheFileIntoTheGameOptions) {
+  const fs::path file = scratch.write("config.json", R"({"title": "Dune Trucks", "moreGames": ["g"]})");
+  CommandLine cl;
+  std::ostringstream out, err;
+  EXPECT_EQ(parseCommandLine({"--headless", "--config", file.string()}, cl, out, err), -1) << err.str();
+  EXPECT_EQ(cl.game.deployment.title, "Dune Trucks");
+  EXPECT_EQ(cl.game.deployment.moreGames, std::vector<std::string>{"g"});
+  EXPECT_EQ(cl.game.deployment.shareText, Deployment().shareText);
+
+  CommandLine none;
+  EXPECT_EQ(parseCommandLine({"--headless"}, none, out, err), -1);
+  EXPECT_EQ(none.game.deployment.title, Deployment().title);
 }
 
 }  // namespace
