@@ -72,6 +72,7 @@ class Game {
   platform::Engine& engine() { return *engine_; }
   platform::Log& log() { return *log_; }
   platform::EventSystem& events() { return *events_; }
+  // The analytics sink (after a successful start).
   platform::AnalyticsLog& analytics() { return *analytics_; }
   const GameOptions& options() const { return options_; }
 
