@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/DeploymentFile.h"
+
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <ostream>
@@ -28,7 +30,7 @@ bool parseScreen(const std::string& s, platform::Vec2& size) {
 int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std::ostream& out, std::ostream& err) {
   CLI::App app{"An off-road driving game.", "offroad"};
   app.set_help_flag("--help", "Print this help and exit");
-  std::string dataDir, screen, ads;
+  std::string dataDir, screen, ads, config;
   double frameDt = 1.0 / 60.0;
   long long seed = 0;
   app.add_flag("--headless", cl.game.headless,
@@ -42,6 +44,7 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
   app.add_option("--ads", ads,
                  "How the test ad network answers: KEY=VALUE items, comma-separated, each optionally for one slot "
                  "(e.g. fill=yes,latency=0.5,rewarded-high:fill=no)");
+  app.add_option("--config", config, "A JSON file of deployment settings (ad units, links, title)");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -81,6 +84,13 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
   if (app.count("--ads")) {
     if (auto bad = platform::ads::applyAdList(cl.game.adSettings, ads)) {
       err << "offroad: --ads: " << *bad << std::endl;
+      return 2;
+    }
+  }
+  if (app.count("--config")) {
+    std::string why = "needs a file";
+    if (config.empty() || !loadDeploymentFile(config, cl.game.deployment, why)) {
+      err << "offroad: --config: " << why << std::endl;
       return 2;
     }
   }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "content/Content.h"
+#include "platform/AnalyticsLog.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
@@ -49,6 +50,11 @@ Game::~Game() {
   inputPhases_.reset();
   colliderPointers_.reset();
   events_.reset();
+  // The analytics sink writes what is queued and goes before the engine
+  // whose main-thread queue it posts to (withdrawn first: the scenes ending
+  // with the engine find no sink rather than a gone one).
+  if (engine_) engine_->provide<platform::Analytics>(nullptr);
+  analytics_.reset();
   engine_.reset();
   store_.reset();
   window_.reset();
@@ -86,8 +92,11 @@ bool Game::start() {
   log_->openFile((options_.dataDir / "offroad.log").string());
   store_ = std::make_unique<platform::SettingsStore>(options_.dataDir / "settings.db", *log_);
   engine_ = std::make_unique<platform::Engine>(*log_, *store_, options_.seed);
-  log_->setClock([e = engine_.get()] { return e->time().time; });
   engine_->provide<Deployment>(&options_.deployment);
+  auto clock = [e = engine_.get()] { return e->time().time; };
+  log_->setClock(clock);
+  analytics_ = std::make_unique<platform::AnalyticsLog>(options_.dataDir, *log_, engine_->mainThread(), clock);
+  engine_->provide<platform::Analytics>(analytics_.get());
   sound_ = std::make_unique<platform::SoundOutput>(*engine_, options_.headless);
   // The ad SDK: a test network answering each of the deployment's ad units
   // as its slot is set. Headless or scripted, a shown ad closes itself; in

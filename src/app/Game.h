@@ -10,6 +10,7 @@
 #include "state/Deployment.h"
 
 namespace platform {
+class AnalyticsLog;
 class ColliderPointerDispatcher;
 class Engine;
 class EventSystem;
@@ -32,10 +33,9 @@ struct GameOptions {
   std::uint32_t seed = 0;
   std::string scene;  // empty: the boot scene
   bool logToStdout = true;
-  // Ad units, links, the share text and the title (--config overrides them).
-  Deployment deployment;
   // How the ad SDK simulator answers each slot (--ads).
   platform::ads::AdSettings adSettings;
+  Deployment deployment;  // the compiled values, or those of --config
 
   // The window (without headless).
   bool fullscreen = false;
@@ -79,6 +79,8 @@ class Game {
   platform::Log& log() { return *log_; }
   platform::EventSystem& events() { return *events_; }
   platform::ads::SimulatedAdSdk& ads() { return *ads_; }
+  // The analytics sink (after a successful start).
+  platform::AnalyticsLog& analytics() { return *analytics_; }
   const GameOptions& options() const { return options_; }
 
   static std::filesystem::path defaultDataDir();
@@ -94,6 +96,7 @@ class Game {
   std::unique_ptr<platform::Log> log_;
   std::unique_ptr<platform::SettingsStore> store_;
   std::unique_ptr<platform::Engine> engine_;
+  std::unique_ptr<platform::AnalyticsLog> analytics_;
   std::unique_ptr<platform::SoundOutput> sound_;
   std::unique_ptr<platform::ads::SimulatedAdSdk> ads_;
   std::unique_ptr<platform::EventSystem> events_;

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/Game.h"
+#include "platform/AnalyticsLog.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -540,6 +541,7 @@ const ScenarioRunner::Condition ScenarioRunner::kConditions[] = {
     {"log", 1, "log|nolog \"TEXT\"", &ScenarioRunner::hasLog},
     {"nolog", 1, "log|nolog \"TEXT\"", &ScenarioRunner::hasLog},
     {"logcount", 2, "logcount \"TEXT\" N", &ScenarioRunner::logCount},
+    {"analytics", 2, "analytics EVENT VALUE", &ScenarioRunner::hasAnalytics},
 };
 
 ScenarioRunner::Outcome ScenarioRunner::condition(const Token* first, const Token* last, Check& c) {
@@ -685,6 +687,22 @@ ScenarioRunner::Outcome ScenarioRunner::logCount(const Words& w, Check& c) {
   if (!parseInt(w[1].text, want)) return error("bad number " + w[1].text);
   c.holds = static_cast<long long>(count) == want;
   c.found = logLines(count, w[0].text);
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::hasAnalytics(const Words& w, Check& c) {
+  long long want;
+  if (!parseInt(w[1].text, want)) return error("bad number " + w[1].text);
+  const platform::AnalyticsLog& sink = game_.analytics();
+  const std::string& event = w[0].text;
+  c.holds = sink.count(event, want) > 0;
+  const auto values = sink.values(event);
+  if (values.empty()) {
+    c.found = "no analytics event " + quote(event);
+  } else {
+    c.found = "analytics event " + quote(event) + " with";
+    for (std::size_t i = 0; i < values.size(); ++i) c.found += (i ? ", " : " ") + std::to_string(values[i]);
+  }
   return {};
 }
 

@@ -117,6 +117,7 @@ class ScenarioRunner {
   Outcome isMuted(const Words& w, Check& c);  // muted, unmuted
   Outcome hasLog(const Words& w, Check& c);   // log, nolog
   Outcome logCount(const Words& w, Check& c);
+  Outcome hasAnalytics(const Words& w, Check& c);  // analytics EVENT VALUE: logged in this run
 
   // A pointer of its own down on UI target `name`, held `frames` frames, then lifted.
   Outcome touchFor(const std::string& name, int frames);

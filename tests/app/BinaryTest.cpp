@@ -57,6 +57,42 @@ TEST_F(BinaryFixture, BadOptionsGiveOneLineNamingTheOptionAndStatus2) {
   }
 }
 
+TEST_F(BinaryFixture, EachKindOfBadConfigFileExits2WithItsOneLine) {
+  struct Case {
+    std::string text;   // the file's contents
+    std::string fault;  // what follows "offroad: --config: <file>: "
+  };
+  for (const Case& c : std::vector<Case>{
+           {"{\"title\": ", "not JSON: parse error at line 1, column 11: "},
+           {"[\"title\"]", "not a JSON object but array"},
+           {"{\"moreGames\": \"one\"}", "member \"moreGames\" should be an array of strings, not string"},
+           {"{\"shareText\": 1}", "member \"shareText\" should be a string, not number"},
+           {"{\"banner\": \"x\"}", "unknown member \"banner\""},
+           {"{\"rewardedHigh\": \"u\", \"rewardedLow\": \"u\"}",
+            "the ad unit ids are not all different: rewardedHigh and rewardedLow are both \"u\""},
+       }) {
+    const fs::path file = write("config.json", c.text);
+    Outcome r = run("--headless --data-dir " + (dir / "data").string() + " --config " + file.string());
+    EXPECT_EQ(r.status, 2) << c.text << "\n" << r.out;
+    EXPECT_EQ(r.out.rfind("offroad: --config: " + file.string() + ": " + c.fault, 0), 0u) << c.text << "\n" << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c.text << "\n" << r.out;
+  }
+  Outcome missing = run("--headless --config " + (dir / "missing.json").string());
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.out,
+            "offroad: --config: " + (dir / "missing.json").string() + ": cannot read it: No such file or directory\n");
+  Outcome empty = run("--headless --config \"\"");
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_EQ(empty.out, "offroad: --config: needs a file\n");
+}
+
+TEST_F(BinaryFixture, WithAGoodConfigFileTheGameRuns) {
+  const fs::path file = write("config.json", "{\"title\": \"Dune Trucks\", \"moreGames\": []}");
+  Outcome r = run("--headless --config " + file.string() + " --data-dir " + (dir / "data").string() + " --script " +
+                  write("s.txt", "run 1\nexpect scene Boot\n").string());
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
 TEST_F(BinaryFixture, UnknownSceneIsAnError) {
   Outcome r = run("--headless --scene Nowhere --data-dir " + (dir / "data").string());
   EXPECT_EQ(r.status, 2) << r.out;
@@ -67,7 +103,7 @@ TEST_F(BinaryFixture, HelpListsTheOptions) {
   Outcome r = run("--help");
   EXPECT_EQ(r.status, 0);
   for (const char* opt :
-       {"--headless", "--script", "--data-dir", "--frame-dt", "--screen", "--seed", "--scene", "--ads"})
+       {"--headless", "--script", "--data-dir", "--frame-dt", "--screen", "--seed", "--scene", "--ads", "--config"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 

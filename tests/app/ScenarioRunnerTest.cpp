@@ -13,6 +13,7 @@
 #include "app/Game.h"
 #include "app/ScenarioRunner.h"
 #include "content/UiKit.h"
+#include "platform/AnalyticsLog.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -36,12 +37,16 @@ class Counter : public Behaviour {
   void Click() { ++clicks; }
   void Pick(int n) { last = n; }
   void Quit() { engine().requestQuit(); }
+  void Start(int level) { engine().service<Analytics>()->logEvent("level_start", "level", level); }
   void onUpdate() override {
     if (input().keyDown(Key::H)) log().info("H went down");
     if (input().keyUp(Key::H)) log().info("H went up");
   }
 };
-OFFROAD_HANDLERS(Counter, .add("Click", &Counter::Click).add("Pick", &Counter::Pick).add("Quit", &Counter::Quit))
+OFFROAD_HANDLERS(Counter, .add("Click", &Counter::Click)
+                              .add("Pick", &Counter::Pick)
+                              .add("Quit", &Counter::Quit)
+                              .add("Start", &Counter::Start))
 
 // Records pointer down/up like a held driving button.
 class HoldProbe : public Behaviour {
@@ -252,6 +257,41 @@ TEST_F(RunnerFixture, LinesThatCannotRunAreErrors) {
        }) {
     auto r = run(c.script);
     EXPECT_EQ(r.status, 2) << c.script;
+    EXPECT_EQ(r.out, c.out) << c.script;
+  }
+}
+
+TEST_F(RunnerFixture, TheGameProvidesItsDeploymentAndAnalyticsSink) {
+  EXPECT_EQ(game->engine().service<Deployment>(), &game->options().deployment);
+  EXPECT_EQ(game->engine().service<Analytics>(), &game->analytics());
+}
+
+TEST_F(RunnerFixture, AnalyticsHoldsForAnEventLoggedInThisRunWithThatValue) {
+  auto r =
+      run("expect not analytics level_start 5\ncall Counter.Start 5\nexpect analytics level_start 5\n"
+          "expect not analytics level_start 4\nexpect not analytics level_end 5\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  game->engine().service<Analytics>()->logEvent("two words", "p", -9000000000);
+  r = run("expect analytics \"two words\" -9000000000\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+
+  struct Case {
+    std::string script;
+    int status;
+    std::string out;
+  };
+  game->engine().service<Analytics>()->logEvent("level_start", "level", 1);
+  for (const Case& c : std::vector<Case>{
+           {"expect analytics level_start 2", 1,
+            "FAIL line 1: expect analytics level_start 2: analytics event \"level_start\" with 1, 5\n"},
+           {"expect analytics level_up 1", 1,
+            "FAIL line 1: expect analytics level_up 1: no analytics event \"level_up\"\n"},
+           {"expect not analytics level_start 1", 1, "FAIL line 1: expect not analytics level_start 1: it holds\n"},
+           {"expect analytics level_start one", 2, "ERROR line 1: bad number one\n"},
+           {"expect analytics level_start", 2, "ERROR line 1: usage: analytics EVENT VALUE\n"},
+       }) {
+    r = run(c.script);
+    EXPECT_EQ(r.status, c.status) << c.script;
     EXPECT_EQ(r.out, c.out) << c.script;
   }
 }

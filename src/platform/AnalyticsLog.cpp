@@ -1,0 +1,138 @@
+#include "platform/AnalyticsLog.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "platform/Log.h"
+#include "platform/MainThreadQueue.h"
+
+namespace platform {
+
+namespace {
+
+// The worker's error texts (strerror is not safe from two threads).
+std::string errorText(int code) {
+  return std::system_category().message(code);
+}
+
+}  // namespace
+
+AnalyticsLog::AnalyticsLog(const std::filesystem::path& dataDir, Log& log, MainThreadQueue& mainThread,
+                           std::function<double()> clock)
+    : file_(dataDir / kFileName), log_(log), mainThread_(mainThread), clock_(std::move(clock)) {
+  worker_ = std::thread([this] { work(); });
+}
+
+AnalyticsLog::~AnalyticsLog() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  worker_.join();
+}
+
+void AnalyticsLog::logEvent(std::string_view event, std::string_view parameter, std::int64_t value) {
+  Entry e{clock_ ? clock_() : 0.0, std::string(event), std::string(parameter), value};
+  log_.platform("analytics " + e.event + " " + e.parameter + "=" + std::to_string(value));
+  auto it = logged_.find(event);
+  if (it == logged_.end()) it = logged_.emplace(e.event, std::map<std::int64_t, std::size_t>{}).first;
+  ++it->second[value];
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(e));
+    ++queued_;
+  }
+  wake_.notify_one();
+}
+
+void AnalyticsLog::waitUntilWritten() {
+  std::unique_lock lock(mutex_);
+  const std::uint64_t target = queued_;
+  idle_.wait(lock, [&] { return written_ >= target; });
+}
+
+std::size_t AnalyticsLog::count(std::string_view event, std::int64_t value) const {
+  auto it = logged_.find(event);
+  if (it == logged_.end()) return 0;
+  auto v = it->second.find(value);
+  return v == it->second.end() ? 0 : v->second;
+}
+
+std::vector<std::int64_t> AnalyticsLog::values(std::string_view event) const {
+  std::vector<std::int64_t> out;
+  if (auto it = logged_.find(event); it != logged_.end())
+    for (const auto& [value, times] : it->second) out.push_back(value);
+  return out;
+}
+
+void AnalyticsLog::work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // stopping, and everything is written
+    std::deque<Entry> batch;
+    batch.swap(queue_);
+    lock.unlock();
+    std::string why;
+    const bool ok = append(batch, why);
+    if (ok == failing_) report(!ok, why);
+    lock.lock();
+    written_ += batch.size();
+    idle_.notify_all();
+  }
+}
+
+bool AnalyticsLog::append(const std::deque<Entry>& entries, std::string& why) const {
+  // Opened for each batch, so that a data directory removed or replaced
+  // meanwhile is noticed rather than written into an unlinked file.
+  const int fd = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    why = errorText(errno);
+    return false;
+  }
+  bool ok = true;  // a failed line does not stop the ones after it being tried
+  for (const Entry& e : entries) {
+    nlohmann::ordered_json j;
+    j["time"] = e.time;
+    j["event"] = e.event;
+    j["parameter"] = e.parameter;
+    j["value"] = e.value;
+    // Invalid UTF-8 in a name is written as U+FFFD rather than refused.
+    const std::string line = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+    ssize_t n;
+    do {
+      n = ::write(fd, line.data(), line.size());
+    } while (n < 0 && errno == EINTR);
+    if (n == static_cast<ssize_t>(line.size())) continue;
+    std::string failure = n < 0 ? errorText(errno) : "short write (the disk may be full)";
+    if (n > 0) {
+      // Takes the piece back out, so the file holds whole lines only.
+      const off_t end = ::lseek(fd, 0, SEEK_CUR);
+      if (end < n || ::ftruncate(fd, end - n) != 0) failure += "; a partial line is left";
+    }
+    if (ok) why = std::move(failure);
+    ok = false;
+  }
+  ::close(fd);
+  return ok;
+}
+
+void AnalyticsLog::report(bool failed, const std::string& why) {
+  failing_ = failed;
+  std::string text = failed ? "analytics: cannot write " + file_.string() + ": " + why
+                            : "analytics: writing " + file_.string() + " again";
+  Log& log = log_;
+  mainThread_.post([&log, failed, text = std::move(text)] {
+    if (failed)
+      log.error(text);
+    else
+      log.info(text);
+  });
+}
+
+}  // namespace platform

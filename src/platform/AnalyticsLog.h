@@ -1,0 +1,89 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/Analytics.h"
+
+namespace platform {
+
+class Log;
+class MainThreadQueue;
+
+// The analytics sink that keeps events in a file: one JSON line per event,
+// {"time", "event", "parameter", "value"}, appended to analytics.jsonl in the
+// data directory, and a platform log line "analytics <event> <parameter>=<value>"
+// at the call. The caller only enqueues; a worker thread of its own writes
+// each line with a single write(2) on a file opened for appending, so a line
+// is in the file whole or not at all, and nothing waits in user space for a
+// kill to lose. A write failure becomes one error line on the log, handed to
+// the main thread (the log is not thread-safe), once per streak of failures;
+// later events are still tried. Destruction writes what is queued and joins
+// the worker. The work posted to the main thread uses the log, which must
+// outlive the queue's draining.
+class AnalyticsLog : public Analytics {
+ public:
+  static constexpr const char* kFileName = "analytics.jsonl";
+
+  AnalyticsLog(const std::filesystem::path& dataDir, Log& log, MainThreadQueue& mainThread,
+               std::function<double()> clock);
+  ~AnalyticsLog() override;
+  AnalyticsLog(const AnalyticsLog&) = delete;
+  AnalyticsLog& operator=(const AnalyticsLog&) = delete;
+
+  void logEvent(std::string_view event, std::string_view parameter, std::int64_t value) override;
+
+  // Blocks until every event logged before the call has been written or has
+  // failed to be: for tests and tools, never for the game's frames.
+  void waitUntilWritten();
+
+  const std::filesystem::path& file() const { return file_; }
+  // How many times an event with this name and value was logged in this run
+  // (main thread).
+  std::size_t count(std::string_view event, std::int64_t value) const;
+  // The distinct values logged with this event, in increasing order.
+  std::vector<std::int64_t> values(std::string_view event) const;
+
+ private:
+  struct Entry {
+    double time = 0;
+    std::string event;
+    std::string parameter;
+    std::int64_t value = 0;
+  };
+
+  void work();
+  // Appends the lines to the file; false with `why` at the first one that
+  // cannot be written whole.
+  bool append(const std::deque<Entry>& entries, std::string& why) const;
+  // Tells the main thread that writing failed or works again (worker side).
+  void report(bool failed, const std::string& why);
+
+  std::filesystem::path file_;
+  Log& log_;
+  MainThreadQueue& mainThread_;
+  std::function<double()> clock_;
+  // event -> value -> how many times (main thread)
+  std::map<std::string, std::map<std::int64_t, std::size_t>, std::less<>> logged_;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;  // the worker: events queued, or stopping
+  std::condition_variable idle_;  // waitUntilWritten: a batch is done
+  std::deque<Entry> queue_;
+  std::uint64_t queued_ = 0;   // events ever queued
+  std::uint64_t written_ = 0;  // of them, written or failed
+  bool stopping_ = false;
+  bool failing_ = false;  // worker only: the last write failed
+  std::thread worker_;
+};
+
+}  // namespace platform
