@@ -691,8 +691,7 @@ ScenarioRunner::Outcome ScenarioRunner::logCount(const Words& w, Check& c) {
 }
 
 ScenarioRunner::Outcome ScenarioRunner::hasAnalytics(const Words& w, Check& c) {
-  long long want;
-  if (!parseInt(w[1].text, want)) return error("bad number " + w[1].text);
+  const std::string& want = w[1].text;
   const platform::AnalyticsLog& sink = game_.analytics();
   const std::string& event = w[0].text;
   c.holds = sink.count(event, want) > 0;
@@ -701,7 +700,7 @@ ScenarioRunner::Outcome ScenarioRunner::hasAnalytics(const Words& w, Check& c) {
     c.found = "no analytics event " + quote(event);
   } else {
     c.found = "analytics event " + quote(event) + " with";
-    for (std::size_t i = 0; i < values.size(); ++i) c.found += (i ? ", " : " ") + std::to_string(values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i) c.found += (i ? ", " : " ") + values[i];
   }
   return {};
 }

@@ -92,5 +92,5 @@ void Player::NextLoadScene() {
 }
 
 void Player::report(const char* event, int levelNumber) {
-  if (auto* analytics = engine().service<platform::Analytics>()) analytics->logEvent(event, events::Level, levelNumber);
+  if (auto* analytics = engine().service<platform::Analytics>()) analytics->logEvent(event, events::Level, std::to_string(levelNumber));
 }

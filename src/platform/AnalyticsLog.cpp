@@ -36,12 +36,12 @@ AnalyticsLog::~AnalyticsLog() {
   worker_.join();
 }
 
-void AnalyticsLog::logEvent(std::string_view event, std::string_view parameter, std::int64_t value) {
-  Entry e{clock_ ? clock_() : 0.0, std::string(event), std::string(parameter), value};
-  log_.platform("analytics " + e.event + " " + e.parameter + "=" + std::to_string(value));
+void AnalyticsLog::logEvent(std::string_view event, std::string_view parameter, std::string_view value) {
+  Entry e{clock_ ? clock_() : 0.0, std::string(event), std::string(parameter), std::string(value)};
+  log_.platform("analytics " + e.event + " " + e.parameter + "=" + e.value);
   auto it = logged_.find(event);
-  if (it == logged_.end()) it = logged_.emplace(e.event, std::map<std::int64_t, std::size_t>{}).first;
-  ++it->second[value];
+  if (it == logged_.end()) it = logged_.emplace(e.event, std::map<std::string, std::size_t, std::less<>>{}).first;
+  ++it->second[e.value];
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(e));
@@ -56,15 +56,15 @@ void AnalyticsLog::waitUntilWritten() {
   idle_.wait(lock, [&] { return written_ >= target; });
 }
 
-std::size_t AnalyticsLog::count(std::string_view event, std::int64_t value) const {
+std::size_t AnalyticsLog::count(std::string_view event, std::string_view value) const {
   auto it = logged_.find(event);
   if (it == logged_.end()) return 0;
   auto v = it->second.find(value);
   return v == it->second.end() ? 0 : v->second;
 }
 
-std::vector<std::int64_t> AnalyticsLog::values(std::string_view event) const {
-  std::vector<std::int64_t> out;
+std::vector<std::string> AnalyticsLog::values(std::string_view event) const {
+  std::vector<std::string> out;
   if (auto it = logged_.find(event); it != logged_.end())
     for (const auto& [value, times] : it->second) out.push_back(value);
   return out;

@@ -40,7 +40,7 @@ class AnalyticsLog : public Analytics {
   AnalyticsLog(const AnalyticsLog&) = delete;
   AnalyticsLog& operator=(const AnalyticsLog&) = delete;
 
-  void logEvent(std::string_view event, std::string_view parameter, std::int64_t value) override;
+  void logEvent(std::string_view event, std::string_view parameter, std::string_view value) override;
 
   // Blocks until every event logged before the call has been written or has
   // failed to be: for tests and tools, never for the game's frames.
@@ -49,16 +49,16 @@ class AnalyticsLog : public Analytics {
   const std::filesystem::path& file() const { return file_; }
   // How many times an event with this name and value was logged in this run
   // (main thread).
-  std::size_t count(std::string_view event, std::int64_t value) const;
-  // The distinct values logged with this event, in increasing order.
-  std::vector<std::int64_t> values(std::string_view event) const;
+  std::size_t count(std::string_view event, std::string_view value) const;
+  // The distinct values logged with this event, in text order.
+  std::vector<std::string> values(std::string_view event) const;
 
  private:
   struct Entry {
     double time = 0;
     std::string event;
     std::string parameter;
-    std::int64_t value = 0;
+    std::string value;
   };
 
   void work();
@@ -73,7 +73,7 @@ class AnalyticsLog : public Analytics {
   MainThreadQueue& mainThread_;
   std::function<double()> clock_;
   // event -> value -> how many times (main thread)
-  std::map<std::string, std::map<std::int64_t, std::size_t>, std::less<>> logged_;
+  std::map<std::string, std::map<std::string, std::size_t, std::less<>>, std::less<>> logged_;
 
   std::mutex mutex_;
   std::condition_variable wake_;  // the worker: events queued, or stopping

@@ -91,7 +91,7 @@ void LevelScreen::levelNumber(int i) {
   settings().setInt(keys::LevelNumber, i);
   invoke("LoadScene", kLoadDelay);
   if (auto* analytics = engine().service<platform::Analytics>())
-    analytics->logEvent(events::LevelStart, events::Level, settings().getInt(keys::LevelNumber));
+    analytics->logEvent(events::LevelStart, events::Level, std::to_string(settings().getInt(keys::LevelNumber)));
 }
 
 void LevelScreen::LoadScene() {

@@ -37,7 +37,7 @@ class Counter : public Behaviour {
   void Click() { ++clicks; }
   void Pick(int n) { last = n; }
   void Quit() { engine().requestQuit(); }
-  void Start(int level) { engine().service<Analytics>()->logEvent("level_start", "level", level); }
+  void Start(int level) { engine().service<Analytics>()->logEvent("level_start", "level", std::to_string(level)); }
   void onUpdate() override {
     if (input().keyDown(Key::H)) log().info("H went down");
     if (input().keyUp(Key::H)) log().info("H went up");
@@ -271,7 +271,7 @@ TEST_F(RunnerFixture, AnalyticsHoldsForAnEventLoggedInThisRunWithThatValue) {
       run("expect not analytics level_start 5\ncall Counter.Start 5\nexpect analytics level_start 5\n"
           "expect not analytics level_start 4\nexpect not analytics level_end 5\n");
   EXPECT_EQ(r.status, 0) << r.out;
-  game->engine().service<Analytics>()->logEvent("two words", "p", -9000000000);
+  game->engine().service<Analytics>()->logEvent("two words", "p", "-9000000000");
   r = run("expect analytics \"two words\" -9000000000\n");
   EXPECT_EQ(r.status, 0) << r.out;
 
@@ -280,14 +280,15 @@ TEST_F(RunnerFixture, AnalyticsHoldsForAnEventLoggedInThisRunWithThatValue) {
     int status;
     std::string out;
   };
-  game->engine().service<Analytics>()->logEvent("level_start", "level", 1);
+  game->engine().service<Analytics>()->logEvent("level_start", "level", "1");
   for (const Case& c : std::vector<Case>{
            {"expect analytics level_start 2", 1,
             "FAIL line 1: expect analytics level_start 2: analytics event \"level_start\" with 1, 5\n"},
            {"expect analytics level_up 1", 1,
             "FAIL line 1: expect analytics level_up 1: no analytics event \"level_up\"\n"},
            {"expect not analytics level_start 1", 1, "FAIL line 1: expect not analytics level_start 1: it holds\n"},
-           {"expect analytics level_start one", 2, "ERROR line 1: bad number one\n"},
+           {"expect analytics level_start 01", 1,
+            "FAIL line 1: expect analytics level_start 01: analytics event \"level_start\" with 1, 5\n"},
            {"expect analytics level_start", 2, "ERROR line 1: usage: analytics EVENT VALUE\n"},
        }) {
     r = run(c.script);

@@ -53,7 +53,7 @@ TEST_F(PlayerTest, FinishWinsTwoSecondsLaterAndEndsTheLevel) {
   EXPECT_EQ(Player::winlose, 1);
   EXPECT_EQ(ads.ih()->shows, 1);
   EXPECT_TRUE(extra.player->LoadingPanl->enabled());
-  EXPECT_EQ(analytics.events, (std::vector<Event>{{events::LevelUp, events::Level, 5}}));
+  EXPECT_EQ(analytics.events, (std::vector<Event>{{events::LevelUp, events::Level, "5"}}));
 
   simulate(0.18);
   EXPECT_EQ(scene(), scenes::extra);
@@ -68,7 +68,7 @@ TEST_F(PlayerTest, WinAtTheLastLevelChangesOnlyTheResult) {
   EXPECT_EQ(Player::winlose, 1);
   EXPECT_EQ(settings.getInt(keys::LevelNumber), 36);
   EXPECT_EQ(settings.getInt(keys::coins), 700);
-  EXPECT_EQ(analytics.events, (std::vector<Event>{{events::LevelUp, events::Level, 36}}));
+  EXPECT_EQ(analytics.events, (std::vector<Event>{{events::LevelUp, events::Level, "36"}}));
 }
 
 TEST_F(PlayerTest, WinAtLevelThirtyFiveStillAdvances) {
@@ -93,7 +93,7 @@ TEST_F(PlayerTest, BoundsLoseTwoSecondsLaterAndReportTheLevelEnd) {
   EXPECT_TRUE(extra.player->LoadingPanl->enabled());
   EXPECT_EQ(settings.getInt(keys::LevelNumber), 8);
   EXPECT_EQ(settings.getInt(keys::coins), 700);
-  EXPECT_EQ(analytics.events, (std::vector<Event>{{events::LevelEnd, events::Level, 8}}));
+  EXPECT_EQ(analytics.events, (std::vector<Event>{{events::LevelEnd, events::Level, "8"}}));
   simulate(0.2);
   EXPECT_EQ(scene(), scenes::Ending);
 }
@@ -118,7 +118,7 @@ TEST_F(PlayerTest, TheTenthDamagingHitLosesAndTheNinthDoesNot) {
   hit(extra.obstacle);
   EXPECT_EQ(extra.player->Healthtxt->text(), "-10");
   simulate(2.0);
-  EXPECT_EQ(analytics.events, (std::vector<Event>{{events::LevelEnd, events::Level, 2}}));
+  EXPECT_EQ(analytics.events, (std::vector<Event>{{events::LevelEnd, events::Level, "2"}}));
   simulate(0.2);
   EXPECT_EQ(scene(), scenes::Ending);
   EXPECT_EQ(Player::winlose, 0);

@@ -62,18 +62,18 @@ struct AnalyticsLogTest : ::testing::Test {
 TEST_F(AnalyticsLogTest, EachEventIsOneJsonLineWithItsFourMembersInTheOrderOfTheCalls) {
   open(scratch.path());
   now = 1.5;
-  sink->logEvent("level_start", "level", 3);
+  sink->logEvent("level_start", "level", "3");
   now = 2.25;
-  sink->logEvent("level_end", "level", -7);
-  sink->logEvent("big", "v", INT64_MAX);
+  sink->logEvent("level_end", "level", "-7");
+  sink->logEvent("big", "v", std::to_string(INT64_MAX));
   close();
 
   const auto lines = readLines(file());
   ASSERT_EQ(lines.size(), 3u);
   const std::vector<json> want{
-      {{"time", 1.5}, {"event", "level_start"}, {"parameter", "level"}, {"value", 3}},
-      {{"time", 2.25}, {"event", "level_end"}, {"parameter", "level"}, {"value", -7}},
-      {{"time", 2.25}, {"event", "big"}, {"parameter", "v"}, {"value", INT64_MAX}},
+      {{"time", 1.5}, {"event", "level_start"}, {"parameter", "level"}, {"value", "3"}},
+      {{"time", 2.25}, {"event", "level_end"}, {"parameter", "level"}, {"value", "-7"}},
+      {{"time", 2.25}, {"event", "big"}, {"parameter", "v"}, {"value", std::to_string(INT64_MAX)}},
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const json got = json::parse(lines[i]);
@@ -90,7 +90,7 @@ TEST_F(AnalyticsLogTest, TheLogLineIsWrittenAtTheCallWithTheCallsTime) {
   open(scratch.path());
   log.setClock([this] { return now; });
   now = 4;
-  sink->logEvent("level_up", "level", 2);
+  sink->logEvent("level_up", "level", "2");
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_EQ(log.lines()[0].time, 4);
   EXPECT_EQ(log.lines()[0].text, "analytics level_up level=2");
@@ -99,7 +99,7 @@ TEST_F(AnalyticsLogTest, TheLogLineIsWrittenAtTheCallWithTheCallsTime) {
 TEST_F(AnalyticsLogTest, AppendsToAnExistingFile) {
   scratch.write(AnalyticsLog::kFileName, "{\"time\":0,\"event\":\"old\",\"parameter\":\"p\",\"value\":1}\n");
   open(scratch.path());
-  sink->logEvent("new", "p", 2);
+  sink->logEvent("new", "p", "2");
   close();
   const auto lines = readLines(file());
   ASSERT_EQ(lines.size(), 2u);
@@ -120,7 +120,7 @@ TEST_F(AnalyticsLogTest, NamesWithQuotesAndControlCharactersStillGiveValidJson) 
       "",
   };
   open(scratch.path());
-  for (const std::string& n : names) sink->logEvent(n, n, 1);
+  for (const std::string& n : names) sink->logEvent(n, n, "1");
   close();
   const auto lines = readLines(file());
   ASSERT_EQ(lines.size(), names.size()) << "a raw newline got into the file";
@@ -134,13 +134,13 @@ TEST_F(AnalyticsLogTest, NamesWithQuotesAndControlCharactersStillGiveValidJson) 
 
 TEST_F(AnalyticsLogTest, InvalidUtf8InANameIsReplacedRatherThanLosingTheLine) {
   open(scratch.path());
-  sink->logEvent("bad\xff", "p", 5);
+  sink->logEvent("bad\xff", "p", "5");
   close();
   const auto lines = readLines(file());
   ASSERT_EQ(lines.size(), 1u);
   const json got = json::parse(lines[0]);
   EXPECT_EQ(got["event"], "bad\xef\xbf\xbd");
-  EXPECT_EQ(got["value"], 5);
+  EXPECT_EQ(got["value"], "5");
   EXPECT_TRUE(errors().empty());
 }
 
@@ -159,7 +159,7 @@ TEST_F(AnalyticsLogTest, AnUnwritablePlaceGivesOneErrorLineAndNoStop) {
     log.clearCapture();
     open(c.dataDir);
     for (int i = 0; i < 20; ++i) {
-      sink->logEvent("e", "p", i);
+      sink->logEvent("e", "p", std::to_string(i));
       sink->waitUntilWritten();  // twenty failed writes, not one failed batch
     }
     close();
@@ -174,7 +174,7 @@ TEST_F(AnalyticsLogTest, AnUnwritablePlaceGivesOneErrorLineAndNoStop) {
 
 TEST_F(AnalyticsLogTest, ErrorLinesAreHandedToTheMainThreadNotWrittenByTheWorker) {
   open(scratch.path() / "missing");
-  sink->logEvent("e", "p", 1);
+  sink->logEvent("e", "p", "1");
   sink->waitUntilWritten();
   EXPECT_TRUE(errors().empty()) << "the worker wrote the log itself";
   EXPECT_EQ(mainThread.pending(), 1u);
@@ -186,21 +186,21 @@ TEST_F(AnalyticsLogTest, ADataDirectoryThatGoesAwayIsOneFailureStreakAndWritingR
   const fs::path dir = scratch.path() / "data";
   fs::create_directories(dir);
   open(dir);
-  sink->logEvent("before", "p", 1);
+  sink->logEvent("before", "p", "1");
   sink->waitUntilWritten();
   fs::remove_all(dir);
   for (int i = 0; i < 5; ++i) {
-    sink->logEvent("gone", "p", i);
+    sink->logEvent("gone", "p", std::to_string(i));
     sink->waitUntilWritten();
   }
   fs::create_directories(dir);
-  sink->logEvent("after", "p", 2);
+  sink->logEvent("after", "p", "2");
   sink->waitUntilWritten();
   const auto lines = readLines(dir / AnalyticsLog::kFileName);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(json::parse(lines[0])["event"], "after");
   fs::remove_all(dir);
-  sink->logEvent("gone again", "p", 3);
+  sink->logEvent("gone again", "p", "3");
   close();
 
   EXPECT_EQ(errors().size(), 2u) << "one line per streak";
@@ -213,26 +213,26 @@ TEST_F(AnalyticsLogTest, TheLinesOfABurstAllArriveInOrder) {
   open(scratch.path());
   for (int i = 0; i < kEvents; ++i) {
     now = i * 0.001;
-    sink->logEvent("burst", "i", i);
+    sink->logEvent("burst", "i", std::to_string(i));
   }
   close();
   const auto lines = readLines(file());
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(kEvents));
-  for (int i = 0; i < kEvents; ++i) ASSERT_EQ(json::parse(lines[i])["value"], i) << lines[i];
+  for (int i = 0; i < kEvents; ++i) ASSERT_EQ(json::parse(lines[i])["value"], std::to_string(i)) << lines[i];
   EXPECT_TRUE(errors().empty());
 }
 
 TEST_F(AnalyticsLogTest, CountsTheEventsOfThisRunByNameAndValue) {
   open(scratch.path() / "missing");  // counted whether or not they are stored
-  sink->logEvent("level_start", "level", 2);
-  sink->logEvent("level_start", "level", 2);
-  sink->logEvent("level_start", "level", -1);
-  sink->logEvent("level_end", "level", 2);
-  EXPECT_EQ(sink->count("level_start", 2), 2u);
-  EXPECT_EQ(sink->count("level_start", -1), 1u);
-  EXPECT_EQ(sink->count("level_start", 3), 0u);
-  EXPECT_EQ(sink->count("nothing", 2), 0u);
-  EXPECT_EQ(sink->values("level_start"), (std::vector<std::int64_t>{-1, 2}));
+  sink->logEvent("level_start", "level", "2");
+  sink->logEvent("level_start", "level", "2");
+  sink->logEvent("level_start", "level", "-1");
+  sink->logEvent("level_end", "level", "2");
+  EXPECT_EQ(sink->count("level_start", "2"), 2u);
+  EXPECT_EQ(sink->count("level_start", "-1"), 1u);
+  EXPECT_EQ(sink->count("level_start", "3"), 0u);
+  EXPECT_EQ(sink->count("nothing", "2"), 0u);
+  EXPECT_EQ(sink->values("level_start"), (std::vector<std::string>{"-1", "2"}));
   EXPECT_TRUE(sink->values("nothing").empty());
 }
 
@@ -251,7 +251,7 @@ TEST_F(AnalyticsLogTest, AKilledProcessLeavesOnlyWholeLinesButPerhapsTheLast) {
     AnalyticsLog childSink(scratch.path(), childLog, childQueue, [] { return 0.5; });
     const std::string padding(300, 'x');  // longer lines: more of the time spent in write(2)
     for (std::int64_t i = 0;; ++i) {
-      childSink.logEvent("tight_loop", padding, i);
+      childSink.logEvent("tight_loop", padding, std::to_string(i));
       if ((i & 1023) == 1023) std::this_thread::yield();
     }
   }
@@ -277,7 +277,7 @@ TEST_F(AnalyticsLogTest, AKilledProcessLeavesOnlyWholeLinesButPerhapsTheLast) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const json got = json::parse(lines[i], nullptr, false);
     ASSERT_FALSE(got.is_discarded()) << "line " << i + 1 << " of " << lines.size() << ": " << lines[i];
-    ASSERT_EQ(got["value"], static_cast<std::int64_t>(i)) << "a line is missing or out of order";
+    ASSERT_EQ(got["value"], std::to_string(i)) << "a line is missing or out of order";
   }
 }
 

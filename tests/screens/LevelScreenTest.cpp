@@ -224,7 +224,7 @@ TEST_F(LevelScreenTest, ChoosingALevelStoresItReportsItAndLoadsTheLevelHalfASeco
   screen->levels[2]->get<platform::Button>()->click();
   EXPECT_EQ(settings.getInt(keys::LevelNumber), 3);
   EXPECT_EQ(settings.getInt(keys::LockNumber), 9) << "the reached levels stay open";
-  EXPECT_EQ(analytics.events, (std::vector<RecordingAnalytics::Event>{{events::LevelStart, events::Level, 3}}));
+  EXPECT_EQ(analytics.events, (std::vector<RecordingAnalytics::Event>{{events::LevelStart, events::Level, "3"}}));
   simulate(0.45);
   EXPECT_EQ(engine.sceneName(), scenes::Menu);
   simulate(0.1);

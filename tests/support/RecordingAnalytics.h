@@ -19,7 +19,7 @@ class RecordingAnalytics : public platform::Analytics {
   struct Event {
     std::string event;
     std::string parameter;
-    std::int64_t value = 0;
+    std::string value;
     bool operator==(const Event&) const = default;
     friend std::ostream& operator<<(std::ostream& out, const Event& e) {
       return out << e.event << "(" << e.parameter << "=" << e.value << ")";
@@ -33,8 +33,8 @@ class RecordingAnalytics : public platform::Analytics {
   RecordingAnalytics(const RecordingAnalytics&) = delete;
   RecordingAnalytics& operator=(const RecordingAnalytics&) = delete;
 
-  void logEvent(std::string_view event, std::string_view parameter, std::int64_t value) override {
-    events.push_back({std::string(event), std::string(parameter), value});
+  void logEvent(std::string_view event, std::string_view parameter, std::string_view value) override {
+    events.push_back({std::string(event), std::string(parameter), std::string(value)});
   }
 
   std::vector<Event> events;
