@@ -8,6 +8,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
+#include "platform/UrlOpeners.h"
 #include "platform/ads/SimulatedAdSdk.h"
 #include "platform/openal/SoundOutput.h"
 #include "platform/physics/ColliderPointer.h"
@@ -47,6 +48,8 @@ Game::~Game() {
   }
   sound_.reset();
   ads_.reset();  // its worker and its overlay go before the engine
+  if (engine_) engine_->provide<platform::UrlOpener>(nullptr);
+  urlOpener_.reset();
   inputPhases_.reset();
   colliderPointers_.reset();
   events_.reset();
@@ -110,6 +113,13 @@ bool Game::start() {
   adOptions.selfClosing = options_.headless || !options_.windowInput;
   adOptions.settings = options_.adSettings;
   ads_ = std::make_unique<platform::ads::SimulatedAdSdk>(*engine_, std::move(adOptions));
+  // Links open in the desktop's browser only in play; headless or scripted
+  // runs write the platform line alone.
+  if (options_.headless || !options_.windowInput)
+    urlOpener_ = std::make_unique<platform::LoggingUrlOpener>(*log_);
+  else
+    urlOpener_ = std::make_unique<platform::DesktopUrlOpener>(*log_);
+  engine_->provide<platform::UrlOpener>(urlOpener_.get());
   engine_->setScreenSize(options_.screen);
   engine_->setPersistentDataPath(options_.dataDir);
   events_ = std::make_unique<platform::EventSystem>(*engine_);

@@ -20,6 +20,7 @@ class Log;
 class SdlBackend;
 class SettingsStore;
 class SoundOutput;
+class UrlOpener;
 namespace ads {
 class SimulatedAdSdk;
 }
@@ -99,6 +100,7 @@ class Game {
   std::unique_ptr<platform::AnalyticsLog> analytics_;
   std::unique_ptr<platform::SoundOutput> sound_;
   std::unique_ptr<platform::ads::SimulatedAdSdk> ads_;
+  std::unique_ptr<platform::UrlOpener> urlOpener_;
   std::unique_ptr<platform::EventSystem> events_;
   // Pointers in the 3D view (a tap on a door), after the UI has had them.
   std::unique_ptr<platform::ColliderPointerDispatcher> colliderPointers_;

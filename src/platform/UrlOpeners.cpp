@@ -4,6 +4,7 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -31,8 +32,29 @@ void LoggingUrlOpener::open(const std::string& address) {
   logUrlLine(log_, address);
 }
 
+namespace {
+
+// "scheme:..." with a scheme of a letter, then letters, digits, "+", "-" or
+// ".". Anything else (a bare path, a word starting with "-" that the opener
+// would take for one of its options) is not handed on.
+bool hasUrlScheme(const std::string& address) {
+  const auto colon = address.find(':');
+  if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(address[0]))) return false;
+  for (std::size_t i = 1; i < colon; ++i) {
+    const unsigned char c = static_cast<unsigned char>(address[i]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void DesktopUrlOpener::open(const std::string& address) {
   logUrlLine(log_, address);
+  if (!hasUrlScheme(address)) {
+    log_.error("not opening \"" + address + "\": it is not a URL");
+    return;
+  }
   // posix_spawnp takes writable strings; these copies live through the call.
   std::string program = program_;
   std::string argument = address;

@@ -138,4 +138,22 @@ TEST(UrlOpenersTest, DesktopOpenerThatCannotStartItsProgramWritesOneError) {
   EXPECT_NE(errors[0].find("https://example.invalid/z"), std::string::npos) << errors[0];
 }
 
+TEST(UrlOpenersTest, DesktopOpenerHandsOnOnlyAddressesWithAScheme) {
+  testsupport::TestDir dir("url-opener-scheme");
+  const fs::path ran = dir.path() / "ran";
+  const fs::path script = dir.write("opener.sh", "#!/bin/sh\necho \"$1\" >> '" + ran.string() + "'\n");
+  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  platform::Log log;
+  platform::DesktopUrlOpener opener(log, script.string());
+  for (const std::string refused : {"--help", "-x https://example.invalid", "/etc/passwd", "", ":nothing", "1x:y",
+                                     "ht tp://example.invalid"}) {
+    log.clearCapture();
+    opener.open(refused);
+    EXPECT_EQ(log.texts(LogLevel::Error), Strings{"not opening \"" + refused + "\": it is not a URL"}) << refused;
+  }
+  opener.open("market://details?id=com.example.game");
+  ASSERT_TRUE(waitFor([&] { return fs::exists(ran); }));
+  EXPECT_TRUE(waitFor([&] { return readFile(ran) == "market://details?id=com.example.game\n"; })) << readFile(ran);
+}
+
 }  // namespace
