@@ -4,6 +4,7 @@
 
 #include "content/AdControllers.h"
 #include "content/BootScene.h"
+#include "content/EndingScene.h"
 #include "content/ProvingGround.h"
 #include "content/Sounds.h"
 #include "platform/Engine.h"
@@ -18,6 +19,7 @@ void registerScenes(platform::Engine& engine) {
   engine.registerScene(scenes::Boot, buildBootScene);
   // "Menu" is an empty scene: the boot screen's load target, with nothing in it.
   engine.registerScene(scenes::Menu, [](platform::Scene&) {});
+  engine.registerScene(scenes::Ending, [sounds](platform::Scene& scene) { buildEndingScene(scene, *sounds); });
   engine.registerScene(scenes::Proving, [sounds](platform::Scene& scene) { buildProvingGround(scene, *sounds); });
 }
 

@@ -1,0 +1,114 @@
+// The result scene as the game builds it: the loading panel, then the page
+// the last level's result asks for, the video offers once an ad is ready,
+// the buttons' bindings, and the back key's quit panel.
+
+#include "ads/InterstitialAdController.h"
+#include "content/Content.h"
+#include "level/Player.h"
+#include "level/endScreen.h"
+#include "platform/Input.h"
+#include "platform/ui/Ui.h"
+#include "state/Deployment.h"
+#include "state/Keys.h"
+#include "support/EngineFixture.h"
+#include "support/FakeAdSdk.h"
+
+namespace contenttest {
+using namespace testsupport;
+namespace {
+
+class EndingSceneTest : public EngineFixture {
+ protected:
+  EndingSceneTest() {
+    content::registerScenes(engine);
+    content::buildSurvivors(engine);
+    endScreen::EndingBool = false;
+  }
+  ~EndingSceneTest() override {
+    Player::winlose = 0;
+    endScreen::EndingBool = false;
+  }
+  void start(int winlose) {
+    Player::winlose = winlose;
+    ASSERT_TRUE(engine.loadSceneNow(scenes::Ending));
+    frame();
+  }
+  platform::SceneObject& object(const std::string& path) {
+    auto found = engine.findObjects(path);
+    EXPECT_EQ(found.size(), 1u) << path;
+    return *found.at(0);
+  }
+  bool shown(const std::string& path) { return object(path).activeInHierarchy(); }
+  void click(const std::string& path) { object(path).get<platform::Button>()->click(); }
+
+  FakeAdSdk sdk{engine};
+};
+
+TEST_F(EndingSceneTest, AWinShowsTheWinPageAfterTheLoadingPanelAndItsOfferPaysFiveTimes) {
+  settings.setInt(keys::coins, 500);
+  start(1);
+  EXPECT_TRUE(shown("EndingCanvas/Loading"));
+  EXPECT_FALSE(shown("EndingCanvas/winpanel"));
+  sdk.completeAll();
+  simulate(2.1);  // the ad controllers ask at 2 s
+  sdk.completeAll();
+  simulate(3.0);
+  EXPECT_FALSE(shown("EndingCanvas/Loading"));
+  EXPECT_TRUE(shown("EndingCanvas/winpanel"));
+  EXPECT_FALSE(shown("EndingCanvas/losepanel"));
+  ASSERT_TRUE(shown("EndingCanvas/winpanel/Card/RewardAdsPanel")) << "an ad is ready";
+  click("EndingCanvas/winpanel/Card/RewardAdsPanel/FiveTimesBtn");
+  EXPECT_EQ(settings.getInt(keys::coins), 3000);
+  EXPECT_EQ(object("EndingCanvas/winpanel/Card/TotalReward/Value").get<platform::Text>()->text(), "3000");
+  EXPECT_EQ(object("EndingCanvas/winpanel/Card/AdReward/Value").get<platform::Text>()->text(), "2500");
+  click("EndingCanvas/winpanel/Card/NextBtn");
+  frame();
+  EXPECT_EQ(engine.sceneName(), scenes::Menu);
+  EXPECT_TRUE(endScreen::EndingBool) << "the menu opens on the level selection";
+}
+
+TEST_F(EndingSceneTest, ALossShowsTheLossPageWithItsSkipsAndMenu) {
+  settings.setInt(keys::coins, 2500);
+  settings.setInt(keys::LevelNumber, 4);
+  start(0);
+  simulate(5.1);
+  EXPECT_TRUE(shown("EndingCanvas/losepanel"));
+  EXPECT_FALSE(shown("EndingCanvas/winpanel"));
+  EXPECT_FALSE(shown("EndingCanvas/losepanel/Card/SkipLevelPanel")) << "no ad is ready";
+  click("EndingCanvas/losepanel/Card/SkipBtn");
+  frame();
+  EXPECT_EQ(settings.getInt(keys::coins), 0);
+  EXPECT_EQ(settings.getInt(keys::LevelNumber), 5);
+  EXPECT_EQ(engine.sceneName(), scenes::Menu);
+}
+
+TEST_F(EndingSceneTest, TheMenuButtonLeavesForTheMenuPageAndRatingOpensTheRatingLink) {
+  start(0);
+  simulate(5.1);
+  click("EndingCanvas/RateBtn");
+  EXPECT_TRUE(log.contains("url " + Deployment().ratingLink));
+  click("EndingCanvas/losepanel/Card/MenuBtn");
+  frame();
+  EXPECT_EQ(engine.sceneName(), scenes::Menu);
+  EXPECT_FALSE(endScreen::EndingBool);
+}
+
+TEST_F(EndingSceneTest, TheBackKeyShowsTheQuitPanelWhoseButtonsStayOrQuit) {
+  start(1);
+  EXPECT_FALSE(shown("EndingCanvas/QuitSetting"));
+  engine.input().postKey(platform::Key::Escape, true);
+  frame();
+  EXPECT_TRUE(shown("EndingCanvas/QuitSetting"));
+  engine.input().postKey(platform::Key::Escape, false);
+  frame();
+  click("EndingCanvas/QuitSetting/Card/QuitNo");
+  EXPECT_FALSE(shown("EndingCanvas/QuitSetting"));
+  EXPECT_FALSE(engine.quitRequested());
+  engine.input().postKey(platform::Key::Escape, true);
+  frame();
+  click("EndingCanvas/QuitSetting/Card/QuitYes");
+  EXPECT_TRUE(engine.quitRequested());
+}
+
+}  // namespace
+}  // namespace contenttest
