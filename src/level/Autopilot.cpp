@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 
 #include "platform/Log.h"
@@ -34,6 +35,7 @@ constexpr float kProgressTime = 4;      // ... within this time
 constexpr float kWrongWay = 40 * kDegrees;
 constexpr float kFacingAgain = 25 * kDegrees;
 constexpr float kBrakeBeforeTurning = 5;  // m/s: faster than this facing the wrong way, brake first
+constexpr float kTurnedAside = 20 * kDegrees;
 constexpr float kReverseTime = 2;
 constexpr float kReverseDistance = 4;
 constexpr float kTurnTime = 5;
@@ -41,9 +43,9 @@ constexpr float kFailureWindow = 20;
 constexpr int kFailuresToGiveUp = 3;
 constexpr float kUprightDot = 0.3f;
 constexpr float kFlippedTime = 2;
-constexpr float kAvoidOffset = 3;   // m the line moves aside after a block ...
-constexpr float kAvoidLength = 15;  // ... for this far along the path
-constexpr float kEdgeMargin = 1.5f; // m the line keeps inside the corridor's edge
+constexpr float kAvoidOffset = 3;    // m the line moves aside after a block ...
+constexpr float kAvoidLength = 15;   // ... for this far along the path
+constexpr float kEdgeMargin = 1.5f;  // m the line keeps inside the corridor's edge
 constexpr float kFinishMargin = 0.5f;
 
 Vec3 flat(const Vec3& v) {
@@ -77,17 +79,19 @@ int garageIndex(const std::string& name) {
 AutopilotTuning autopilotTuning(int index) {
   // topSpeed, lateralAccel, brakeFriction, driveAccel; then the steepest climb.
   struct Row {
-    float topSpeed, lateralAccel, brakeFriction, driveAccel, climb;
+    float topSpeed, lateralAccel, brakeFriction, driveAccel, climb, understeer;
   };
-  // Measured on the proving ground (tests/level/AutopilotCalibration.cpp):
-  // a(v) from rest, top speed, braking from speed and circles at rising
-  // speed, with margins taken off.
+  // From full throttle, braking from 12 m/s, 30 m circles at rising speed
+  // (drifting under 1 m with the understeer given) and ramps in 5° steps
+  // (tests/level/AutopilotCalibrationTest.cpp), with margins: speeds capped
+  // at 85 % of the top and 25 m/s, 70 % of the lateral grip, 80 % of the
+  // braking and of the drive from rest.
   static constexpr Row kRows[] = {
-      {18, 5.0f, 0.6f, 3.0f, 20},  // Scout
-      {18, 5.0f, 0.6f, 3.0f, 20},  // Ranger
-      {18, 5.0f, 0.6f, 3.0f, 20},  // Patrol
-      {14, 4.5f, 0.5f, 2.5f, 20},  // Hauler
-      {20, 5.0f, 0.6f, 3.0f, 20},  // Rally
+      {25, 5.2f, 0.68f, 3.8f, 25, 0.0068f},  // Scout: top 43.5 m/s, 7.5 m/s², 8.4 m/s², a0 4.7 m/s²
+      {21, 5.2f, 0.62f, 2.6f, 15, 0.0135f},  // Ranger: 25.2, 7.5, 7.7, 3.3
+      {25, 4.6f, 0.64f, 3.2f, 20, 0.013f},   // Patrol: 31.1, 6.5, 7.8, 4.0
+      {24, 6.0f, 0.27f, 3.0f, 20, 0.0123f},  // Hauler (rear brakes only): 28.5, 8.5, 3.3, 3.7
+      {25, 5.2f, 0.59f, 2.9f, 20, 0.0114f},  // Rally: 32.0, 7.5, 7.3, 3.6
   };
   AutopilotTuning t;
   if (index < 0 || index >= static_cast<int>(std::size(kRows))) {
@@ -104,19 +108,25 @@ AutopilotTuning autopilotTuning(int index) {
   t.limits.brakeFriction = r.brakeFriction;
   t.limits.driveAccel = r.driveAccel;
   t.maxClimbDegrees = r.climb;
+  t.understeer = r.understeer;
   return t;
 }
 
-int chooseSteerButton(float current, float wanted, float rate, float dt) {
+int SteerChooser::choose(float current, float wanted, float rate, float dt) {
+  const float step = rate * dt;
   int best = 0;
-  float bestError = std::abs(platform::moveTowards(current, 0, rate * dt) - wanted);
-  for (int side : {-1, 1}) {
-    const float error = std::abs(platform::moveTowards(current, static_cast<float>(side), rate * dt) - wanted);
-    if (error < bestError - 1e-6f) {
+  float bestScore = std::numeric_limits<float>::max(), bestError = 0;
+  for (int side : {0, -1, 1}) {
+    const float error = platform::moveTowards(current, static_cast<float>(side), step) - wanted;
+    // Out of reach of one step: the nearest; within it: the balanced sum.
+    const float score = std::abs(error) > step + 1e-6f ? 10 + std::abs(error) : std::abs(carry_ + error);
+    if (score < bestScore - 1e-7f) {
       best = side;
+      bestScore = score;
       bestError = error;
     }
   }
+  carry_ = std::abs(bestError) <= step + 1e-6f ? std::clamp(carry_ + bestError, -step, step) : 0.0f;
   return best;
 }
 
@@ -141,6 +151,48 @@ float pursuitSteer(const Vec3& rear, const Vec3& forward, const Vec3& target, fl
   // A target behind: the tightest turn towards its side.
   if (z <= 0) return x < 0 ? -kPi / 2 : kPi / 2;
   return std::atan(2 * wheelbase * (x / distance) / distance);
+}
+
+PathFollower::State PathFollower::predict(const State& now, float seconds) const {
+  const float yawRate = now.speed * std::tan(now.steer * maxSteer) / wheelbase;
+  const float heading = headingOf(now.forward);
+  State p = now;
+  p.rear = now.rear + direction(heading + 0.5f * yawRate * seconds) * (now.speed * seconds);
+  p.forward = direction(heading + yawRate * seconds);
+  return p;
+}
+
+float PathFollower::wantedSteer(const DrivePath& path, const State& now, float station, float offset,
+                                float offsetUntil) const {
+  const float speed = std::abs(now.speed);
+  const State ahead = predict(now, tuning.predictTime);
+  const float from = path.nearest(ahead.rear, station, 5, 10 + speed).station;
+  const float lookahead =
+      std::clamp(tuning.lookaheadBase + tuning.lookaheadTime * speed, tuning.lookaheadMin, tuning.lookaheadMax);
+  const float s = from + lookahead;
+  Vec3 target = path.positionAt(s);
+  if (s <= offsetUntil) {
+    const float room = std::max(0.0f, 0.5f * path.widthAt(s) - kEdgeMargin);
+    target += rightOf(path.tangentAt(s)) * std::clamp(offset, -room, room);
+  }
+  // The tyres slip in a turn: steer a little more, in proportion to the
+  // lateral acceleration the path asks for a moment ahead.
+  const float bend = path.curvatureAt(station + wheelbase + 0.3f * speed);
+  const float extra = tuning.understeer * speed * speed * bend;
+  return std::clamp((pursuitSteer(ahead.rear, ahead.forward, target, wheelbase) + extra) / maxSteer, -1.0f, 1.0f);
+}
+
+float PathFollower::steer(const DrivePath& path, const State& now, float station, float dt, float offset,
+                          float offsetUntil) {
+  float lateral = path.nearest(now.rear, station, 5, 10).lateral;
+  if (station <= offsetUntil) {
+    const float room = std::max(0.0f, 0.5f * path.widthAt(station) - kEdgeMargin);
+    lateral -= std::clamp(offset, -room, room);
+  }
+  // Only near the line: a transient (entering a bend) winds nothing up.
+  if (std::abs(lateral) < 0.5f)
+    integral_ = std::clamp(integral_ - tuning.integralGain * lateral * dt, -tuning.integralLimit, tuning.integralLimit);
+  return std::clamp(wantedSteer(path, now, station, offset, offsetUntil) + integral_ / maxSteer, -1.0f, 1.0f);
 }
 
 void Autopilot::engage() {
@@ -169,6 +221,7 @@ void Autopilot::setEngaged(bool on) {
 void Autopilot::resetProgress(float s) {
   station_ = std::clamp(s, 0.0f, path.length());
   profile_ = path.speedProfile(tuning.limits);
+  follower_.tuning = tuning;
   mode_ = station_ >= path.length() - kFinishMargin && !path.empty() ? Mode::Finished : Mode::Drive;
   failures_.clear();
   offsetUntil_ = -1;
@@ -183,8 +236,9 @@ void Autopilot::onStart() {
     controller_ = vehicle->get<JsVehicleController>();
     if (!useOwnTuning) tuning = autopilotTuning(garageIndex(vehicle->name()));
   }
+  follower_.tuning = tuning;
   if (controller_) {
-    maxSteer_ = controller_->maxSteerAngle * kDegrees;
+    follower_.maxSteer = controller_->maxSteerAngle * kDegrees;
     brakesOnWheels_ = !controller_->wheelCollidersBrake.empty() && controller_->brakeForce > 0;
     const platform::WheelCollider* front[] = {controller_->frontLeftWheel, controller_->frontRightWheel};
     const platform::WheelCollider* rear[] = {controller_->rearLeftWheel, controller_->rearRightWheel};
@@ -200,7 +254,7 @@ void Autopilot::onStart() {
     };
     const float frontZ = axleZ(front, 1.3f);
     rearAxle_ = axleZ(rear, -1.3f);
-    wheelbase_ = std::max(0.5f, frontZ - rearAxle_);
+    follower_.wheelbase = std::max(0.5f, frontZ - rearAxle_);
   }
   // Where the vehicle stands now, looked for near the start of the path.
   if (ready()) station_ = path.nearest(currentPose().rear, 0, 0, 30).station;
@@ -217,17 +271,7 @@ Autopilot::Pose Autopilot::currentPose() const {
   p.forward = flatUnit(vehicle->forward(), Vec3(0, 0, 1));
   p.rear = vehicle->transformPoint(Vec3(0, 0, rearAxle_));
   if (body_) p.speed = glm::dot(body_->linearVelocity(), p.forward);
-  return p;
-}
-
-Autopilot::Pose Autopilot::predicted(const Pose& now, float seconds) const {
-  // The kinematic bicycle on the steer the wheels have now.
-  const float steer = input->GetHorizontalInput() * maxSteer_;
-  const float yawRate = now.speed * std::tan(steer) / wheelbase_;
-  const float heading = headingOf(now.forward);
-  Pose p = now;
-  p.rear = now.rear + direction(heading + 0.5f * yawRate * seconds) * (now.speed * seconds);
-  p.forward = direction(heading + yawRate * seconds);
+  p.steer = input->GetHorizontalInput();
   return p;
 }
 
@@ -286,30 +330,22 @@ Autopilot::Command Autopilot::drive(const Pose& pose, float headingError) {
     c.brake = true;
     return c;
   }
-  const Pose ahead = predicted(pose, tuning.predictTime);
-  const float from = path.nearest(ahead.rear, station_, 5, 10 + speed).station;
-  const float lookahead =
-      std::clamp(tuning.lookaheadBase + tuning.lookaheadTime * speed, tuning.lookaheadMin, tuning.lookaheadMax);
-  const float s = from + lookahead;
-  Vec3 target = path.positionAt(s);
-  if (s <= offsetUntil_) {
-    const float room = std::max(0.0f, 0.5f * path.widthAt(s) - kEdgeMargin);
-    target += rightOf(path.tangentAt(s)) * std::clamp(offset_, -room, room);
-  }
-  c.steer = std::clamp(pursuitSteer(ahead.rear, ahead.forward, target, wheelbase_) / maxSteer_, -1.0f, 1.0f);
+  c.steer = follower_.steer(path, pose, station_, time().deltaTime, offset_, offsetUntil_);
 
   // The speed allowed where the front wheels will be a moment from now.
-  const float at = station_ + wheelbase_ + 0.3f * speed;
+  const float at = station_ + follower_.wheelbase + 0.3f * speed;
   const auto& stations = path.stations();
-  const std::size_t i = static_cast<std::size_t>(std::lower_bound(stations.begin(), stations.end(), at) - stations.begin());
+  const std::size_t i =
+      static_cast<std::size_t>(std::lower_bound(stations.begin(), stations.end(), at) - stations.begin());
   wantedSpeed_ = profile_.limit.empty() ? 0.0f : profile_.limit[std::min(i, profile_.limit.size() - 1)] * speedScale;
-  const Pedals p = choosePedals(pose.speed, wantedSpeed_, frame_);
+  Pedals p = choosePedals(pose.speed, wantedSpeed_, frame_);
+  if (pose.speed < -0.5f) p = {false, true};  // still rolling back from a recovery: stop first
   c.throttle = p.accelerate ? 1 : 0;
   c.brake = p.brake;
   if (c.brake && !brakesOnWheels_) {
     // No braked wheels: the engine holds it back.
     c.brake = false;
-    c.throttle = pose.speed > 0.5f ? -1 : 0;
+    c.throttle = pose.speed > 0.5f ? -1 : pose.speed < -0.5f ? 1 : 0;
   }
   return c;
 }
@@ -351,7 +387,11 @@ Autopilot::Command Autopilot::recover(const Pose& pose, float headingError) {
     progressSince_ = clock_;
   };
   if (mode_ == Mode::Reverse) {
-    const bool done = clock_ - phaseSince_ >= kReverseTime || glm::length(flat(pose.rear - phaseFrom_)) >= kReverseDistance ||
+    // Backing off an obstacle, the nose needs turning only so far aside:
+    // further, and the route would be behind it.
+    const bool turnedAside = trouble_ == Trouble::Blocked && std::abs(headingError) >= kTurnedAside;
+    const bool done = clock_ - phaseSince_ >= kReverseTime ||
+                      glm::length(flat(pose.rear - phaseFrom_)) >= kReverseDistance || turnedAside ||
                       (trouble_ == Trouble::WrongWay && facing);
     if (!done) {
       // Reversing turns the nose the other way from the wheels.
@@ -395,7 +435,7 @@ void Autopilot::press(const Command& c) {
   setButton(kReverse, c.throttle < 0 && !c.brake);
   setButton(kBrake, c.brake);
   accelerating_ = c.throttle != 0 && !c.brake;
-  const int side = chooseSteerButton(input->GetHorizontalInput(), c.steer, input->steerSpeed, time().deltaTime);
+  const int side = chooser_.choose(input->GetHorizontalInput(), c.steer, input->steerSpeed, time().deltaTime);
   setButton(kLeft, side < 0);
   setButton(kRight, side > 0);
 }

@@ -20,22 +20,36 @@ class JsVehicleController;
 // and how far it looks ahead.
 struct AutopilotTuning {
   SpeedLimits limits;
-  float maxClimbDegrees = 20;  // steepest grade it climbs from rest
-  float lookaheadBase = 4;     // m: lookahead = base + time·v, clamped
-  float lookaheadTime = 0.8f;  // s
-  float lookaheadMin = 5;      // m
-  float lookaheadMax = 25;     // m
-  float predictTime = 0.25f;   // s the pose is predicted ahead, for the steering ramp
+  float maxClimbDegrees = 20;   // steepest grade it climbs from rest
+  float lookaheadBase = 4;      // m: lookahead = base + time·v, clamped
+  float lookaheadTime = 0.8f;   // s
+  float lookaheadMin = 5;       // m
+  float lookaheadMax = 25;      // m
+  float predictTime = 0.25f;    // s the pose is predicted ahead, for the steering ramp
+  float understeer = 0.01f;     // rad of extra steer per m/s² of lateral acceleration
+  float integralGain = 0.02f;   // rad per metre-second of lateral error
+  float integralLimit = 0.05f;  // rad
 };
 
 // The tuning for garage vehicle `index` (0 ... 4), measured per vehicle; an
 // index outside the garage gets cautious defaults.
 AutopilotTuning autopilotTuning(int index);
 
-// The steering buttons: which of left (-1), none (0) and right (+1) brings
-// the smoothed steering `current`, moving at `rate`·dt towards the pressed
-// side, nearest to `wanted`. Ties keep the value nearest zero.
-int chooseSteerButton(float current, float wanted, float rate, float dt);
+// The steering buttons. The steering input moves at `rate`·dt a frame
+// towards -1, 0 or +1 as left, none or right is held, so a frame's choice
+// sets the next value; far from the wanted value it takes the one nearest,
+// near it the one that keeps the running sum of errors nearest zero, which
+// holds the input within one step of the wanted value and makes its average
+// the wanted value, however small.
+class SteerChooser {
+ public:
+  // -1 (left), 0 (none) or +1 (right) for this frame.
+  int choose(float current, float wanted, float rate, float dt);
+  void reset() { carry_ = 0; }
+
+ private:
+  float carry_ = 0;
+};
 
 // The pedals for a wanted speed: accelerate below it, coast in the band, and
 // brake on k of every 5 frames when more than 1 m/s over it.
@@ -50,6 +64,38 @@ Pedals choosePedals(float speed, float wanted, unsigned frame);
 // `target`, for a wheelbase `wheelbase`.
 float pursuitSteer(const platform::Vec3& rear, const platform::Vec3& forward, const platform::Vec3& target,
                    float wheelbase);
+
+// The steering half of the bot, apart from any scene: where a vehicle of
+// wheelbase `wheelbase` and full lock `maxSteer` (rad) should steer to follow
+// a path, by pure pursuit from the pose predicted `predictTime` ahead on the
+// steer it has now, plus the understeer feed-forward.
+struct PathFollower {
+  float wheelbase = 2.6f;
+  float maxSteer = 0.5236f;
+  AutopilotTuning tuning;
+
+  struct State {
+    platform::Vec3 rear{0};           // rear axle centre
+    platform::Vec3 forward{0, 0, 1};  // horizontal, unit
+    float speed = 0;                  // along forward, m/s
+    float steer = 0;                  // steering input applied now, -1 ... +1
+  };
+  // The pose `seconds` ahead on the kinematic bicycle at the present steer.
+  State predict(const State& now, float seconds) const;
+  // The steering input (-1 ... +1) wanted, with the progress `station`
+  // (updated by the forward-window search) and the line moved `offset`
+  // metres right of the path up to station `offsetUntil`.
+  float wantedSteer(const DrivePath& path, const State& now, float station, float offset = 0,
+                    float offsetUntil = -1) const;
+  // The same with a slow integral of the lateral error over `dt`, which
+  // takes out what the steering's 1/25 steps and the tyres leave standing.
+  float steer(const DrivePath& path, const State& now, float station, float dt, float offset = 0,
+              float offsetUntil = -1);
+  void resetIntegral() { integral_ = 0; }
+
+ private:
+  float integral_ = 0;  // rad of steer added
+};
 
 // Drives the vehicle along `path` by pressing the driving panel's buttons,
 // as a player's touches would: pure pursuit on the pose predicted ahead,
@@ -110,15 +156,10 @@ class Autopilot : public platform::Behaviour {
     bool brake = false;
     float steer = 0;  // wanted steering input, -1 ... +1
   };
-  struct Pose {
-    platform::Vec3 rear{0};
-    platform::Vec3 forward{0, 0, 1};  // horizontal, unit
-    float speed = 0;                  // along forward, m/s
-  };
+  using Pose = PathFollower::State;
 
   bool ready() const;
   Pose currentPose() const;
-  Pose predicted(const Pose& now, float seconds) const;
   Command drive(const Pose& pose, float headingError);
   Command recover(const Pose& pose, float headingError);
   void beginRecovery(Trouble trouble, const Pose& pose, float headingError);
@@ -134,9 +175,9 @@ class Autopilot : public platform::Behaviour {
   JSCustomButton* buttons_[5] = {};  // accelerate, reverse, left, right, brake
   bool held_[5] = {};
   bool brakesOnWheels_ = true;
-  float wheelbase_ = 2.6f;
+  PathFollower follower_;
+  SteerChooser chooser_;
   float rearAxle_ = -1.3f;  // local z of the rear axle
-  float maxSteer_ = 0.5f;   // rad at full steering input
   SpeedProfile profile_;
 
   float clock_ = 0;
@@ -156,6 +197,6 @@ class Autopilot : public platform::Behaviour {
   platform::Vec3 phaseFrom_{0};
   std::deque<float> failures_;
   int recoveries_ = 0;
-  float offset_ = 0;          // m right of the path the line is moved to after a block
-  float offsetUntil_ = -1;    // station up to which it holds
+  float offset_ = 0;        // m right of the path the line is moved to after a block
+  float offsetUntil_ = -1;  // station up to which it holds
 };

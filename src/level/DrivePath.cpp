@@ -81,8 +81,7 @@ DrivePath::DrivePath(std::vector<DrivePoint> points) : points_(std::move(points)
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t span = std::min({kCurvatureSpan, i, n - 1 - i});
     if (span == 0) continue;
-    curvatures_[i] =
-        mengerCurvature(points_[i - span].position, points_[i].position, points_[i + span].position);
+    curvatures_[i] = mengerCurvature(points_[i - span].position, points_[i].position, points_[i + span].position);
   }
   // The ends take the curvature of their nearest inner point.
   if (n > 2) {

@@ -9,8 +9,8 @@
 // and an optional speed limit.
 struct DrivePoint {
   platform::Vec3 position{0};
-  float width = 10;       // m, across the corridor
-  float speedLimit = 0;   // m/s; 0 leaves the speed to the vehicle
+  float width = 10;      // m, across the corridor
+  float speedLimit = 0;  // m/s; 0 leaves the speed to the vehicle
 };
 
 // What a speed profile takes from the vehicle (all on level ground).

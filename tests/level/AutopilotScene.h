@@ -41,8 +41,8 @@ struct Block {
 struct Course {
   int vehicle = 0;
   DrivePath path;
-  Vec3 start{0};        // ground point under the vehicle's origin
-  float heading = 0;    // degrees, clockwise from +z
+  Vec3 start{0};      // ground point under the vehicle's origin
+  float heading = 0;  // degrees, clockwise from +z
   std::vector<Block> blocks;
   bool engaged = true;
 };
@@ -68,8 +68,7 @@ struct Piece {
   float grade = 0;
 };
 
-inline DrivePath routeOf(const std::vector<Piece>& pieces, float width = 12, Vec3 start = Vec3(0),
-                         float heading = 0) {
+inline DrivePath routeOf(const std::vector<Piece>& pieces, float width = 12, Vec3 start = Vec3(0), float heading = 0) {
   std::vector<DrivePoint> points{{start, width, 0}};
   Vec3 at = start;
   float h = heading * 3.14159265f / 180;
@@ -115,8 +114,7 @@ class BotScene {
   std::vector<std::string> logLines() const { return rig_.log.texts(platform::LogLevel::Info); }
   // The five buttons the bot drives, in the panel's order.
   std::vector<JSCustomButton*> drivingButtons() const {
-    return {input_->accelerateButton, input_->revButton, input_->leftButton, input_->rightButton,
-            input_->brakeButton};
+    return {input_->accelerateButton, input_->revButton, input_->leftButton, input_->rightButton, input_->brakeButton};
   }
   // Heading error of the vehicle against the path where it is, degrees.
   float headingError() const {
