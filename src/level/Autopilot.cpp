@@ -48,12 +48,8 @@ constexpr float kAvoidLength = 15;   // ... for this far along the path
 constexpr float kEdgeMargin = 1.5f;  // m the line keeps inside the corridor's edge
 constexpr float kFinishMargin = 0.5f;
 
-Vec3 flat(const Vec3& v) {
-  return {v.x, 0, v.z};
-}
-
 Vec3 flatUnit(const Vec3& v, const Vec3& fallback) {
-  const Vec3 f = flat(v);
+  const Vec3 f = horizontal(v);
   const float n = glm::length(f);
   return n > 1e-6f ? f / n : fallback;
 }
@@ -143,7 +139,7 @@ Pedals choosePedals(float speed, float wanted, unsigned frame) {
 }
 
 float pursuitSteer(const Vec3& rear, const Vec3& forward, const Vec3& target, float wheelbase) {
-  const Vec3 d = flat(target - rear);
+  const Vec3 d = horizontal(target - rear);
   const float x = glm::dot(d, rightOf(forward));
   const float z = glm::dot(d, forward);
   const float distance = std::sqrt(x * x + z * z);
@@ -391,7 +387,7 @@ Autopilot::Command Autopilot::recover(const Pose& pose, float headingError) {
     // further, and the route would be behind it.
     const bool turnedAside = trouble_ == Trouble::Blocked && std::abs(headingError) >= kTurnedAside;
     const bool done = clock_ - phaseSince_ >= kReverseTime ||
-                      glm::length(flat(pose.rear - phaseFrom_)) >= kReverseDistance || turnedAside ||
+                      glm::length(horizontal(pose.rear - phaseFrom_)) >= kReverseDistance || turnedAside ||
                       (trouble_ == Trouble::WrongWay && facing);
     if (!done) {
       // Reversing turns the nose the other way from the wheels.

@@ -15,10 +15,6 @@ constexpr float kGravity = 9.81f;
 constexpr std::size_t kCurvatureSpan = 2;
 constexpr std::size_t kCrestSpan = 3;
 
-Vec3 flat(const Vec3& v) {
-  return {v.x, 0, v.z};
-}
-
 float flatLength(const Vec3& v) {
   return std::sqrt(v.x * v.x + v.z * v.z);
 }
@@ -26,7 +22,7 @@ float flatLength(const Vec3& v) {
 // Signed Menger curvature of a, b, c seen from above: 4·area / (|ab|·|bc|·|ca|),
 // positive for a right (clockwise) turn.
 float mengerCurvature(const Vec3& a, const Vec3& b, const Vec3& c) {
-  const Vec3 ab = flat(b - a), bc = flat(c - b), ca = flat(a - c);
+  const Vec3 ab = horizontal(b - a), bc = horizontal(c - b), ca = horizontal(a - c);
   const float lengths = flatLength(ab) * flatLength(bc) * flatLength(ca);
   if (lengths < 1e-9f) return 0;
   // ab.z·bc.x − ab.x·bc.z is positive when bc lies right of ab.
@@ -75,7 +71,7 @@ DrivePath::DrivePath(std::vector<DrivePoint> points) : points_(std::move(points)
     stations_[i] = stations_[i - 1] + glm::length(points_[i].position - points_[i - 1].position);
   for (std::size_t i = 0; i < n && n > 1; ++i) {
     const std::size_t a = i == 0 ? 0 : i - 1, b = std::min(i + 1, n - 1);
-    const Vec3 d = flat(points_[b].position - points_[a].position);
+    const Vec3 d = horizontal(points_[b].position - points_[a].position);
     if (flatLength(d) > 1e-6f) tangents_[i] = d / flatLength(d);
   }
   for (std::size_t i = 0; i < n; ++i) {
@@ -145,7 +141,7 @@ Vec3 DrivePath::positionAt(float s) const {
 Vec3 DrivePath::tangentAt(float s) const {
   if (points_.size() < 2) return Vec3(0, 0, 1);
   const std::size_t i = segmentAt(s);
-  const Vec3 d = flat(points_[i + 1].position - points_[i].position);
+  const Vec3 d = horizontal(points_[i + 1].position - points_[i].position);
   return flatLength(d) > 1e-6f ? d / flatLength(d) : tangents_[i];
 }
 
@@ -177,7 +173,7 @@ DrivePath::Nearest DrivePath::nearest(const Vec3& p, float from, float behind, f
   const std::size_t first = segmentAt(from - behind), last = segmentAt(from + ahead);
   float bestSq = std::numeric_limits<float>::max();
   for (std::size_t i = first; i <= last; ++i) {
-    const Vec3 a = flat(points_[i].position), b = flat(points_[i + 1].position), q = flat(p);
+    const Vec3 a = horizontal(points_[i].position), b = horizontal(points_[i + 1].position), q = horizontal(p);
     const Vec3 ab = b - a;
     const float lengthSq = glm::dot(ab, ab);
     const float t = lengthSq > 0 ? std::clamp(glm::dot(q - a, ab) / lengthSq, 0.0f, 1.0f) : 0.0f;

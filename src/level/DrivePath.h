@@ -91,6 +91,11 @@ class DrivePath {
   std::vector<float> curvatures_;
 };
 
+// v with its height dropped: as seen from above.
+inline platform::Vec3 horizontal(const platform::Vec3& v) {
+  return {v.x, 0, v.z};
+}
+
 // The heading of a horizontal direction, radians, clockwise from +z.
 float headingOf(const platform::Vec3& direction);
 // a − b wrapped to (−π, π].

@@ -13,7 +13,6 @@ namespace {
 
 using bottest::BotScene;
 using bottest::Course;
-using bottest::Piece;
 using bottest::routeOf;
 using platform::Vec3;
 

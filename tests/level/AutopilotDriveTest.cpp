@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "AutopilotScene.h"
@@ -17,7 +15,6 @@ namespace {
 
 using bottest::BotScene;
 using bottest::Course;
-using bottest::Piece;
 using bottest::routeOf;
 using platform::Vec3;
 
@@ -28,14 +25,6 @@ double timeBound(const Course& c) {
 
 float forwardSpeed(BotScene& s) {
   return glm::dot(s.body().linearVelocity(), s.truck().forward());
-}
-
-void trace(BotScene& s) {
-  static int n = 0;
-  if (getenv("BOTTRACE") && ++n % 10 == 0)
-    std::printf("t=%.2f s=%.1f v=%.2f want=%.2f lat=%.2f err=%.1f mode=%d h=%.2f z=%.2f\n", n * 0.02, s.bot().station(),
-                forwardSpeed(s), s.bot().wantedSpeed(), s.lateral(), s.headingError(), static_cast<int>(s.bot().mode()),
-                s.input().GetHorizontalInput(), s.truck().position().z);
 }
 
 // What a drive to the end of the route came to.
@@ -50,7 +39,6 @@ Outcome driveToEnd(BotScene& s, double limit) {
   auto buttons = s.drivingButtons();
   r.seconds = s.runUntil(
       [&] {
-        trace(s);
         r.worstLateral = std::max(r.worstLateral, std::abs(s.lateral()));
         r.throttleWithBrake = r.throttleWithBrake || (buttons[4]->isButtonPressed &&
                                                       (buttons[0]->isButtonPressed || buttons[1]->isButtonPressed));
@@ -91,7 +79,6 @@ TEST(AutopilotDriveTest, GetsItsNoseOffARockWithinSixSeconds) {
   BotScene s(c);
   const double freed = s.runUntil(
       [&] {
-        trace(s);
         return s.bot().mode() == Autopilot::Mode::Drive && s.truck().position().z > rockZ + 1 && forwardSpeed(s) > 1;
       },
       6);
@@ -119,6 +106,38 @@ TEST(AutopilotDriveTest, TurnsRoundFromFacingBackwardsWithinTenSeconds) {
     EXPECT_TRUE(driveToEnd(s, 40).seconds > 0);
     EXPECT_TRUE(s.bot().finished());
   }
+}
+
+TEST(AutopilotDriveTest, GivesUpAfterThreeFailuresBehindAWall) {
+  Course c;
+  c.path = routeOf({{80, 0}});
+  c.blocks = {{{0, 1.5f, 15}, {40, 3, 1}}};
+  BotScene s(c);
+  const double gaveUp = s.runUntil([&] { return s.bot().stuck(); }, 40);
+  EXPECT_GT(gaveUp, 0);
+  EXPECT_EQ(s.bot().recoveries(), 3) << "the third failure within 20 s ends it";
+  for (JSCustomButton* b : s.drivingButtons()) EXPECT_FALSE(b->isButtonPressed);
+  const auto lines = s.logLines();
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string& l) { return l.rfind("autopilot: stuck", 0) == 0; }),
+            lines.end());
+  // It stays given up, and presses nothing more.
+  s.run(3);
+  EXPECT_TRUE(s.bot().stuck());
+  for (JSCustomButton* b : s.drivingButtons()) EXPECT_FALSE(b->isButtonPressed);
+}
+
+TEST(AutopilotDriveTest, AFlippedVehicleEndsTheDrive) {
+  Course c;
+  c.path = routeOf({{80, 0}});
+  c.start = {0, 2.5f, 0};
+  c.roll = 180;
+  BotScene s(c);
+  s.run(1);
+  EXPECT_FALSE(s.bot().flipped()) << "upside down for 2 s first";
+  const double flipped = s.runUntil([&] { return s.bot().flipped(); }, 3);
+  EXPECT_GT(flipped, 0);
+  for (JSCustomButton* b : s.drivingButtons()) EXPECT_FALSE(b->isButtonPressed);
 }
 
 TEST(AutopilotDriveTest, DisengagedItLetsGoAndLeavesTheButtonsToThePlayer) {

@@ -43,6 +43,7 @@ struct Course {
   DrivePath path;
   Vec3 start{0};      // ground point under the vehicle's origin
   float heading = 0;  // degrees, clockwise from +z
+  float roll = 0;     // degrees about the vehicle's length
   std::vector<Block> blocks;
   bool engaged = true;
 };
@@ -140,7 +141,7 @@ class BotScene {
     const auto tunings = content::vehicleTunings();
     const auto& tuning = tunings.at(static_cast<std::size_t>(setup_.vehicle));
     truck_ = &content::buildVehicle(s, setup_.vehicle, tuning, sounds_);
-    truck_->setRotation(platform::quatFromEuler({0, setup_.heading, 0}));
+    truck_->setRotation(platform::quatFromEuler({0, setup_.heading, setup_.roll}));
     truck_->setPosition(setup_.start + Vec3(0, content::restingGroundOffset(tuning) + 0.03f, 0));
     truck_->setActive(true);
 
