@@ -62,6 +62,13 @@ Vec3 direction(float heading) {
   return {std::sin(heading), 0, std::cos(heading)};
 }
 
+// `value` with one decimal, for the log.
+std::string oneDecimal(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
 // The garage index in a vehicle root's name "Truck[i]", or -1.
 int garageIndex(const std::string& name) {
   int index = -1;
@@ -202,6 +209,7 @@ void Autopilot::disengage() {
 void Autopilot::setEngaged(bool on) {
   if (on == engaged_) return;
   engaged_ = on;
+  pending_.clear();
   if (!on) {
     releaseAll();
     return;
@@ -218,6 +226,8 @@ void Autopilot::resetProgress(float s) {
   station_ = std::clamp(s, 0.0f, path.length());
   profile_ = path.speedProfile(tuning.limits);
   follower_.tuning = tuning;
+  follower_.resetIntegral();
+  chooser_.reset();
   mode_ = station_ >= path.length() - kFinishMargin && !path.empty() ? Mode::Finished : Mode::Drive;
   failures_.clear();
   offsetUntil_ = -1;
@@ -285,7 +295,7 @@ void Autopilot::onUpdate() {
 
   if (mode_ != Mode::Finished && station_ >= path.length() - kFinishMargin) {
     mode_ = Mode::Finished;
-    log().info("autopilot: finished at " + std::to_string(clock_) + " s");
+    log().info("autopilot: finished after " + oneDecimal(clock_) + " s");
   }
   if (glm::dot(vehicle->up(), platform::kUp) < kUprightDot) {
     upsideDownFor_ += dt;
@@ -315,7 +325,11 @@ void Autopilot::onUpdate() {
   } else {
     c = recover(pose, headingError);
   }
-  press(c);
+  // The buttons follow the decision a reaction time later.
+  pending_.push_back(c);
+  const auto late = static_cast<std::size_t>(std::lround(std::max(0.0f, reactionTime) / dt));
+  while (pending_.size() > late + 1) pending_.pop_front();
+  if (pending_.size() == late + 1) press(pending_.front());
 }
 
 Autopilot::Command Autopilot::drive(const Pose& pose, float headingError) {
@@ -370,7 +384,7 @@ void Autopilot::beginRecovery(Trouble trouble, const Pose& pose, float headingEr
   phaseSince_ = clock_;
   phaseFrom_ = pose.rear;
   log().info(std::string("autopilot: ") + (trouble == Trouble::WrongWay ? "wrong way" : "held up") + " at " +
-             std::to_string(station_) + " m, backing off");
+             oneDecimal(station_) + " m, backing off");
 }
 
 Autopilot::Command Autopilot::recover(const Pose& pose, float headingError) {
@@ -378,6 +392,7 @@ Autopilot::Command Autopilot::recover(const Pose& pose, float headingError) {
   const bool facing = std::abs(headingError) < kFacingAgain;
   auto backToDriving = [&] {
     mode_ = Mode::Drive;
+    follower_.resetIntegral();
     slowFor_ = 0;
     progressMark_ = station_;
     progressSince_ = clock_;
@@ -417,7 +432,7 @@ Autopilot::Command Autopilot::recover(const Pose& pose, float headingError) {
 void Autopilot::stop(Mode mode, const char* why) {
   mode_ = mode;
   releaseAll();
-  log().info(std::string("autopilot: ") + why + " at " + std::to_string(station_) + " m");
+  log().info(std::string("autopilot: ") + why + " at " + oneDecimal(station_) + " m");
 }
 
 void Autopilot::press(const Command& c) {

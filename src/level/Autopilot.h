@@ -118,6 +118,9 @@ class Autopilot : public platform::Behaviour {
   bool useOwnTuning = false;
   // Scales every speed of the profile (below 1: a careful driver).
   float speedScale = 1;
+  // Seconds between what it decides and the buttons showing it (a slower
+  // driver); whole frames.
+  float reactionTime = 0;
   bool engagedAtStart = true;
 
   enum class Mode { Drive, Reverse, Turn, Finished, Stuck, Flipped };
@@ -196,6 +199,7 @@ class Autopilot : public platform::Behaviour {
   float phaseSince_ = 0;
   platform::Vec3 phaseFrom_{0};
   std::deque<float> failures_;
+  std::deque<Command> pending_;  // decided, waiting out the reaction time
   int recoveries_ = 0;
   float offset_ = 0;        // m right of the path the line is moved to after a block
   float offsetUntil_ = -1;  // station up to which it holds

@@ -68,6 +68,23 @@ TEST(AutopilotDriveTest, FollowsAnSCourseToItsEnd) {
   EXPECT_FALSE(s.input().accelerateButton->isButtonPressed);
 }
 
+TEST(AutopilotDriveTest, ASlowerCarefulDriverStillFinishes) {
+  Course c;
+  c.path = routeOf({{20, 0}, {25, 90}, {25, -180}, {25, 90}, {30, 0}});
+  BotScene s(c);
+  s.bot().speedScale = 0.85f;
+  s.bot().reactionTime = 0.15f;
+  // The first decision falls in the first frame; its press shows 0.15 s
+  // (7.5, so 8 frames) later.
+  const double firstPress = s.runUntil([&] { return s.input().accelerateButton->isButtonPressed; }, 1);
+  EXPECT_NEAR(firstPress, (1 + 8) * bottest::kStep, 1e-6);
+  const Outcome r = driveToEnd(s, 60);
+  EXPECT_TRUE(s.bot().finished());
+  EXPECT_LT(r.seconds, timeBound(c) / 0.85);
+  EXPECT_LT(r.worstLateral, 3.0f);
+  EXPECT_EQ(s.bot().recoveries(), 0);
+}
+
 TEST(AutopilotDriveTest, GetsItsNoseOffARockWithinSixSeconds) {
   Course c;
   c.path = routeOf({{80, 0}});
