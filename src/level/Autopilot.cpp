@@ -62,6 +62,21 @@ Vec3 direction(float heading) {
   return {std::sin(heading), 0, std::cos(heading)};
 }
 
+// Whether every point of the route from station `from` to `to` lies within
+// its road's room (half its width less the edge margin) of the segment a–b,
+// seen from above: a vehicle driving that chord stays on the road.
+bool chordStaysOnRoad(const DrivePath& path, const Vec3& a, const Vec3& b, float from, float to) {
+  const Vec3 p = horizontal(a), ab = horizontal(b - a);
+  const float lengthSq = glm::dot(ab, ab);
+  for (float s = from + 1; s < to; s += 1) {
+    const Vec3 q = horizontal(path.positionAt(s)) - p;
+    const float t = lengthSq > 0 ? std::clamp(glm::dot(q, ab) / lengthSq, 0.0f, 1.0f) : 0.0f;
+    const float room = std::max(0.5f, 0.5f * path.widthAt(s) - kEdgeMargin);
+    if (glm::length(q - ab * t) > room) return false;
+  }
+  return true;
+}
+
 // `value` with one decimal, for the log.
 std::string oneDecimal(float value) {
   char text[32];
@@ -170,14 +185,21 @@ float PathFollower::wantedSteer(const DrivePath& path, const State& now, float s
   const float speed = std::abs(now.speed);
   const State ahead = predict(now, tuning.predictTime);
   const float from = path.nearest(ahead.rear, station, 5, 10 + speed).station;
-  const float lookahead =
+  float lookahead =
       std::clamp(tuning.lookaheadBase + tuning.lookaheadTime * speed, tuning.lookaheadMin, tuning.lookaheadMax);
-  const float s = from + lookahead;
-  Vec3 target = path.positionAt(s);
-  if (s <= offsetUntil) {
-    const float room = std::max(0.0f, 0.5f * path.widthAt(s) - kEdgeMargin);
-    target += rightOf(path.tangentAt(s)) * std::clamp(offset, -room, room);
-  }
+  auto targetAt = [&](float s) {
+    Vec3 target = path.positionAt(s);
+    if (s <= offsetUntil) {
+      const float room = std::max(0.0f, 0.5f * path.widthAt(s) - kEdgeMargin);
+      target += rightOf(path.tangentAt(s)) * std::clamp(offset, -room, room);
+    }
+    return target;
+  };
+  // The straight line to the target cuts the bends between: shorten it
+  // until the route stays within reach of it everywhere on the way.
+  Vec3 target = targetAt(from + lookahead);
+  for (; lookahead > tuning.lookaheadMin; lookahead -= 1, target = targetAt(from + lookahead))
+    if (chordStaysOnRoad(path, ahead.rear, target, from, from + lookahead)) break;
   // The tyres slip in a turn: steer a little more, in proportion to the
   // lateral acceleration the path asks for a moment ahead.
   const float bend = path.curvatureAt(station + wheelbase + 0.3f * speed);
@@ -289,6 +311,8 @@ void Autopilot::onUpdate() {
   ++frame_;
   if (mode_ == Mode::Stuck || mode_ == Mode::Flipped) return;
 
+  // A path given or changed after the start gets its profile here.
+  if (profile_.limit.size() != path.size()) profile_ = path.speedProfile(tuning.limits);
   const Pose pose = currentPose();
   const float speed = std::abs(pose.speed);
   station_ = path.nearest(pose.rear, station_, 5, 10 + speed).station;
@@ -342,12 +366,17 @@ Autopilot::Command Autopilot::drive(const Pose& pose, float headingError) {
   }
   c.steer = follower_.steer(path, pose, station_, time().deltaTime, offset_, offsetUntil_);
 
-  // The speed allowed where the front wheels will be a moment from now.
-  const float at = station_ + follower_.wheelbase + 0.3f * speed;
+  // The lowest speed allowed from the rear axle to where the front wheels
+  // will be a moment from now: no speeding up before the whole vehicle is
+  // out of a bend.
   const auto& stations = path.stations();
-  const std::size_t i =
-      static_cast<std::size_t>(std::lower_bound(stations.begin(), stations.end(), at) - stations.begin());
-  wantedSpeed_ = profile_.limit.empty() ? 0.0f : profile_.limit[std::min(i, profile_.limit.size() - 1)] * speedScale;
+  const auto index = [&](float s) {
+    return static_cast<std::size_t>(std::lower_bound(stations.begin(), stations.end(), s) - stations.begin());
+  };
+  float allowed = tuning.limits.topSpeed;
+  const std::size_t last = std::min(index(station_ + follower_.wheelbase + 0.3f * speed), profile_.limit.size() - 1);
+  for (std::size_t i = std::min(index(station_), last); i <= last; ++i) allowed = std::min(allowed, profile_.limit[i]);
+  wantedSpeed_ = allowed * speedScale;
   Pedals p = choosePedals(pose.speed, wantedSpeed_, frame_);
   if (pose.speed < -0.5f) p = {false, true};  // still rolling back from a recovery: stop first
   c.throttle = p.accelerate ? 1 : 0;

@@ -66,10 +66,10 @@ Drive measureDrive(int vehicle) {
 float measureLateral(int vehicle) {
   constexpr float kRadius = 30;
   float best = 0;
-  for (float v = 4; v <= 20; v += 1) {
+  for (float v = 8; v <= 20; v += 1) {
     Course c;
     c.vehicle = vehicle;
-    const DrivePath circle = routeOf({{10, 0}, {kRadius, 330}});
+    const DrivePath circle = routeOf({{10, 0}, {kRadius, 270}});
     std::vector<DrivePoint> points;
     for (std::size_t i = 0; i < circle.size(); ++i) {
       DrivePoint p = circle.point(i);

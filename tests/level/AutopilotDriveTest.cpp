@@ -68,6 +68,22 @@ TEST(AutopilotDriveTest, FollowsAnSCourseToItsEnd) {
   EXPECT_FALSE(s.input().accelerateButton->isButtonPressed);
 }
 
+TEST(AutopilotDriveTest, KeepsInsideANarrowRoadRoundHairpins) {
+  for (int vehicle : {0, 4}) {
+    SCOPED_TRACE("vehicle " + std::to_string(vehicle));
+    Course c;
+    c.vehicle = vehicle;
+    // 8 m wide: the line may stray 2.5 m before the tyres leave the road.
+    c.path = routeOf({{40, 0}, {10, 180}, {30, 0}, {12, -180}, {40, 0}}, 8);
+    BotScene s(c);
+    const Outcome r = driveToEnd(s, 2 * timeBound(c));
+    EXPECT_TRUE(s.bot().finished());
+    EXPECT_LT(r.seconds, timeBound(c));
+    EXPECT_LT(r.worstLateral, 2.5f);
+    EXPECT_EQ(s.bot().recoveries(), 0);
+  }
+}
+
 TEST(AutopilotDriveTest, ASlowerCarefulDriverStillFinishes) {
   Course c;
   c.path = routeOf({{20, 0}, {25, 90}, {25, -180}, {25, 90}, {30, 0}});
