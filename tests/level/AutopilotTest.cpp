@@ -252,4 +252,27 @@ TEST(PathFollowerTest, HoldsATwentyMetreCircle) {
   }
 }
 
+TEST(PathFollowerTest, ShortensItsLookaheadToKeepTheChordOnTheRoad) {
+  // A road 5 m wide weaving 2 m either side every 40 m: a 12 m chord cuts
+  // across the weave, off the road.
+  std::vector<DrivePoint> points;
+  for (int i = 0; i <= 300; ++i)
+    points.push_back({{2.0f * std::sin(static_cast<float>(i) * 6.2831853f / 40), 0, static_cast<float>(i)}, 5, 0});
+  const DrivePath path(points);
+  auto worstAt = [&](float lookaheadMin) {
+    KinematicCar car(8);
+    car.follower.tuning.lookaheadBase = 12;
+    car.follower.tuning.lookaheadTime = 0;
+    car.follower.tuning.lookaheadMin = lookaheadMin;
+    float worst = 0;
+    while (car.station < path.length() - 15) {
+      car.step(path);
+      worst = std::max(worst, std::abs(path.nearest(car.state.rear, car.station).lateral));
+    }
+    return worst;
+  };
+  EXPECT_LT(worstAt(5), 1.25f) << "shortened as far as 5 m where the chord leaves the road";
+  EXPECT_GT(worstAt(12), 1.5f) << "held at 12 m it cuts the weave";
+}
+
 }  // namespace
