@@ -20,7 +20,7 @@ class JsVehicleController;
 // and how far it looks ahead.
 struct AutopilotTuning {
   SpeedLimits limits;
-  float maxClimbDegrees = 20;   // steepest grade it climbs from rest
+  float maxClimbDegrees = 20;   // steepest grade it climbs from rest (a cap for the courses)
   float lookaheadBase = 4;      // m: lookahead = base + time·v, clamped
   float lookaheadTime = 0.8f;   // s
   float lookaheadMin = 5;       // m
@@ -39,8 +39,10 @@ AutopilotTuning autopilotTuning(int index);
 // towards -1, 0 or +1 as left, none or right is held, so a frame's choice
 // sets the next value; far from the wanted value it takes the one nearest,
 // near it the one that keeps the running sum of errors nearest zero, which
-// holds the input within one step of the wanted value and makes its average
-// the wanted value, however small.
+// holds the input within one step of the wanted value. The input moves a
+// whole step every frame except at -1, 0 and +1, where it can hold, so its
+// average comes within half a step of the wanted value, and near zero to
+// the wanted value itself, however small.
 class SteerChooser {
  public:
   // -1 (left), 0 (none) or +1 (right) for this frame.
@@ -68,7 +70,8 @@ float pursuitSteer(const platform::Vec3& rear, const platform::Vec3& forward, co
 // The steering half of the bot, apart from any scene: where a vehicle of
 // wheelbase `wheelbase` and full lock `maxSteer` (rad) should steer to follow
 // a path, by pure pursuit from the pose predicted `predictTime` ahead on the
-// steer it has now, plus the understeer feed-forward.
+// steer it has now (the lookahead shortened until the chord to the target
+// keeps the road within reach), plus the understeer feed-forward.
 struct PathFollower {
   float wheelbase = 2.6f;
   float maxSteer = 0.5236f;
