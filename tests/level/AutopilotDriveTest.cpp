@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "AutopilotScene.h"
 #include "content/Vehicles.h"
@@ -82,6 +83,27 @@ TEST(AutopilotDriveTest, KeepsInsideANarrowRoadRoundHairpins) {
     EXPECT_LT(r.worstLateral, 2.5f);
     EXPECT_EQ(s.bot().recoveries(), 0);
   }
+}
+
+TEST(AutopilotDriveTest, TheSameCourseDrivesTheSameEveryTime) {
+  // Every frame's buttons and pose, as one record per run.
+  auto record = [] {
+    Course c;
+    c.path = routeOf({{20, 0}, {25, 90}, {25, -180}, {25, 90}, {30, 0}});
+    c.blocks = {{{0, 0.75f, 14}, {2, 1.5f, 2}}};  // a rock to recover from on the way
+    BotScene s(c);
+    std::vector<float> trace;
+    s.run(30, [&] {
+      for (JSCustomButton* b : s.drivingButtons()) trace.push_back(b->isButtonPressed ? 1.0f : 0.0f);
+      const Vec3 p = s.truck().position();
+      trace.insert(trace.end(), {p.x, p.y, p.z, s.bot().station()});
+    });
+    EXPECT_GE(s.bot().recoveries(), 1);
+    EXPECT_TRUE(s.bot().finished());
+    return trace;
+  };
+  const std::vector<float> first = record();
+  EXPECT_EQ(first, record());
 }
 
 TEST(AutopilotDriveTest, ASlowerCarefulDriverStillFinishes) {
