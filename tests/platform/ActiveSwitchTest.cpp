@@ -26,5 +26,28 @@ TEST(ActiveSwitchTest, ShowHideAndToggleSetTheirOwnObject) {
   EXPECT_TRUE(rig.errors().empty());
 }
 
+TEST(ActiveSwitchTest, ABannerHidesItselfAfterItsTimeEachTimeItIsShown) {
+  EngineRig rig;
+  platform::ActiveSwitch* sw = nullptr;
+  rig.loadNow("Ui", [&](platform::Scene& s) {
+    sw = &s.create("Banner").add<platform::ActiveSwitch>();
+    sw->hideAfter = 2;
+  });
+  platform::SceneObject& banner = sw->object();
+  rig.simulate(1.9);
+  EXPECT_TRUE(banner.activeSelf());
+  rig.simulate(0.2);
+  EXPECT_FALSE(banner.activeSelf());
+  sw->Show();
+  rig.simulate(1.5);
+  EXPECT_TRUE(banner.activeSelf()) << "counted from the new showing";
+  sw->Hide();
+  sw->Show();
+  rig.simulate(1.9);
+  EXPECT_TRUE(banner.activeSelf()) << "an earlier showing's timer does not hide it early";
+  rig.simulate(0.2);
+  EXPECT_FALSE(banner.activeSelf());
+}
+
 }  // namespace
 }  // namespace enginetest

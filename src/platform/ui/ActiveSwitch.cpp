@@ -11,4 +11,11 @@ void ActiveSwitch::Show() { object().setActive(true); }
 void ActiveSwitch::Hide() { object().setActive(false); }
 void ActiveSwitch::Toggle() { object().setActive(!object().activeSelf()); }
 
+void ActiveSwitch::onEnable() {
+  if (hideAfter > 0) {
+    cancelInvoke("Hide");
+    invoke("Hide", hideAfter);
+  }
+}
+
 }  // namespace platform
