@@ -46,7 +46,8 @@ Pose ownPoseOf(const Collider& c, const Vec3& scale, const Vec3& shapeOrigin) {
 // Bullet's world without its own continuous collision: that takes a body
 // with a motion threshold, which none here has (fast bodies are swept by the
 // world itself, after the step), so its per-step prediction of every body
-// would find nothing.
+// would find nothing; and without islands or the impulse solver in a step
+// that gives them nothing to do (see calculateSimulationIslands).
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -96,6 +97,7 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
     }
   }
 
+  // Changes nothing for bodies kept awake.
   void updateActivationState(btScalar dt) override {
     if (!free_) btDiscreteDynamicsWorld::updateActivationState(dt);
   }
