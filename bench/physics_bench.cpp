@@ -77,7 +77,7 @@ float heightAt(const std::vector<float>& h, float x, float z) {
   return (at(i, j) * (1 - fx) + at(i + 1, j) * fx) * (1 - fz) + (at(i, j + 1) * (1 - fx) + at(i + 1, j + 1) * fx) * fz;
 }
 
-// Bullet's gyroscopic terms: the solver's setup of a body costs more with
+// Bullet's gyroscopic terms: a body's velocity update each step costs more with
 // them, so both chassis must carry the same ones for equal work.
 constexpr int kGyroscopic = BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD |
                             BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;

@@ -47,7 +47,8 @@ Pose ownPoseOf(const Collider& c, const Vec3& scale, const Vec3& shapeOrigin) {
 // Bullet's world without its own continuous collision: that takes a body
 // with a motion threshold, which none here has (fast bodies are swept by the
 // world itself, after the step), so its per-step prediction of every body
-// would find nothing.
+// would find nothing; and without islands or the impulse solver in a step
+// that gives them nothing to do (see calculateSimulationIslands).
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -62,6 +63,61 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
     if (m_predictiveManifolds.size() > 0) releasePredictiveContacts();
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1);
   }
+
+  // While no moving body may fall asleep, holds a constraint or has a
+  // contact point, islands decide nothing and the impulse solver has no row:
+  // each body's velocity only takes its forces and its gyroscopic term. The
+  // step then does that itself, in the solver's own order and arithmetic.
+  void calculateSimulationIslands() override {
+    free_ = unconstrained();
+    if (!free_) btDiscreteDynamicsWorld::calculateSimulationIslands();
+  }
+
+  void solveConstraints(btContactSolverInfo& info) override {
+    if (!free_) {
+      btDiscreteDynamicsWorld::solveConstraints(info);
+      return;
+    }
+    const btScalar dt = info.m_timeStep;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody& body = *m_nonStaticRigidBodies[i];
+      if (body.isStaticOrKinematicObject() || body.getInvMass() == 0) continue;
+      btVector3 torque = body.getTotalTorque() * body.getInvInertiaTensorWorld() * dt;
+      const int flags = body.getFlags();
+      if (flags & BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT)
+        torque -= body.computeGyroscopicForceExplicit(info.m_maxGyroscopicForce) * body.getInvInertiaTensorWorld() * dt;
+      if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD) torque += body.computeGyroscopicImpulseImplicit_World(dt);
+      if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY) torque += body.computeGyroscopicImpulseImplicit_Body(dt);
+      // The solver adds its (zero) velocity change before the external
+      // impulses; kept, so that a negative zero turns out the same.
+      const btVector3 none(0, 0, 0);
+      const btVector3 v = (body.getLinearVelocity() + none) + body.getTotalForce() * body.getInvMass() * dt;
+      const btVector3 w = (body.getAngularVelocity() + none) + torque;
+      body.setLinearVelocity(v);
+      body.setAngularVelocity(w);
+    }
+  }
+
+  // Changes nothing for bodies kept awake.
+  void updateActivationState(btScalar dt) override {
+    if (!free_) btDiscreteDynamicsWorld::updateActivationState(dt);
+  }
+
+ private:
+  // No constraint, no contact point, and every moving body kept awake (a
+  // kinematic one too: its island never sleeps and the solver leaves its
+  // velocity as it is).
+  bool unconstrained() {
+    if (m_constraints.size() > 0 || m_predictiveManifolds.size() > 0) return false;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+      if (m_nonStaticRigidBodies[i]->getActivationState() != DISABLE_DEACTIVATION) return false;
+    btDispatcher& dispatcher = *m_dispatcher1;
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
+      if (dispatcher.getManifoldByIndexInternal(i)->getNumContacts() > 0) return false;
+    return true;
+  }
+
+  bool free_ = false;
 };
 
 // Bullet's dispatcher, with a look at each pair of a terrain and something

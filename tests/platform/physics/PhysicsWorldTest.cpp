@@ -211,6 +211,69 @@ TEST_F(PhysicsFixture, ForcesImpulsesAndInertiaMoveABodyAsNewtonSays) {
   EXPECT_NEAR(body.inertiaTensor().y, inertia, 1e-4f);
 }
 
+// A body in free flight, tumbling about no axis of its own, under gravity,
+// damping, a force and a torque each step: step by step the same velocities
+// and pose, to the last bit, as a bare Bullet world with its own solver and
+// the same body gives.
+TEST_F(PhysicsFixture, AFreeBodyMovesAsBulletsOwnSolverMovesIt) {
+  auto& body = floatingBox("Brick", Vec3(0, 50, 0), Vec3(1.8f, 0.6f, 4.2f), 1500);
+  body.setUseGravity(true);
+  body.setDamping(0.1f, 0.05f);
+  body.setAngularVelocity(Vec3(2, 5, 1));
+  body.setLinearVelocity(Vec3(3, 1, -2));
+  frames(1);
+  btRigidBody& ours = *body.bullet();
+  ASSERT_NE(ours.getFlags() & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY, 0) << "the gyroscopic term is on";
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld bare(&dispatcher, &broadphase, &solver, &config);
+  btRigidBody theirs(btRigidBody::btRigidBodyConstructionInfo(1 / ours.getInvMass(), nullptr, ours.getCollisionShape(),
+                                                              ours.getLocalInertia()));
+  theirs.setFlags(ours.getFlags());
+  theirs.setDamping(ours.getLinearDamping(), ours.getAngularDamping());
+  theirs.setCenterOfMassTransform(ours.getCenterOfMassTransform());
+  theirs.setLinearVelocity(ours.getLinearVelocity());
+  theirs.setAngularVelocity(ours.getAngularVelocity());
+  bare.addRigidBody(&theirs);
+  theirs.setGravity(ours.getGravity());
+  theirs.forceActivationState(DISABLE_DEACTIVATION);
+
+  const auto same = [](const btVector3& a, const btVector3& b) {
+    return a.x() == b.x() && a.y() == b.y() && a.z() == b.z();
+  };
+  for (int i = 0; i < 100; ++i) {
+    const Vec3 force(100.0f * i, 20000, -50), torque(300, -40.0f * i, 700);
+    body.addForce(force);
+    body.addTorque(torque);
+    theirs.applyCentralForce(btVector3(force.x, force.y, force.z));
+    theirs.applyTorque(btVector3(torque.x, torque.y, torque.z));
+    world().step(0.02f);
+    bare.stepSimulation(0.02f, 1, 0.02f);
+    ASSERT_TRUE(same(ours.getLinearVelocity(), theirs.getLinearVelocity())) << "step " << i;
+    ASSERT_TRUE(same(ours.getAngularVelocity(), theirs.getAngularVelocity())) << "step " << i;
+    ASSERT_TRUE(same(ours.getWorldTransform().getOrigin(), theirs.getWorldTransform().getOrigin())) << "step " << i;
+    for (int r = 0; r < 3; ++r)
+      ASSERT_TRUE(same(ours.getWorldTransform().getBasis()[r], theirs.getWorldTransform().getBasis()[r]))
+          << "step " << i;
+  }
+  EXPECT_GT(glm::length(body.angularVelocity()), 1.0f) << "still tumbling";
+  bare.removeRigidBody(&theirs);
+}
+
+// Kept awake, a body takes the solver again as soon as it touches something.
+TEST_F(PhysicsFixture, ABodyKeptAwakeStillLandsAndRestsOnTheGround) {
+  ground();
+  auto& body = floatingBox("Cube", Vec3(0, 2, 0), Vec3(1), 2);
+  body.setUseGravity(true);
+  frames(100);
+  EXPECT_NEAR(body.object().position().y, 0.5f, 0.02f);
+  EXPECT_LT(glm::length(body.linearVelocity()), 0.05f);
+  EXPECT_FALSE(body.isSleeping());
+}
+
 TEST_F(PhysicsFixture, KinematicBodiesIgnorePushesAndSleepHoldsABodyUntilWoken) {
   auto& k = box("Kinematic", Vec3(0, 5, 0));
   auto& kinematic = *k.get<RigidBody>();
