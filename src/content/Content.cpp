@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "content/BootScene.h"
+#include "content/CourseScene.h"
 #include "content/ProvingGround.h"
 #include "content/Sounds.h"
 #include "platform/Engine.h"
@@ -18,6 +19,7 @@ void registerScenes(platform::Engine& engine) {
   // "Menu" is an empty scene: the boot screen's load target, with nothing in it.
   engine.registerScene(scenes::Menu, [](platform::Scene&) {});
   engine.registerScene(scenes::Proving, [sounds](platform::Scene& scene) { buildProvingGround(scene, *sounds); });
+  engine.registerScene(scenes::Course, [sounds](platform::Scene& scene) { buildCourseScene(scene, *sounds); });
 }
 
 void buildSurvivors(platform::Engine&) {
