@@ -104,14 +104,23 @@ TEST_F(TwoLevels, ARootActiveWhenTheSceneStartsIsBuiltWithItsPartsLive) {
   EXPECT_NEAR(hit->point.y, start.y, 1e-3f);
 }
 
-TEST(CourseBuilder, TheRootHoldsTheTaggedPartsNamedAfterTheirTags) {
+// A level's course built at once under the root "Course" of a scene of its own.
+struct BuiltCourse {
+  explicit BuiltCourse(int level) : course(course::generateCourse(course::courseSpecFor(level))) {
+    rig.loadNow("one", [this](platform::Scene& s) {
+      root = &s.create("Course");
+      course::buildCourse(*root, course);
+    });
+  }
   testsupport::EngineRig rig;
-  const Course c = course::generateCourse(course::courseSpecFor(30));
+  const Course course;
   SceneObject* root = nullptr;
-  rig.loadNow("one", [&](platform::Scene& s) {
-    root = &s.create("Course");
-    course::buildCourse(*root, c);
-  });
+};
+
+TEST(CourseBuilder, TheRootHoldsTheTaggedPartsNamedAfterTheirTags) {
+  const BuiltCourse built(30);
+  const Course& c = built.course;
+  SceneObject* root = built.root;
   const struct {
     const char* prefix;
     const char* tag;
@@ -173,14 +182,10 @@ std::optional<float> meshHeight(const platform::TerrainMesh& t, const Vec3& offs
 TEST(CourseBuilder, ARayDownHitsTheTerrainWhereTheDrawnMeshIs) {
   for (int level : {1, 35}) {
     SCOPED_TRACE("level " + std::to_string(level));
-    testsupport::EngineRig rig;
-    const Course c = course::generateCourse(course::courseSpecFor(level));
-    SceneObject* root = nullptr;
-    rig.loadNow("one", [&](platform::Scene& s) {
-      root = &s.create("Course");
-      course::buildCourse(*root, c);
-    });
-    rig.frame();
+    BuiltCourse built(level);
+    const Course& c = built.course;
+    SceneObject* root = built.root;
+    built.rig.frame();
     const SceneObject* look = root->find("Terrain/TerrainMesh");
     ASSERT_NE(look, nullptr);
     const platform::TerrainMesh mesh = platform::buildTerrainChunks(*look->get<platform::MeshRenderer>()->terrain);
@@ -192,7 +197,7 @@ TEST(CourseBuilder, ARayDownHitsTheTerrainWhereTheDrawnMeshIs) {
         const course::RouteSample& s = c.route[i];
         const Vec3 p =
             s.position + Vec3(s.tangent.z, 0, -s.tangent.x) * (across * c.spec.width) + Vec3(0.31f, 0, 0.77f);
-        const auto hit = platform::raycast(rig.engine, Vec3(p.x, 300, p.z), Vec3(0, -1, 0), 600);
+        const auto hit = platform::raycast(built.rig.engine, Vec3(p.x, 300, p.z), Vec3(0, -1, 0), 600);
         if (!hit || hit->object != root->find("Terrain")) continue;  // a rock or a tree in the way
         const auto drawn = meshHeight(mesh, offset, p.x, p.z);
         ASSERT_TRUE(drawn.has_value());
@@ -204,13 +209,9 @@ TEST(CourseBuilder, ARayDownHitsTheTerrainWhereTheDrawnMeshIs) {
 }
 
 TEST(CourseBuilder, TheGroundIsColouredByWhatLiesThere) {
-  testsupport::EngineRig rig;
-  const Course c = course::generateCourse(course::courseSpecFor(4));
-  SceneObject* root = nullptr;
-  rig.loadNow("one", [&](platform::Scene& s) {
-    root = &s.create("Course");
-    course::buildCourse(*root, c);
-  });
+  const BuiltCourse built(4);
+  const Course& c = built.course;
+  SceneObject* root = built.root;
   const platform::HeightGrid& grid = *root->find("Terrain/TerrainMesh")->get<platform::MeshRenderer>()->terrain;
   ASSERT_EQ(grid.colors.size(), grid.heights.size());
   // The drawn vertices carry the course's colours.
