@@ -131,9 +131,9 @@ std::vector<double> curvatures(const std::vector<D2>& p) {
   return out;
 }
 
-// Whether two parts of the route that are far apart along it come closer
+// Whether two stretches of the route that are far apart along it come closer
 // than two corridors' width.
-bool partsTooClose(const std::vector<D2>& p, double width) {
+bool stretchesTooClose(const std::vector<D2>& p, double width) {
   const double clearance = width + 2 * kFalloff;
   const auto apart = static_cast<std::size_t>(2 * clearance + 20);
   for (std::size_t i = 0; i < p.size(); i += 2)
@@ -212,7 +212,7 @@ class Generator {
     const std::vector<double> kappa = curvatures(line);
     for (double k : kappa)
       if (k > 1.0 / spec_.minRadius) return std::nullopt;
-    if (partsTooClose(line, spec_.width)) return std::nullopt;
+    if (stretchesTooClose(line, spec_.width)) return std::nullopt;
     const std::vector<double> z = profile(spec_, line, rnd_, landSeed_);
     for (std::size_t i = 0; i < line.size(); ++i) {
       RouteSample s;

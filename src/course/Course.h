@@ -88,8 +88,8 @@ struct Course {
   float startStation = 0;
 };
 
-// The course of a spec: deterministic, the first attempt that meets the
-// invariants (turn radius, grade, clearance between parts of the route).
+// The course of these settings: deterministic, the first attempt that meets the
+// invariants (turn radius, grade, clearance between stretches of the route).
 Course generateCourse(const CourseSpec& spec);
 
 // The route sample nearest station `s` (clamped to the route).

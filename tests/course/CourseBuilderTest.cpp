@@ -63,9 +63,11 @@ TEST_F(TwoLevels, AnInactiveRootHoldsNothingUntilItIsActivatedAndThenIsBuiltOnce
   world.sync();
   const int before = world.collisionObjectCount();
   EXPECT_EQ(before, collidersInWorld(*active)) << "only the active level is in the world";
+  const std::size_t meshesBefore = engine.liveCount<platform::MeshRenderer>();
 
   inactive->setActive(true);
   world.sync();
+  EXPECT_GT(engine.liveCount<platform::MeshRenderer>(), meshesBefore + 100) << "its meshes are drawn";
   ASSERT_NE(inactive->get<CourseRoute>(), nullptr);
   const std::size_t children = inactive->childCount();
   ASSERT_NE(inactive->find("Terrain"), nullptr);
@@ -85,7 +87,7 @@ TEST_F(TwoLevels, AnInactiveRootHoldsNothingUntilItIsActivatedAndThenIsBuiltOnce
   EXPECT_TRUE(errors().empty());
 }
 
-TEST_F(TwoLevels, ARootActiveWhenTheSceneStartsIsBuiltWithItsPartsLive) {
+TEST_F(TwoLevels, ARootActiveWhenTheSceneStartsIsBuiltWithEverythingInItLive) {
   // Built during the scene's own start: its terrain, gates and meshes joined
   // like any other object's.
   ASSERT_TRUE(active->get<CourseLoader>()->built());
@@ -117,7 +119,7 @@ struct BuiltCourse {
   SceneObject* root = nullptr;
 };
 
-TEST(CourseBuilder, TheRootHoldsTheTaggedPartsNamedAfterTheirTags) {
+TEST(CourseBuilder, TheRootHoldsTheTaggedObjectsNamedAfterTheirTags) {
   const BuiltCourse built(30);
   const Course& c = built.course;
   SceneObject* root = built.root;

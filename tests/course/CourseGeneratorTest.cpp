@@ -126,7 +126,7 @@ TEST_P(EveryLevel, TheRouteTurnsNoTighterThanItsRadiusAndClimbsNoSteeperThanItsG
   }
 }
 
-TEST_P(EveryLevel, PartsOfTheRouteFarApartAlongItStayFarApart) {
+TEST_P(EveryLevel, StretchesOfTheRouteFarApartAlongItStayFarApart) {
   const auto& r = c().route;
   const float clearance = c().spec.width + 20;
   const std::size_t apart = 100;
