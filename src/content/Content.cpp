@@ -4,6 +4,7 @@
 
 #include "content/AdControllers.h"
 #include "content/BootScene.h"
+#include "content/CourseScene.h"
 #include "content/EndingScene.h"
 #include "content/ProvingGround.h"
 #include "content/Sounds.h"
@@ -21,6 +22,7 @@ void registerScenes(platform::Engine& engine) {
   engine.registerScene(scenes::Menu, [](platform::Scene&) {});
   engine.registerScene(scenes::Ending, [sounds](platform::Scene& scene) { buildEndingScene(scene, *sounds); });
   engine.registerScene(scenes::Proving, [sounds](platform::Scene& scene) { buildProvingGround(scene, *sounds); });
+  engine.registerScene(scenes::Course, [sounds](platform::Scene& scene) { buildCourseScene(scene, *sounds); });
 }
 
 void buildSurvivors(platform::Engine& engine) {

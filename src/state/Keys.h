@@ -50,6 +50,8 @@ inline constexpr const char* extra = "extra";
 inline constexpr const char* Ending = "Ending";
 // A test track for the vehicles: `--scene proving`.
 inline constexpr const char* Proving = "proving";
+// One level's course to look at and drive ("LevelNumber"): `--scene course`.
+inline constexpr const char* Course = "course";
 
 }  // namespace scenes
 

@@ -243,13 +243,17 @@ MeshData buildTerrain(const HeightGrid& grid) {
       const float dz = (height(c, r + 1) - height(c, r - 1)) /
                        (grid.cellSize * static_cast<float>(std::min(r + 1, nz - 1) - std::max(r - 1, 0)));
       const Vec3 n = glm::normalize(Vec3(-dx, 1, -dz));
-      b.vertex(grid.localPoint(c, r), n, terrainColor(n, c, r));
+      const Vec3 color = grid.colors.size() == grid.heights.size() ? grid.colors[static_cast<std::size_t>(r * nx + c)]
+                                                                   : terrainColor(n, c, r);
+      b.vertex(grid.localPoint(c, r), n, color);
     }
   for (int r = 0; r + 1 < nz; ++r)
     for (int c = 0; c + 1 < nx; ++c) {
       const auto i = static_cast<std::uint32_t>(r * nx + c);
       const auto w = static_cast<std::uint32_t>(nx);
-      b.quad(i, i + 1, i + 1 + w, i + w);
+      // Split along the (c + 1, r) - (c, r + 1) diagonal, as the physics
+      // heightfield splits its cells, so wheels touch the drawn surface.
+      b.quad(i + 1, i + 1 + w, i + w, i);
     }
   return b.finish();
 }
@@ -300,8 +304,9 @@ TerrainMesh buildTerrainChunks(const HeightGrid& grid, int chunkCells) {
         auto at = [&](int c, int r) { return static_cast<std::uint32_t>(r) * w + static_cast<std::uint32_t>(c); };
         for (int r = cz; r < z1; r += step)
           for (int c = cx; c < x1; c += step) {
-            push(at(c, r), at(c + step, r), at(c + step, r + step));
-            push(at(c, r), at(c + step, r + step), at(c, r + step));
+            // The physics heightfield's diagonal (see buildTerrain).
+            push(at(c + step, r), at(c + step, r + step), at(c, r + step));
+            push(at(c + step, r), at(c, r + step), at(c, r));
           }
         // The skirt along each edge, from the surface down.
         auto skirt = [&](std::uint32_t a, std::uint32_t b) {

@@ -19,6 +19,9 @@ struct HeightGrid {
   int rows = 0;
   float cellSize = 1;
   std::vector<float> heights;  // rows * columns, row by row (z), then x
+  // Optional: one colour per sample, in the order of `heights`; empty (or of
+  // another size) gives the terrain's own grass and dirt.
+  std::vector<Vec3> colors;
 
   bool valid() const;
   float at(int column, int row) const { return heights[static_cast<std::size_t>(row * columns + column)]; }

@@ -1,0 +1,208 @@
+// The course generator: the same course from the same level, difficulty that
+// never falls, and the invariants every level's course keeps.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "course/Course.h"
+
+namespace {
+
+using course::Course;
+using course::CourseBox;
+using course::CourseSpec;
+using course::RouteSample;
+using platform::Vec3;
+
+constexpr float kRadians = 3.14159265f / 180;
+
+// Every level's course, generated once for the whole suite.
+const Course& levelCourse(int level) {
+  static std::array<std::unique_ptr<Course>, course::kLevelCount + 1> cache;
+  auto& slot = cache[static_cast<std::size_t>(level)];
+  if (!slot) slot = std::make_unique<Course>(course::generateCourse(course::courseSpecFor(level)));
+  return *slot;
+}
+
+Vec3 sideOf(const RouteSample& s) {
+  return {s.tangent.z, 0, -s.tangent.x};
+}
+
+float horizontal(const Vec3& a, const Vec3& b) {
+  return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
+}
+
+// The route sample nearest a point (over the whole route).
+const RouteSample& nearestSample(const Course& c, const Vec3& p) {
+  const RouteSample* best = &c.route.front();
+  for (const RouteSample& s : c.route)
+    if (horizontal(s.position, p) < horizontal(best->position, p)) best = &s;
+  return *best;
+}
+
+TEST(CourseGenerator, TheSameLevelGivesTheSameCourseAndLevelOneIsPinned) {
+  for (int level : {1, 2, 17, 35}) {
+    const Course a = course::generateCourse(course::courseSpecFor(level));
+    const Course b = course::generateCourse(course::courseSpecFor(level));
+    EXPECT_EQ(course::courseHash(a), course::courseHash(b)) << "level " << level;
+    EXPECT_EQ(a.attempt, b.attempt);
+    EXPECT_EQ(a.props.size(), b.props.size());
+  }
+  // A change of the generator, the noise or the number conversions shows here.
+  EXPECT_EQ(course::courseHash(levelCourse(1)), 16029338186457519786ULL);
+  EXPECT_NE(course::courseHash(levelCourse(1)), course::courseHash(levelCourse(2)));
+}
+
+TEST(CourseGenerator, LevelsOutsideTheRangeAreClamped) {
+  EXPECT_EQ(course::courseSpecFor(0).seed, course::courseSpecFor(1).seed);
+  EXPECT_EQ(course::courseSpecFor(-7).level, 1);
+  EXPECT_EQ(course::courseSpecFor(36).seed, course::courseSpecFor(35).seed);
+  EXPECT_EQ(course::courseSpecFor(1000).level, 35);
+}
+
+TEST(CourseGenerator, DifficultyNeverFallsFromOneLevelToTheNext) {
+  for (int level = 2; level <= course::kLevelCount; ++level) {
+    const CourseSpec a = course::courseSpecFor(level - 1), b = course::courseSpecFor(level);
+    SCOPED_TRACE("level " + std::to_string(level));
+    EXPECT_GE(b.length, a.length);
+    EXPECT_GE(b.roughness, a.roughness);
+    EXPECT_GE(b.obstacles, a.obstacles);
+    EXPECT_GE(b.climbs, a.climbs);
+    EXPECT_GE(b.maxGrade, a.maxGrade);
+    EXPECT_GE(b.turnsPerKm, a.turnsPerKm);
+    EXPECT_LE(b.minRadius, a.minRadius);
+    EXPECT_LE(b.width, a.width);
+    EXPECT_LE(b.shoulder, a.shoulder);
+    EXPECT_GE(levelCourse(level).obstacles.size(), levelCourse(level - 1).obstacles.size());
+  }
+  // The ends: an easy first drive, a hard last one, obstacles only later.
+  const CourseSpec first = course::courseSpecFor(1), last = course::courseSpecFor(35);
+  EXPECT_EQ(first.obstacles, 0);
+  EXPECT_GE(last.obstacles, 10);
+  EXPECT_GT(last.length, first.length);
+  EXPECT_FLOAT_EQ(first.width, 14);
+  EXPECT_FLOAT_EQ(last.width, 7);
+}
+
+TEST(CourseGenerator, EveryLevelFitsTheCountdownAtACalmPace) {
+  // 160 s on every level: the first takes under 45 % of it, the last under 75 %.
+  const float first = course::estimatedDriveTime(levelCourse(1));
+  const float last = course::estimatedDriveTime(levelCourse(35));
+  EXPECT_LE(first, 0.45f * 160);
+  EXPECT_GE(first, 0.25f * 160);
+  EXPECT_LE(last, 0.75f * 160);
+  EXPECT_GT(last, first);
+  for (int level = 1; level <= course::kLevelCount; ++level)
+    EXPECT_LE(course::estimatedDriveTime(levelCourse(level)), 0.75f * 160) << "level " << level;
+}
+
+class EveryLevel : public ::testing::TestWithParam<int> {
+ protected:
+  const Course& c() const { return levelCourse(GetParam()); }
+  float half() const { return c().spec.width * 0.5f; }
+};
+
+TEST_P(EveryLevel, TheRouteTurnsNoTighterThanItsRadiusAndClimbsNoSteeperThanItsGrade) {
+  const auto& r = c().route;
+  ASSERT_EQ(r.size(), static_cast<std::size_t>(std::lround(c().spec.length)) + 1);
+  const float tanGrade = std::tan(c().spec.maxGrade * kRadians);
+  for (std::size_t i = 1; i < r.size(); ++i) {
+    EXPECT_NEAR(horizontal(r[i].position, r[i - 1].position), 1.0f, 0.02f) << "every metre, at " << i;
+    EXPECT_FLOAT_EQ(r[i].station, static_cast<float>(i));
+    EXPECT_LE(std::abs(r[i].position.y - r[i - 1].position.y), tanGrade + 1e-4f) << "grade at " << i;
+    EXPECT_FLOAT_EQ(r[i].width, c().spec.width);
+  }
+  // The heading turns no faster over 10 m than the tightest radius allows
+  // (measured from the positions, not from the stored curvature).
+  for (std::size_t i = 5; i + 5 < r.size(); ++i) {
+    const Vec3 a = r[i].position - r[i - 5].position, b = r[i + 5].position - r[i].position;
+    const float turn = std::acos(
+        std::clamp(glm::dot(glm::normalize(glm::vec2(a.x, a.z)), glm::normalize(glm::vec2(b.x, b.z))), -1.0f, 1.0f));
+    EXPECT_LE(turn, 5.0f / c().spec.minRadius * 1.1f + 1e-3f) << "turn at " << i;
+  }
+}
+
+TEST_P(EveryLevel, StretchesOfTheRouteFarApartAlongItStayFarApart) {
+  const auto& r = c().route;
+  const float clearance = c().spec.width + 20;
+  const std::size_t apart = 100;
+  for (std::size_t i = 0; i < r.size(); i += 3)
+    for (std::size_t j = i + apart; j < r.size(); j += 3)
+      ASSERT_GE(horizontal(r[i].position, r[j].position), clearance) << "stations " << i << " and " << j;
+}
+
+TEST_P(EveryLevel, ObstaclesStandOnTheRoadAndLeaveAGapOfFourMetres) {
+  for (const CourseBox& b : c().obstacles) {
+    const RouteSample& s = nearestSample(c(), b.center);
+    const float offset = glm::dot(b.center - s.position, sideOf(s));
+    const float across = b.size.x * 0.5f;
+    EXPECT_LE(std::abs(offset) + across, half() + 0.01f) << "inside the road at " << s.station;
+    const float gap = std::max(half() - (offset + across), (offset - across) + half());
+    EXPECT_GE(gap, 4.0f) << "at station " << s.station;
+    EXPECT_GT(s.station, 60) << "none at the start";
+  }
+}
+
+TEST_P(EveryLevel, NoBoundsBoxReachesTheRoad) {
+  ASSERT_GE(c().bounds.size(), 2 * c().spec.length / 10);
+  for (const CourseBox& b : c().bounds)
+    for (const RouteSample& s : c().route)
+      for (float o : {-half(), 0.0f, half()})
+        ASSERT_FALSE(b.contains(s.position + sideOf(s) * o + Vec3(0, 0.5f, 0)))
+            << "station " << s.station << " offset " << o;
+}
+
+TEST_P(EveryLevel, GatesSpanTheRoadInStationOrderAndTheStartFacesAlongTheRoute) {
+  const auto& gates = c().checkpoints;
+  ASSERT_FALSE(gates.empty());
+  float previous = 0;
+  auto spans = [&](const course::Gate& g) {
+    const RouteSample& s = course::sampleAt(c().route, g.station);
+    for (float o : {-half(), -half() * 0.5f, 0.0f, half() * 0.5f, half()}) {
+      const Vec3 p = s.position + sideOf(s) * o;
+      EXPECT_TRUE(g.box.contains(p + Vec3(0, 0.5f, 0))) << "gate at " << g.station << " misses offset " << o;
+    }
+  };
+  for (const course::Gate& g : gates) {
+    EXPECT_GE(g.station - previous, 150) << "checkpoint at " << g.station;
+    EXPECT_LE(g.station - previous, 200) << "checkpoint at " << g.station;
+    spans(g);
+    previous = g.station;
+  }
+  EXPECT_GT(c().finish.station, previous + 100);
+  EXPECT_GE(c().finish.station, c().route.back().station - 20);
+  spans(c().finish);
+  const RouteSample& start = course::sampleAt(c().route, c().startStation);
+  EXPECT_LT(horizontal(c().startPosition, start.position), 0.01f);
+  EXPECT_NEAR(c().startPosition.y, c().terrain.heightAt(c().startPosition.x, c().startPosition.z), 1e-4f);
+  EXPECT_NEAR(std::sin(c().startYaw), start.tangent.x, 1e-4f);
+  EXPECT_NEAR(std::cos(c().startYaw), start.tangent.z, 1e-4f);
+  EXPECT_LT(c().startStation, c().startLineStation);
+  EXPECT_LT(c().startLineStation, gates.front().station);
+}
+
+TEST_P(EveryLevel, TheRoadIsCarvedIntoTheGroundAndTheSceneryStaysOffIt) {
+  const auto& t = c().terrain;
+  // Along the centreline and across the road the ground is the road's height
+  // plus its roughness.
+  for (const RouteSample& s : c().route)
+    for (float o : {-half() + 0.5f, 0.0f, half() - 0.5f}) {
+      const Vec3 p = s.position + sideOf(s) * o;
+      ASSERT_NEAR(t.heightAt(p.x, p.z), s.position.y, c().spec.roughness + 0.2f) << "station " << s.station;
+    }
+  for (const course::Prop& p : c().props) {
+    if (p.kind == course::PropKind::Post) continue;
+    EXPECT_GE(horizontal(nearestSample(c(), p.base).position, p.base), half() + 3) << "a prop on the road";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::Range(1, course::kLevelCount + 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Level" + std::to_string(info.param);
+                         });
+
+}  // namespace
