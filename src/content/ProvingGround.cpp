@@ -6,15 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "camera/JSCameraSwitcher.h"
-#include "camera/JSFollowCamera.h"
-#include "camera/JSOrbitCamera.h"
+#include "content/ChaseCameras.h"
 #include "content/DrivingPanel.h"
 #include "content/Sounds.h"
 #include "content/Vehicles.h"
 #include "level/GroundBounds.h"
 #include "level/SpawnTruck.h"
-#include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
 #include "platform/Light.h"
@@ -100,16 +97,6 @@ std::shared_ptr<platform::HeightGrid> bumpGrid(int columns, int rows, float spac
       grid->heights[static_cast<std::size_t>(r * columns + c)] = 0.35f * bump * edge;
     }
   return grid;
-}
-
-SceneObject& makeCamera(platform::Scene& scene, std::string name, bool enabled) {
-  SceneObject& o = scene.create(std::move(name));
-  auto& camera = o.add<platform::Camera>();
-  camera.fieldOfView = 60;
-  camera.farClip = 600;
-  camera.setEnabled(enabled);
-  o.add<platform::AudioListener>().setEnabled(enabled);
-  return o;
 }
 
 }  // namespace
@@ -209,27 +196,7 @@ void buildProvingGround(platform::Scene& scene, const SoundBank& sounds) {
 
   // Driving panel, cameras and the switcher.
   JSInputController& input = buildDrivingPanel(scene);
-  SceneObject& chase = makeCamera(scene, "ChaseCamera", true);
-  chase.setTag(platform::Camera::kMainCameraTag);
-  chase.setPosition({0, 3, -8});
-  auto& follow = chase.add<JSFollowCamera>();
-  follow.offset = {0, 2.6f, -7.5f};
-  follow.horizontalSpringConstant = 6;
-  follow.horizontalDampingConstant = 4.5f;
-  follow.Truck = trucks;
-  chase.add<platform::InterpolatedMotion>();
-
-  SceneObject& orbit = makeCamera(scene, "OrbitCamera", false);
-  int player = engine.settings().getInt(keys::player);
-  if (player < 0 || player >= kVehicleCount) player = 0;
-  orbit.setPosition({6, 5, -6});
-  orbit.add<JSOrbitCamera>().target = trucks[static_cast<std::size_t>(player)];
-
-  input.cameras = {chase.get<platform::Camera>(), orbit.get<platform::Camera>()};
-  SceneObject& switcherObject = scene.create("CameraSwitcher");
-  auto& switcher = switcherObject.add<JSCameraSwitcher>();
-  switcher.inputController = &input;
-  scene.find("DrivingPanel/CameraButton")->get<platform::Button>()->bind(switcher, "SwitchCamera");
+  buildChaseCameras(scene, trucks, input);
 }
 
 }  // namespace content
