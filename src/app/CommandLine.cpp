@@ -41,6 +41,7 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
   app.add_option("--screen", screen, "Screen size WxH in pixels (default 1280x720)");
   app.add_option("--seed", seed, "Seed of the random generator (default 0)");
   app.add_option("--scene", cl.game.scene, "Start in this scene instead of the boot scene");
+  app.add_flag("--autopilot", cl.game.play.autopilot, "The driving bot drives every level");
   app.add_option("--ads", ads,
                  "How the test ad network answers: KEY=VALUE items, comma-separated, each optionally for one slot "
                  "(e.g. fill=yes,latency=0.5,rewarded-high:fill=no)");

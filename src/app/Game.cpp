@@ -96,6 +96,7 @@ bool Game::start() {
   store_ = std::make_unique<platform::SettingsStore>(options_.dataDir / "settings.db", *log_);
   engine_ = std::make_unique<platform::Engine>(*log_, *store_, options_.seed);
   engine_->provide<Deployment>(&options_.deployment);
+  engine_->provide<content::PlayOptions>(&options_.play);
   auto clock = [e = engine_.get()] { return e->time().time; };
   log_->setClock(clock);
   analytics_ = std::make_unique<platform::AnalyticsLog>(options_.dataDir, *log_, engine_->mainThread(), clock);

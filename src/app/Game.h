@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "content/ExtraScene.h"
 #include "platform/Math.h"
 #include "platform/ads/AdSettings.h"
 #include "state/Deployment.h"
@@ -34,6 +35,8 @@ struct GameOptions {
   std::uint32_t seed = 0;
   std::string scene;  // empty: the boot scene
   bool logToStdout = true;
+  // The driving bot and the like (--autopilot).
+  content::PlayOptions play;
   // How the ad SDK simulator answers each slot (--ads).
   platform::ads::AdSettings adSettings;
   Deployment deployment;  // the compiled values, or those of --config
@@ -80,6 +83,7 @@ class Game {
   platform::Log& log() { return *log_; }
   platform::EventSystem& events() { return *events_; }
   platform::ads::SimulatedAdSdk& ads() { return *ads_; }
+  content::PlayOptions& playOptions() { return options_.play; }
   // The analytics sink (after a successful start).
   platform::AnalyticsLog& analytics() { return *analytics_; }
   const GameOptions& options() const { return options_; }

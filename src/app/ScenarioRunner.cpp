@@ -16,7 +16,10 @@
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "level/Autopilot.h"
+#include "platform/Light.h"
 #include "platform/SettingsStore.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/ads/SimulatedAdSdk.h"
 #include "platform/ui/Ui.h"
 
@@ -219,6 +222,8 @@ const ScenarioRunner::Command ScenarioRunner::kCommands[] = {
     {"expect", 1, kAny, "expect COND", &ScenarioRunner::expect},
     {"screenshot", 1, 1, "screenshot FILE", &ScenarioRunner::screenshot},
     {"ads", 1, kAny, "ads close | ads [SLOT] KEY=VALUE ...", &ScenarioRunner::ads},
+    {"autopilot", 1, 1, "autopilot on|off", &ScenarioRunner::autopilot},
+    {"place", 4, 5, "place TARGET X Y Z [YAW]", &ScenarioRunner::place},
     {"dump", 0, 0, "dump", &ScenarioRunner::dumpState},
 };
 
@@ -517,6 +522,35 @@ ScenarioRunner::Outcome ScenarioRunner::ads(const Words& w) {
   return {};
 }
 
+ScenarioRunner::Outcome ScenarioRunner::autopilot(const Words& w) {
+  const std::string& mode = w[0].text;
+  if (mode != "on" && mode != "off") return usage(w);
+  const bool on = mode == "on";
+  // The level runs after this one start with it as well.
+  game_.playOptions().autopilot = on;
+  Autopilot* bot = game_.engine().firstLive<Autopilot>();
+  if (!bot && on) return error("autopilot: this scene has no driving bot");
+  if (bot) bot->setEngaged(on);
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::place(const Words& w) {
+  Outcome o;
+  SceneObject* obj = target(w[0].text, o);
+  if (!obj) return o;
+  double v[4] = {0, 0, 0, 0};
+  for (std::size_t i = 1; i < w.size(); ++i)
+    if (!readNumber(w[i], v[i - 1], o)) return o;
+  obj->setPosition({static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])});
+  if (w.size() == 5) obj->setEulerAngles({0, static_cast<float>(v[3]), 0});
+  // At rest where it is put.
+  if (auto* body = obj->get<platform::RigidBody>()) {
+    body->setLinearVelocity(platform::Vec3(0));
+    body->setAngularVelocity(platform::Vec3(0));
+  }
+  return {};
+}
+
 ScenarioRunner::Outcome ScenarioRunner::dumpState(const Words&) {
   dump();
   return {};
@@ -536,6 +570,8 @@ const ScenarioRunner::Condition ScenarioRunner::kConditions[] = {
     {"enabled", 1, "enabled|disabled CLASS", &ScenarioRunner::isEnabled},
     {"disabled", 1, "enabled|disabled CLASS", &ScenarioRunner::isEnabled},
     {"timescale", 1, "timescale VALUE", &ScenarioRunner::hasTimescale},
+    {"sky", 1, "sky NAME", &ScenarioRunner::hasSky},
+    {"intensity", 2, "intensity TARGET VALUE", &ScenarioRunner::hasIntensity},
     {"muted", 0, "muted|unmuted", &ScenarioRunner::isMuted},
     {"unmuted", 0, "muted|unmuted", &ScenarioRunner::isMuted},
     {"log", 1, "log|nolog \"TEXT\"", &ScenarioRunner::hasLog},
@@ -656,6 +692,26 @@ ScenarioRunner::Outcome ScenarioRunner::hasTimescale(const Words& w, Check& c) {
   const float scale = game_.engine().timeScale();
   c.holds = std::abs(scale - want) <= 1e-6;
   c.found = "timescale is " + fmt3(scale);
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::hasSky(const Words& w, Check& c) {
+  const std::string& sky = game_.engine().renderSettings().skybox.name;
+  c.holds = sky == w[0].text;
+  c.found = "sky is " + quote(sky);
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::hasIntensity(const Words& w, Check& c) {
+  Outcome o;
+  SceneObject* obj = target(w[0].text, o);
+  if (!obj) return o;
+  double want;
+  if (!readNumber(w[1], want, o)) return o;
+  const auto* light = obj->get<platform::Light>();
+  if (!light) return error(w[0].text + " has no light");
+  c.holds = std::abs(light->intensity - want) <= 1e-4;
+  c.found = "intensity is " + fmt3(light->intensity);
   return {};
 }
 

@@ -104,9 +104,13 @@ class ScenarioRunner {
   Outcome expect(const Words& w);
   Outcome screenshot(const Words& w);
   Outcome ads(const Words& w);
+  Outcome autopilot(const Words& w);
+  Outcome place(const Words& w);
   Outcome dumpState(const Words& w);
 
   Outcome isScene(const Words& w, Check& c);
+  Outcome hasSky(const Words& w, Check& c);
+  Outcome hasIntensity(const Words& w, Check& c);
   Outcome isKey(const Words& w, Check& c);
   Outcome isActive(const Words& w, Check& c);  // active, inactive
   Outcome isInteractable(const Words& w, Check& c);

@@ -6,6 +6,7 @@
 #include "content/BootScene.h"
 #include "content/CourseScene.h"
 #include "content/EndingScene.h"
+#include "content/ExtraScene.h"
 #include "content/ProvingGround.h"
 #include "content/Sounds.h"
 #include "platform/Engine.h"
@@ -20,6 +21,7 @@ void registerScenes(platform::Engine& engine) {
   engine.registerScene(scenes::Boot, buildBootScene);
   // "Menu" is an empty scene: the boot screen's load target, with nothing in it.
   engine.registerScene(scenes::Menu, [](platform::Scene&) {});
+  engine.registerScene(scenes::extra, [sounds](platform::Scene& scene) { buildExtraScene(scene, *sounds); });
   engine.registerScene(scenes::Ending, [sounds](platform::Scene& scene) { buildEndingScene(scene, *sounds); });
   engine.registerScene(scenes::Proving, [sounds](platform::Scene& scene) { buildProvingGround(scene, *sounds); });
   engine.registerScene(scenes::Course, [sounds](platform::Scene& scene) { buildCourseScene(scene, *sounds); });

@@ -266,7 +266,8 @@ void buildCourse(SceneObject& root, const Course& course) {
 void CourseLoader::onEnable() {
   if (built_) return;
   built_ = true;
-  buildCourse(object(), std::make_shared<const Course>(generateCourse(courseSpecFor(level))));
+  if (!prepared) prepared = std::make_shared<const Course>(generateCourse(courseSpecFor(level)));
+  buildCourse(object(), std::move(prepared));
 }
 
 OFFROAD_HANDLERS(CourseLoader, )

@@ -48,6 +48,10 @@ class CourseLoader : public platform::Behaviour {
 
  public:
   int level = 1;
+  // A course generated already (the scene's builder needs the level it
+  // starts on for its start pose and route): built instead of generating it
+  // again. Null: generated on the first activation.
+  std::shared_ptr<const Course> prepared;
 
   bool built() const { return built_; }
   void onEnable() override;
