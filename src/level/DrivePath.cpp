@@ -205,7 +205,7 @@ SpeedProfile DrivePath::speedProfile(const SpeedLimits& limits, float startSpeed
   }
   // Backward: from each point the vehicle must be able to brake to the next
   // one's speed; a climb helps, a descent takes away.
-  for (std::size_t i = n - 1; i-- > 0;) {
+  for (std::size_t i = n > 0 ? n - 1 : 0; i-- > 0;) {
     const float ds = stations_[i + 1] - stations_[i];
     const float theta = std::atan(grade(i));
     const float brake = std::max(0.1f, limits.brakeFriction * kGravity * std::cos(theta) + kGravity * std::sin(theta));

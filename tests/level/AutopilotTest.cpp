@@ -122,6 +122,16 @@ TEST(SpeedProfileTest, PassesKeepWithinBrakingAndDrivingLimits) {
   EXPECT_GT(profile.time(path.stations()), path.length() / limits.topSpeed);
 }
 
+TEST(SpeedProfileTest, PathsOfNoneOrOnePointHaveAProfileOfTheirSize) {
+  for (std::size_t n : {0u, 1u}) {
+    std::vector<DrivePoint> points(n);
+    const DrivePath path(points);
+    const SpeedProfile profile = path.speedProfile(SpeedLimits{});
+    EXPECT_EQ(profile.limit.size(), n);
+    EXPECT_EQ(profile.reachable.size(), n);
+  }
+}
+
 TEST(SteerChooserTest, TracksAnyWantedSteerWithinOneStepAndOnAverage) {
   const float step = kSteerRate * kDt;
   // Each frame moves the input a whole step (it holds still only at -1, 0
