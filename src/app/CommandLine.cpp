@@ -42,6 +42,7 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
   app.add_option("--seed", seed, "Seed of the random generator (default 0)");
   app.add_option("--scene", cl.game.scene, "Start in this scene instead of the boot scene");
   app.add_flag("--autopilot", cl.game.play.autopilot, "The driving bot drives every level");
+  app.add_option("--level", cl.game.level, "Store this level (1 ... 35) as the one to play before the first scene");
   app.add_option("--ads", ads,
                  "How the test ad network answers: KEY=VALUE items, comma-separated, each optionally for one slot "
                  "(e.g. fill=yes,latency=0.5,rewarded-high:fill=no)");
@@ -80,6 +81,10 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
   }
   if (app.count("--scene") && cl.game.scene.empty()) {
     err << "offroad: --scene: needs a scene name" << std::endl;
+    return 2;
+  }
+  if (app.count("--level") && (cl.game.level < 1 || cl.game.level > 35)) {
+    err << "offroad: --level: " << cl.game.level << " is not within 1 ... 35" << std::endl;
     return 2;
   }
   if (app.count("--ads")) {

@@ -137,6 +137,7 @@ bool Game::start() {
     }
   }
 
+  if (options_.level > 0) store_->setInt(keys::LevelNumber, options_.level);
   content::registerScenes(*engine_);
   const std::string first = options_.scene.empty() ? scenes::Boot : options_.scene;
   if (!engine_->hasScene(first)) {

@@ -223,7 +223,7 @@ const ScenarioRunner::Command ScenarioRunner::kCommands[] = {
     {"screenshot", 1, 1, "screenshot FILE", &ScenarioRunner::screenshot},
     {"ads", 1, kAny, "ads close | ads [SLOT] KEY=VALUE ...", &ScenarioRunner::ads},
     {"autopilot", 1, 1, "autopilot on|off", &ScenarioRunner::autopilot},
-    {"place", 4, 5, "place TARGET X Y Z [YAW]", &ScenarioRunner::place},
+    {"place", 2, 5, "place TARGET X Y Z [YAW] | place TARGET OBJECT", &ScenarioRunner::place},
     {"dump", 0, 0, "dump", &ScenarioRunner::dumpState},
 };
 
@@ -538,11 +538,19 @@ ScenarioRunner::Outcome ScenarioRunner::place(const Words& w) {
   Outcome o;
   SceneObject* obj = target(w[0].text, o);
   if (!obj) return o;
-  double v[4] = {0, 0, 0, 0};
-  for (std::size_t i = 1; i < w.size(); ++i)
-    if (!readNumber(w[i], v[i - 1], o)) return o;
-  obj->setPosition({static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])});
-  if (w.size() == 5) obj->setEulerAngles({0, static_cast<float>(v[3]), 0});
+  if (w.size() == 2) {
+    // Onto another object's position, keeping its own rotation.
+    SceneObject* at = target(w[1].text, o);
+    if (!at) return o;
+    obj->setPosition(at->position());
+  } else {
+    if (w.size() == 3) return usage(w);
+    double v[4] = {0, 0, 0, 0};
+    for (std::size_t i = 1; i < w.size(); ++i)
+      if (!readNumber(w[i], v[i - 1], o)) return o;
+    obj->setPosition({static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])});
+    if (w.size() == 5) obj->setEulerAngles({0, static_cast<float>(v[3]), 0});
+  }
   // At rest where it is put.
   if (auto* body = obj->get<platform::RigidBody>()) {
     body->setLinearVelocity(platform::Vec3(0));

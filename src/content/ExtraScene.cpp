@@ -65,11 +65,15 @@ void buildExtraScene(platform::Scene& scene, const SoundBank& sounds) {
   platform::Engine& engine = scene.engine();
   const int levelNumber = engine.settings().getInt(keys::LevelNumber);
   engine.renderSettings().skybox = platform::SkyMaterial::sunny();
+  engine.renderSettings().skybox.name = "SkyboxSunny";
 
   // The level controller comes first: as it is created it activates the
   // level's root, whose course is then built before the vehicle is placed.
   SceneObject& controllerObject = scene.create("LevelController");
   auto& pause = controllerObject.add<Pause>();
+  pause.SkyboxSunny.name = "SkyboxSunny";
+  pause.SkyboxRainy.name = "SkyboxRainy";
+  pause.SkyboxNight.name = "SkyboxNight";
 
   // The 35 level roots, inactive. The stored level's course is generated
   // here, since its start pose and its route are needed now.

@@ -18,8 +18,11 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/Light.h"
 #include "platform/SettingsStore.h"
 #include "platform/ads/SimulatedAdSdk.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/RigidBody.h"
 #include "support/TestDir.h"
 
 using namespace platform;
@@ -510,6 +513,42 @@ TEST_F(RunnerFixture, AdsCommandsRefuseBadItems) {
        })
     expectErrorRunningNoFrame(*this, c);
   EXPECT_EQ(game->ads().settings().of(platform::ads::AdSlot::InterstitialHigh).fill, platform::ads::Fill::Yes);
+}
+
+TEST_F(RunnerFixture, PlaceSkyAndIntensityReadAndMoveTheScene) {
+  SceneObject& lamp = game->engine().scene()->create("Lamp");
+  lamp.add<platform::Light>().intensity = 0.6f;
+  SceneObject& crate = game->engine().scene()->create("Crate");
+  crate.setPosition({0, 5, 0});
+  auto& body = crate.add<platform::RigidBody>(10.0f);
+  crate.add<platform::BoxCollider>(platform::Vec3(1));
+  auto r = run("frames 5");
+  body.setLinearVelocity({3, -2, 1});
+  game->engine().renderSettings().skybox.name = "SkyboxNight";
+  r = run("place Crate 4 20 -3 90\nexpect sky SkyboxNight\nexpect intensity Lamp 0.6\nplace Lamp Crate");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NEAR(crate.position().x, 4, 1e-5);
+  EXPECT_NEAR(crate.position().y, 20, 1e-5);
+  EXPECT_NEAR(crate.eulerAngles().y, 90, 1e-3);
+  EXPECT_EQ(body.linearVelocity(), platform::Vec3(0)) << "put down at rest";
+  EXPECT_EQ(lamp.position(), crate.position());
+  for (const ErrorCase& c : std::vector<ErrorCase>{
+           {"place Nowhere 1 2 3", "ERROR line 1: unknown target Nowhere\n"},
+           {"place Crate 1 2", "ERROR line 1: usage: place TARGET X Y Z [YAW] | place TARGET OBJECT\n"},
+           {"place Crate x 2 3", "ERROR line 1: bad number x\n"},
+           {"place Crate Nowhere", "ERROR line 1: unknown target Nowhere\n"},
+           {"expect intensity Crate 1", "ERROR line 1: Crate has no light\n"},
+           {"expect intensity Lamp bright", "ERROR line 1: bad number bright\n"},
+           {"autopilot maybe", "ERROR line 1: usage: autopilot on|off\n"},
+           {"autopilot on", "ERROR line 1: autopilot: this scene has no driving bot\n"},
+       })
+    expectErrorRunningNoFrame(*this, c);
+  r = run("expect sky SkyboxSunny\n");
+  EXPECT_EQ(r.out, "FAIL line 1: expect sky SkyboxSunny: sky is \"SkyboxNight\"\n");
+  r = run("expect intensity Lamp 1.6\n");
+  EXPECT_EQ(r.out, "FAIL line 1: expect intensity Lamp 1.6: intensity is 0.600\n");
+  r = run("autopilot off");
+  EXPECT_EQ(r.status, 0) << "nothing to let go of";
 }
 
 }  // namespace
