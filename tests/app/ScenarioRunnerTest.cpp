@@ -253,7 +253,7 @@ TEST_F(RunnerFixture, LinesThatCannotRunAreErrors) {
            {"key Banana", "ERROR line 1: unknown key Banana\n"},
            {"call Nobody.Click", "ERROR line 1: no active behaviour of class Nobody\n"},
            {"call Counter.Fly", "ERROR line 1: Counter has no handler Fly\n"},
-           {"expect sky blue", "ERROR line 1: unknown condition sky\n"},
+           {"expect weather blue", "ERROR line 1: unknown condition weather\n"},
            {"set coins lots", "ERROR line 1: bad number lots\n"},
            {"expect text A \"open", "ERROR line 1: unterminated quote\n"},
            {"release Gas", "ERROR line 1: release Gas without a press\n"},
