@@ -138,6 +138,12 @@ bool Game::start() {
   }
 
   if (options_.level > 0) store_->setInt(keys::LevelNumber, options_.level);
+  // A level run started directly on a fresh install plays the first level
+  // (the level screen stores the chosen level before it loads the run).
+  if (options_.scene == scenes::extra && store_->getInt(keys::LevelNumber) == 0) {
+    store_->setInt(keys::LevelNumber, 1);
+    log_->info("no level stored: playing level 1");
+  }
   content::registerScenes(*engine_);
   const std::string first = options_.scene.empty() ? scenes::Boot : options_.scene;
   if (!engine_->hasScene(first)) {

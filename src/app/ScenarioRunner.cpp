@@ -223,6 +223,7 @@ const ScenarioRunner::Command ScenarioRunner::kCommands[] = {
     {"screenshot", 1, 1, "screenshot FILE", &ScenarioRunner::screenshot},
     {"ads", 1, kAny, "ads close | ads [SLOT] KEY=VALUE ...", &ScenarioRunner::ads},
     {"autopilot", 1, 1, "autopilot on|off", &ScenarioRunner::autopilot},
+    {"print", 1, 1, "print TARGET", &ScenarioRunner::print},
     {"place", 2, 5, "place TARGET X Y Z [YAW] | place TARGET OBJECT", &ScenarioRunner::place},
     {"dump", 0, 0, "dump", &ScenarioRunner::dumpState},
 };
@@ -519,6 +520,17 @@ ScenarioRunner::Outcome ScenarioRunner::ads(const Words& w) {
   std::vector<std::string> items;
   for (std::size_t i = first; i < w.size(); ++i) items.push_back(w[i].text);
   if (auto bad = sdk.configureItems(items, slot)) return error(*bad);
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::print(const Words& w) {
+  Outcome o;
+  SceneObject* obj = target(w[0].text, o);
+  if (!obj) return o;
+  auto* text = obj->get<platform::Text>();
+  if (!text) text = obj->getInChildren<platform::Text>(true);
+  if (!text) return error(w[0].text + " has no text");
+  out_ << w[0].text << " " << quote(text->text()) << std::endl;
   return {};
 }
 

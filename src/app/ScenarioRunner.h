@@ -105,6 +105,7 @@ class ScenarioRunner {
   Outcome screenshot(const Words& w);
   Outcome ads(const Words& w);
   Outcome autopilot(const Words& w);
+  Outcome print(const Words& w);
   Outcome place(const Words& w);
   Outcome dumpState(const Words& w);
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "support/RunCommand.h"
@@ -47,6 +48,9 @@ TEST_F(BinaryFixture, BadOptionsGiveOneLineNamingTheOptionAndStatus2) {
            {"--headless --script", "--script"},
            {"--headless --script /nonexistent/file.txt", "--script"},
            {"--headless --ads fill=often", "--ads: ads item 'fill=often'"},
+           {"--headless --level 0", "--level: 0 is not within 1 ... 35"},
+           {"--headless --level 36", "--level: 36 is not within 1 ... 35"},
+           {"--headless --level one", "--level"},
            {"--headless --ads latency=1,,close=2", "--ads"},
            {"--headless --ads rewarded-middle:fill=no", "--ads: ads item 'rewarded-middle:fill=no'"},
        }) {
@@ -103,7 +107,8 @@ TEST_F(BinaryFixture, HelpListsTheOptions) {
   Outcome r = run("--help");
   EXPECT_EQ(r.status, 0);
   for (const char* opt :
-       {"--headless", "--script", "--data-dir", "--frame-dt", "--screen", "--seed", "--scene", "--ads", "--config"})
+       {"--headless", "--script", "--data-dir", "--frame-dt", "--screen", "--seed", "--scene", "--ads", "--config",
+        "--autopilot", "--level"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 
@@ -200,6 +205,29 @@ TEST_F(BinaryFixture, FramesTooShortAndDirectoriesAsScriptsAreRefused) {
   Outcome r = run("--headless --frame-dt 0.0001" + script + data);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("\"time\":0.002,"), std::string::npos) << r.out;
+}
+
+// A level won by the bot, through the binary: the analytics file it leaves
+// is whole JSON lines, the level-up event among them.
+TEST_F(BinaryFixture, ALevelWonByTheBotLeavesItsAnalyticsAsJsonLines) {
+  const fs::path data = dir / "level-data";
+  Outcome r = run("--headless --autopilot --scene extra --level 1 --frame-dt 0.02 --data-dir " + data.string() +
+                  " --script " + write("win.txt", "until scene Ending within 80\n").string());
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::ifstream in(data / "analytics.jsonl");
+  std::string line;
+  int lines = 0;
+  bool levelUp = false;
+  while (std::getline(in, line)) {
+    ++lines;
+    const auto j = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << line;
+    ASSERT_TRUE(j.is_object()) << line;
+    for (const char* member : {"time", "event", "parameter", "value"}) EXPECT_TRUE(j.contains(member)) << line;
+    if (j.value("event", "") == "level_up" && j.value("value", "") == "1") levelUp = true;
+  }
+  EXPECT_EQ(lines, 1);
+  EXPECT_TRUE(levelUp);
 }
 
 }  // namespace

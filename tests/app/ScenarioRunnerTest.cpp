@@ -549,6 +549,10 @@ TEST_F(RunnerFixture, PlaceSkyAndIntensityReadAndMoveTheScene) {
   EXPECT_EQ(r.out, "FAIL line 1: expect intensity Lamp 1.6: intensity is 0.600\n");
   r = run("autopilot off");
   EXPECT_EQ(r.status, 0) << "nothing to let go of";
+  r = run("print OkBtn/Label");
+  EXPECT_EQ(r.out, "OkBtn/Label \"OK\"\n");
+  r = run("print Crate");
+  EXPECT_EQ(r.out, "ERROR line 1: Crate has no text\n");
 }
 
 }  // namespace
