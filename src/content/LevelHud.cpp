@@ -82,17 +82,18 @@ LevelHud buildLevelHud(platform::Scene& scene, Pause& controller, const SoundBan
   LevelHud hud;
   SceneObject& canvas = makeCanvas(scene, "Hud", 5);
 
-  // The countdown and the counts, top centre.
-  SceneObject& timerChip = chip(canvas, "TimerChip", {0.5f, 1}, {0, -52}, {220, 72});
+  // The countdown and the counts, top left of centre (the driving panel's
+  // switches take the top right).
+  SceneObject& timerChip = chip(canvas, "TimerChip", {0, 1}, {440, -52}, {220, 72});
   hud.timer = &label(timerChip, "timer", "02:40", 44, palette::sand, {0.5f, 0.5f}, {0, 0}, {220, 72});
-  SceneObject& checks = chip(canvas, "CheckpointChip", {0.5f, 1}, {-120, -122}, {200, 50});
+  SceneObject& checks = chip(canvas, "CheckpointChip", {0, 1}, {378, -122}, {180, 50});
   label(checks, "Icon", "\xE2\x9A\x91", 26, kWin, {0, 0.5f}, {30, 0}, {40, 50});
-  hud.RemainCk = &label(checks, "RemainCk", "0", 28, palette::sand, {0.5f, 0.5f}, {-2, 0}, {60, 50});
-  label(checks, "Slash", "/", 28, palette::mist, {0.5f, 0.5f}, {30, 0}, {20, 50});
-  hud.TotalCk = &label(checks, "TotalCk", "0", 28, palette::sand, {0.5f, 0.5f}, {60, 0}, {60, 50});
-  SceneObject& health = chip(canvas, "HealthChip", {0.5f, 1}, {120, -122}, {200, 50});
+  hud.RemainCk = &label(checks, "RemainCk", "0", 28, palette::sand, {0.5f, 0.5f}, {-10, 0}, {44, 50});
+  label(checks, "Slash", "/", 28, palette::mist, {0.5f, 0.5f}, {16, 0}, {20, 50});
+  hud.TotalCk = &label(checks, "TotalCk", "0", 28, palette::sand, {0.5f, 0.5f}, {42, 0}, {44, 50});
+  SceneObject& health = chip(canvas, "HealthChip", {0, 1}, {568, -122}, {180, 50});
   label(health, "Icon", "\xE2\x99\xA5", 28, kLose, {0, 0.5f}, {30, 0}, {40, 50});
-  hud.Healthtxt = &label(health, "Healthtxt", "100", 28, palette::sand, {0.5f, 0.5f}, {16, 0}, {120, 50});
+  hud.Healthtxt = &label(health, "Healthtxt", "100", 28, palette::sand, {0.5f, 0.5f}, {14, 0}, {100, 50});
 
   // Pause and the control scheme, under the camera button.
   button(canvas, "PauseBtn", "II", {0, 1}, {60, -132}, {72, 64}, palette::slate, 30)
@@ -119,15 +120,18 @@ LevelHud buildLevelHud(platform::Scene& scene, Pause& controller, const SoundBan
   counter.setActive(false);
   hud.CounterPanel = &counter;
 
+  // The panels that cover the driving panel too: a canvas of their own above it.
+  SceneObject& menus = makeCanvas(scene, "Menus", 20);
+
   // The first run's instructions over a see-through shade.
-  SceneObject& transparent = canvas.createChild("TransparentPanel");
+  SceneObject& transparent = menus.createChild("TransparentPanel");
   stretch(transparent);
   shade(transparent, "Shade", kShade);
   transparent.add<platform::ActiveSwitch>();
   transparent.setActive(false);
   hud.TransparentPanel = &transparent;
 
-  SceneObject& instructions = canvas.createChild("InstructionPanel");
+  SceneObject& instructions = menus.createChild("InstructionPanel");
   stretch(instructions);
   SceneObject& help = card(instructions, {760, 480});
   label(help, "Title", "HOW TO DRIVE", 48, kWin, {0.5f, 1}, {0, -60}, {700, 64});
@@ -150,7 +154,7 @@ LevelHud buildLevelHud(platform::Scene& scene, Pause& controller, const SoundBan
   hud.InstructionPanel = &instructions;
 
   // The pause menu.
-  SceneObject& pause = canvas.createChild("PauseSetting");
+  SceneObject& pause = menus.createChild("PauseSetting");
   stretch(pause);
   shade(pause, "Shade", kShade);
   SceneObject& menu = card(pause, {520, 520});
