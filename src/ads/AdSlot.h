@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Behaviour.h"
+#include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/SceneObject.h"
@@ -30,6 +31,30 @@ inline bool isReady(const std::shared_ptr<platform::ads::Ad>& ad) { return ad &&
 
 inline void setActive(platform::SceneObject* object, bool on) {
   if (object) object->setActive(on);
+}
+
+// The start-up loads of a controller: both of its slots, 2 s after its start.
+inline constexpr double kStartupLoadDelay = 2;
+inline void scheduleStartupLoads(platform::Behaviour& controller) {
+  controller.invoke("LoadAdHigh", kStartupLoadDelay);
+  controller.invoke("LoadAdLow", kStartupLoadDelay);
+}
+
+// Lets go of both slots' ads as their owner goes, without a line: the SDK
+// reports nothing more on them.
+template <class AdT>
+void release(std::shared_ptr<AdT>& high, std::shared_ptr<AdT>& low) {
+  for (auto* slot : {&high, &low}) {
+    if (*slot) (*slot)->destroy();
+    slot->reset();
+  }
+}
+
+// The SDK the engine was given; without one, the load fails with its line.
+inline platform::ads::AdSdk* sdkFor(platform::Behaviour& controller, const Texts& texts) {
+  auto* sdk = controller.engine().service<platform::ads::AdSdk>();
+  if (!sdk) controller.log().error(std::string(texts.failedToLoad) + "there is no ad SDK");
+  return sdk;
 }
 
 // Destroys and empties a slot that holds an ad, with its line.

@@ -27,17 +27,12 @@ const ads::slot::Texts kTexts{
 }  // namespace
 
 void InterstitialAdController::onStart() {
-  invoke("LoadAdHigh", 2);
-  invoke("LoadAdLow", 2);
+  ads::slot::scheduleStartupLoads(*this);
   instance = this;
 }
 
 void InterstitialAdController::onDestroy() {
-  // The ads go with their owner; the SDK reports nothing more on them.
-  if (_interstitialAdHigh) _interstitialAdHigh->destroy();
-  if (_interstitialAdLow) _interstitialAdLow->destroy();
-  _interstitialAdHigh.reset();
-  _interstitialAdLow.reset();
+  ads::slot::release(_interstitialAdHigh, _interstitialAdLow);
 }
 
 void InterstitialAdController::LoadAdHigh() { load(Slot::High); }
@@ -51,11 +46,8 @@ void InterstitialAdController::load(Slot slot) {
   ads::slot::destroy(log(), kTexts, slotAd(slot));
   log().info("Loading interstitial ad.");
   const platform::ads::AdRequest request;
-  auto* sdk = engine().service<platform::ads::AdSdk>();
-  if (!sdk) {
-    log().error(std::string(kTexts.failedToLoad) + "there is no ad SDK");
-    return;
-  }
+  auto* sdk = ads::slot::sdkFor(*this, kTexts);
+  if (!sdk) return;
   const std::string& unit = slot == Slot::High ? _adUnitIdHigh : _adUnitIdLow;
   sdk->loadInterstitial(unit, request, platform::guardOf(*this),
                         [this, slot](std::shared_ptr<platform::ads::InterstitialAd> ad,

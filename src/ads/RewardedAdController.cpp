@@ -36,16 +36,12 @@ constexpr int kShowAdCoins = 500;
 }  // namespace
 
 void RewardedAdController::onStart() {
-  invoke("LoadAdHigh", 2);
-  invoke("LoadAdLow", 2);
+  ads::slot::scheduleStartupLoads(*this);
   instance = this;
 }
 
 void RewardedAdController::onDestroy() {
-  if (_rewardedAdHigh) _rewardedAdHigh->destroy();
-  if (_rewardedAdLow) _rewardedAdLow->destroy();
-  _rewardedAdHigh.reset();
-  _rewardedAdLow.reset();
+  ads::slot::release(_rewardedAdHigh, _rewardedAdLow);
 }
 
 void RewardedAdController::LoadAdHigh() { load(Slot::High); }
@@ -59,11 +55,8 @@ void RewardedAdController::load(Slot slot) {
   if (slotAd(slot)) slot == Slot::High ? DestroyAdHigh() : DestroyAdLow();
   log().info("Loading rewarded ad.");
   const platform::ads::AdRequest request;
-  auto* sdk = engine().service<platform::ads::AdSdk>();
-  if (!sdk) {
-    log().error(std::string(kTexts.failedToLoad) + "there is no ad SDK");
-    return;
-  }
+  auto* sdk = ads::slot::sdkFor(*this, kTexts);
+  if (!sdk) return;
   const std::string& unit = slot == Slot::High ? _adUnitIdHigh : _adUnitIdLow;
   sdk->loadRewarded(unit, request, platform::guardOf(*this),
                     [this, slot](std::shared_ptr<platform::ads::RewardedAd> ad,

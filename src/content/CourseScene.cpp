@@ -5,6 +5,7 @@
 
 #include "camera/JSFollowCamera.h"
 #include "content/DrivingPanel.h"
+#include "content/Sun.h"
 #include "content/Vehicles.h"
 #include "course/CourseBuilder.h"
 #include "platform/Camera.h"
@@ -27,12 +28,7 @@ void buildCourseScene(platform::Scene& scene, const SoundBank& sounds) {
   // Fog closes the view before the far plane.
   render.skybox.fogDensity = 0.006f;
 
-  SceneObject& sun = scene.create("Sun");
-  sun.setEulerAngles({48, -35, 0});
-  auto& light = sun.add<platform::Light>();
-  light.kind = platform::Light::Kind::Directional;
-  light.color = {1, 0.96f, 0.88f};
-  light.intensity = 1.1f;
+  makeSun(scene, "Sun", {48, -35, 0}, 1.1f);
 
   const int level = std::clamp(engine.settings().getInt(keys::LevelNumber), 1, course::kLevelCount);
   auto built = std::make_shared<const course::Course>(course::generateCourse(course::courseSpecFor(level)));

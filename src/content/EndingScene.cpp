@@ -19,32 +19,12 @@ using platform::Vec2;
 
 namespace {
 
-constexpr glm::vec4 kCard{0.13f, 0.16f, 0.20f, 1};
-constexpr glm::vec4 kShade{0.02f, 0.03f, 0.04f, 0.72f};
-constexpr glm::vec4 kWin{0.99f, 0.78f, 0.22f, 1};
-constexpr glm::vec4 kLose{0.93f, 0.33f, 0.26f, 1};
-constexpr glm::vec4 kGreen{0.25f, 0.72f, 0.42f, 1};
-
-// A rounded button with a label, bound to `handler` of `target`.
+// A pill button bound to `handler` of `target`.
 platform::Button& addButton(SceneObject& parent, std::string name, std::string label, Vec2 anchor, Vec2 position,
                             Vec2 size, glm::vec4 color, platform::Behaviour& target, std::string handler,
                             float textSize = 28) {
-  SceneObject& b = makeImage(parent, std::move(name), color);
-  b.get<platform::Image>()->sprite = "pill gradient shadow";
-  place(b, anchor, position, size);
-  SceneObject& text = makeText(b, "Label", std::move(label), textSize, palette::sand);
-  text.get<platform::Text>()->raycastTarget = false;
-  stretch(text);
-  auto& button = b.add<platform::Button>();
-  button.bind(target, std::move(handler));
-  return button;
-}
-
-SceneObject& addCard(SceneObject& parent, Vec2 size) {
-  SceneObject& card = makeImage(parent, "Card", kCard);
-  card.get<platform::Image>()->sprite = "rounded shadow";
-  place(card, {0.5f, 0.5f}, {0, 10}, size);
-  return card;
+  return makeButton(parent, std::move(name), std::move(label), anchor, position, size, color, textSize)
+      .bind(target, std::move(handler));
 }
 
 // A line of the reward table: a name on the left, a value on the right.
@@ -78,13 +58,13 @@ void buildEndingScene(platform::Scene& scene, const SoundBank& sounds) {
   // five times as many, and the way on.
   SceneObject& win = canvas.createChild("winpanel");
   stretch(win);
-  SceneObject& winCard = addCard(win, {760, 560});
-  SceneObject& winTitle = makeText(winCard, "Title", "LEVEL COMPLETE!", 58, kWin);
+  SceneObject& winCard = makeCard(win, {760, 560}, {0, 10});
+  SceneObject& winTitle = makeText(winCard, "Title", "LEVEL COMPLETE!", 58, palette::gold);
   place(winTitle, {0.5f, 1}, {0, -70}, {700, 80});
   SceneObject& winSub = makeText(winCard, "Subtitle", "You made it to the finish in time.", 26, palette::mist);
   place(winSub, {0.5f, 1}, {0, -122}, {700, 40});
   addRewardLine(winCard, "LevelReward", "Level reward", "500", 90, palette::sand);
-  reward.AdsTextColor = &addRewardLine(winCard, "AdReward", "Video bonus", "0", 46, kWin);
+  reward.AdsTextColor = &addRewardLine(winCard, "AdReward", "Video bonus", "0", 46, palette::gold);
   SceneObject& rule = makeImage(winCard, "Rule", palette::slate);
   place(rule, {0.5f, 0.5f}, {0, 20}, {460, 3});
   reward.totalReward = &addRewardLine(winCard, "TotalReward", "Total", "500", -6, palette::sand);
@@ -92,7 +72,7 @@ void buildEndingScene(platform::Scene& scene, const SoundBank& sounds) {
   SceneObject& fiveTimes = winCard.createChild("RewardAdsPanel");
   place(fiveTimes, {0.5f, 0.5f}, {0, -82}, {520, 76});
   addButton(fiveTimes, "FiveTimesBtn", "\xE2\x96\xB6  WATCH A VIDEO: 5\xC3\x97 COINS", {0.5f, 0.5f}, {0, 0},
-            {520, 76}, kGreen, reward, "FiveTimeReward", 28);
+            {520, 76}, palette::green, reward, "FiveTimeReward", 28);
   reward.RewardAdsPanel = &fiveTimes;
 
   addButton(winCard, "NextBtn", "NEXT LEVEL", {0.5f, 0}, {-130, 70}, {240, 72}, palette::orange, screen, "RestartBtn");
@@ -101,8 +81,8 @@ void buildEndingScene(platform::Scene& scene, const SoundBank& sounds) {
   // The loss page: try again, skip it for coins, or skip it with a video.
   SceneObject& lose = canvas.createChild("losepanel");
   stretch(lose);
-  SceneObject& loseCard = addCard(lose, {760, 560});
-  SceneObject& loseTitle = makeText(loseCard, "Title", "LEVEL FAILED", 58, kLose);
+  SceneObject& loseCard = makeCard(lose, {760, 560}, {0, 10});
+  SceneObject& loseTitle = makeText(loseCard, "Title", "LEVEL FAILED", 58, palette::red);
   place(loseTitle, {0.5f, 1}, {0, -70}, {700, 80});
   SceneObject& loseSub =
       makeText(loseCard, "Subtitle", "Out of time, off the course or too many hits.", 26, palette::mist);
@@ -111,7 +91,7 @@ void buildEndingScene(platform::Scene& scene, const SoundBank& sounds) {
             screen, "SkipBtn", 26);
   SceneObject& skipOffer = loseCard.createChild("SkipLevelPanel");
   place(skipOffer, {0.5f, 0.5f}, {0, -50}, {520, 76});
-  addButton(skipOffer, "SkipAdBtn", "\xE2\x96\xB6  SKIP WITH A VIDEO", {0.5f, 0.5f}, {0, 0}, {520, 76}, kGreen, reward,
+  addButton(skipOffer, "SkipAdBtn", "\xE2\x96\xB6  SKIP WITH A VIDEO", {0.5f, 0.5f}, {0, 0}, {520, 76}, palette::green, reward,
             "SkipLevelAds", 28);
   reward.SkipLevelPanel = &skipOffer;
   addButton(loseCard, "RestartBtn", "TRY AGAIN", {0.5f, 0}, {-130, 70}, {240, 72}, palette::orange, screen,
@@ -132,12 +112,12 @@ void buildEndingScene(platform::Scene& scene, const SoundBank& sounds) {
   // The back key's quit panel.
   SceneObject& quit = canvas.createChild("QuitSetting");
   stretch(quit);
-  makePanel(quit, "Shade", kShade);
-  SceneObject& quitCard = addCard(quit, {560, 300});
+  makePanel(quit, "Shade", palette::shade);
+  SceneObject& quitCard = makeCard(quit, {560, 300}, {0, 10});
   SceneObject& quitText = makeText(quitCard, "Title", "Quit the game?", 44, palette::sand);
   place(quitText, {0.5f, 1}, {0, -80}, {500, 60});
   auto& quitSwitch = quit.add<platform::ActiveSwitch>();
-  addButton(quitCard, "QuitYes", "QUIT", {0.5f, 0}, {-115, 70}, {200, 68}, kLose, links, "QuitBtn");
+  addButton(quitCard, "QuitYes", "QUIT", {0.5f, 0}, {-115, 70}, {200, 68}, palette::red, links, "QuitBtn");
   addButton(quitCard, "QuitNo", "STAY", {0.5f, 0}, {115, 70}, {200, 68}, palette::orange, quitSwitch, "Hide");
   quit.setActive(false);
 

@@ -10,6 +10,7 @@
 #include "content/DrivingPanel.h"
 #include "content/LevelHud.h"
 #include "content/Sounds.h"
+#include "content/Sun.h"
 #include "content/Vehicles.h"
 #include "course/CourseBuilder.h"
 #include "level/Autopilot.h"
@@ -90,13 +91,7 @@ void buildExtraScene(platform::Scene& scene, const SoundBank& sounds) {
     pause.level.push_back(&root);
   }
 
-  SceneObject& sunObject = scene.create("sun");
-  sunObject.setEulerAngles({48, -35, 0});
-  auto& sun = sunObject.add<platform::Light>();
-  sun.kind = platform::Light::Kind::Directional;
-  sun.color = {1, 0.96f, 0.88f};
-  sun.intensity = 1.6f;
-  pause.sun = &sun;
+  pause.sun = &makeSun(scene, "sun", {48, -35, 0}, 1.6f);
 
   // The five vehicles, inactive, each with the mission rules (only the one
   // brought out runs them).

@@ -18,60 +18,23 @@ using platform::Vec2;
 
 namespace {
 
-constexpr glm::vec4 kChip{0.08f, 0.10f, 0.13f, 0.62f};
-constexpr glm::vec4 kCard{0.13f, 0.16f, 0.20f, 1};
-constexpr glm::vec4 kShade{0.02f, 0.03f, 0.04f, 0.66f};
-constexpr glm::vec4 kWin{0.99f, 0.78f, 0.22f, 1};
-constexpr glm::vec4 kLose{0.93f, 0.33f, 0.26f, 1};
-constexpr glm::vec4 kGreen{0.25f, 0.72f, 0.42f, 1};
-
 SceneObject& chip(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position, Vec2 size) {
-  SceneObject& c = makeImage(parent, std::move(name), kChip);
+  SceneObject& c = makeImage(parent, std::move(name), palette::chip);
   c.get<platform::Image>()->sprite = "pill";
   c.get<platform::Image>()->raycastTarget = false;
   place(c, anchor, position, size);
   return c;
 }
 
-platform::Text& label(SceneObject& parent, std::string name, std::string text, float size, glm::vec4 color, Vec2 anchor,
-                      Vec2 position, Vec2 box) {
-  SceneObject& t = makeText(parent, std::move(name), std::move(text), size, color);
-  t.get<platform::Text>()->raycastTarget = false;
-  place(t, anchor, position, box);
-  return *t.get<platform::Text>();
-}
-
-platform::Button& button(SceneObject& parent, std::string name, std::string text, Vec2 anchor, Vec2 position, Vec2 size,
-                         glm::vec4 color, float textSize = 28) {
-  SceneObject& b = makeImage(parent, std::move(name), color);
-  b.get<platform::Image>()->sprite = "pill gradient shadow";
-  place(b, anchor, position, size);
-  label(b, "Label", std::move(text), textSize, palette::sand, {0.5f, 0.5f}, {0, 0}, size);
-  return b.add<platform::Button>();
-}
-
-SceneObject& card(SceneObject& parent, Vec2 size, Vec2 position = {0, 0}) {
-  SceneObject& c = makeImage(parent, "Card", kCard);
-  c.get<platform::Image>()->sprite = "rounded shadow";
-  place(c, {0.5f, 0.5f}, position, size);
-  return c;
-}
-
-// A full-screen child that takes every tap under it.
-SceneObject& shade(SceneObject& parent, std::string name, glm::vec4 color) {
-  SceneObject& s = makePanel(parent, std::move(name), color);
-  return s;
-}
-
 // A big centred message with a dark band behind it, hidden until shown.
 SceneObject& message(SceneObject& canvas, std::string name, std::string title, std::string subtitle, glm::vec4 color) {
   SceneObject& m = canvas.createChild(std::move(name));
   place(m, {0.5f, 0.56f}, {0, 0}, {1280, 200});
-  SceneObject& band = makeImage(m, "Band", kShade);
+  SceneObject& band = makeImage(m, "Band", palette::shade);
   band.get<platform::Image>()->raycastTarget = false;
   stretch(band);
-  label(m, "Title", std::move(title), 76, color, {0.5f, 0.5f}, {0, 24}, {1200, 100});
-  label(m, "Subtitle", std::move(subtitle), 28, palette::sand, {0.5f, 0.5f}, {0, -52}, {1200, 44});
+  makeLabel(m, "Title", std::move(title), 76, color, {0.5f, 0.5f}, {0, 24}, {1200, 100});
+  makeLabel(m, "Subtitle", std::move(subtitle), 28, palette::sand, {0.5f, 0.5f}, {0, -52}, {1200, 44});
   m.setActive(false);
   return m;
 }
@@ -85,36 +48,36 @@ LevelHud buildLevelHud(platform::Scene& scene, Pause& controller, const SoundBan
   // The countdown and the counts, top left of centre (the driving panel's
   // switches take the top right).
   SceneObject& timerChip = chip(canvas, "TimerChip", {0, 1}, {440, -52}, {220, 72});
-  hud.timer = &label(timerChip, "timer", "02:40", 44, palette::sand, {0.5f, 0.5f}, {0, 0}, {220, 72});
+  hud.timer = &makeLabel(timerChip, "timer", "02:40", 44, palette::sand, {0.5f, 0.5f}, {0, 0}, {220, 72});
   SceneObject& checks = chip(canvas, "CheckpointChip", {0, 1}, {378, -122}, {180, 50});
-  label(checks, "Icon", "\xE2\x9A\x91", 26, kWin, {0, 0.5f}, {30, 0}, {40, 50});
-  hud.RemainCk = &label(checks, "RemainCk", "0", 28, palette::sand, {0.5f, 0.5f}, {-10, 0}, {44, 50});
-  label(checks, "Slash", "/", 28, palette::mist, {0.5f, 0.5f}, {16, 0}, {20, 50});
-  hud.TotalCk = &label(checks, "TotalCk", "0", 28, palette::sand, {0.5f, 0.5f}, {42, 0}, {44, 50});
+  makeLabel(checks, "Icon", "\xE2\x9A\x91", 26, palette::gold, {0, 0.5f}, {30, 0}, {40, 50});
+  hud.RemainCk = &makeLabel(checks, "RemainCk", "0", 28, palette::sand, {0.5f, 0.5f}, {-10, 0}, {44, 50});
+  makeLabel(checks, "Slash", "/", 28, palette::mist, {0.5f, 0.5f}, {16, 0}, {20, 50});
+  hud.TotalCk = &makeLabel(checks, "TotalCk", "0", 28, palette::sand, {0.5f, 0.5f}, {42, 0}, {44, 50});
   SceneObject& health = chip(canvas, "HealthChip", {0, 1}, {568, -122}, {180, 50});
-  label(health, "Icon", "\xE2\x99\xA5", 28, kLose, {0, 0.5f}, {30, 0}, {40, 50});
-  hud.Healthtxt = &label(health, "Healthtxt", "100", 28, palette::sand, {0.5f, 0.5f}, {14, 0}, {100, 50});
+  makeLabel(health, "Icon", "\xE2\x99\xA5", 28, palette::red, {0, 0.5f}, {30, 0}, {40, 50});
+  hud.Healthtxt = &makeLabel(health, "Healthtxt", "100", 28, palette::sand, {0.5f, 0.5f}, {14, 0}, {100, 50});
 
   // Pause and the control scheme, under the camera button.
-  button(canvas, "PauseBtn", "II", {0, 1}, {60, -132}, {72, 64}, palette::slate, 30)
+  makeButton(canvas, "PauseBtn", "II", {0, 1}, {60, -132}, {72, 64}, palette::slate, 30)
       .bind(controller, "PauseBtn");
-  button(canvas, "ControlBtn", "CONTROLS", {0, 1}, {190, -132}, {160, 64}, palette::slate, 22)
+  makeButton(canvas, "ControlBtn", "CONTROLS", {0, 1}, {190, -132}, {160, 64}, palette::slate, 22)
       .bind(controller, "ControlGameply");
 
   // The messages of a level's end.
-  hud.WinTxt = &message(canvas, "WinTxt", "FINISH!", "Level complete", kWin);
-  hud.FailTxt = &message(canvas, "FailTxt", "LEVEL FAILED", "Off the course, or too many hits", kLose);
-  hud.TimesText = &message(canvas, "TimesText", "TIME'S UP!", "The clock ran out", kLose);
+  hud.WinTxt = &message(canvas, "WinTxt", "FINISH!", "Level complete", palette::gold);
+  hud.FailTxt = &message(canvas, "FailTxt", "LEVEL FAILED", "Off the course, or too many hits", palette::red);
+  hud.TimesText = &message(canvas, "TimesText", "TIME'S UP!", "The clock ran out", palette::red);
 
   // The start banner of every level after the first one's instructions.
   SceneObject& counter = canvas.createChild("CounterPanel");
   place(counter, {0.5f, 0.62f}, {0, 0}, {640, 120});
-  SceneObject& counterBand = makeImage(counter, "Band", kChip);
+  SceneObject& counterBand = makeImage(counter, "Band", palette::chip);
   counterBand.get<platform::Image>()->sprite = "rounded";
   counterBand.get<platform::Image>()->raycastTarget = false;
   stretch(counterBand);
-  label(counter, "Title", "GO!", 60, kWin, {0.5f, 0.5f}, {0, 14}, {600, 70});
-  label(counter, "Subtitle", "Reach the finish before the clock runs out", 24, palette::sand, {0.5f, 0.5f}, {0, -36},
+  makeLabel(counter, "Title", "GO!", 60, palette::gold, {0.5f, 0.5f}, {0, 14}, {600, 70});
+  makeLabel(counter, "Subtitle", "Reach the finish before the clock runs out", 24, palette::sand, {0.5f, 0.5f}, {0, -36},
         {600, 36});
   counter.add<platform::ActiveSwitch>().hideAfter = 2.5f;
   counter.setActive(false);
@@ -126,15 +89,15 @@ LevelHud buildLevelHud(platform::Scene& scene, Pause& controller, const SoundBan
   // The first run's instructions over a see-through shade.
   SceneObject& transparent = menus.createChild("TransparentPanel");
   stretch(transparent);
-  shade(transparent, "Shade", kShade);
+  makePanel(transparent, "Shade", palette::shade);
   transparent.add<platform::ActiveSwitch>();
   transparent.setActive(false);
   hud.TransparentPanel = &transparent;
 
   SceneObject& instructions = menus.createChild("InstructionPanel");
   stretch(instructions);
-  SceneObject& help = card(instructions, {760, 480});
-  label(help, "Title", "HOW TO DRIVE", 48, kWin, {0.5f, 1}, {0, -60}, {700, 64});
+  SceneObject& help = makeCard(instructions, {760, 480});
+  makeLabel(help, "Title", "HOW TO DRIVE", 48, palette::gold, {0.5f, 1}, {0, -60}, {700, 64});
   const char* lines[] = {
       "GAS and BRAKE on the right, REV to back up.",
       "Steer with the arrows on the left.",
@@ -143,11 +106,11 @@ LevelHud buildLevelHud(platform::Scene& scene, Pause& controller, const SoundBan
       "leaving the course ends the run.",
   };
   for (int i = 0; i < 5; ++i)
-    label(help, "Line" + std::to_string(i), lines[i], 26, palette::sand, {0.5f, 1}, {0, -130.0f - 40.0f * i},
+    makeLabel(help, "Line" + std::to_string(i), lines[i], 26, palette::sand, {0.5f, 1}, {0, -130.0f - 40.0f * i},
           {700, 36});
   auto& instructionSwitch = instructions.add<platform::ActiveSwitch>();
   auto& transparentSwitch = *transparent.get<platform::ActiveSwitch>();
-  button(help, "GotItBtn", "LET'S GO", {0.5f, 0}, {0, 64}, {260, 72}, palette::orange)
+  makeButton(help, "GotItBtn", "LET'S GO", {0.5f, 0}, {0, 64}, {260, 72}, palette::orange)
       .bind(instructionSwitch, "Hide")
       .bind(transparentSwitch, "Hide");
   instructions.setActive(false);
@@ -156,17 +119,17 @@ LevelHud buildLevelHud(platform::Scene& scene, Pause& controller, const SoundBan
   // The pause menu.
   SceneObject& pause = menus.createChild("PauseSetting");
   stretch(pause);
-  shade(pause, "Shade", kShade);
-  SceneObject& menu = card(pause, {520, 520});
-  label(menu, "Title", "PAUSED", 52, palette::sand, {0.5f, 1}, {0, -64}, {480, 70});
+  makePanel(pause, "Shade", palette::shade);
+  SceneObject& menu = makeCard(pause, {520, 520});
+  makeLabel(menu, "Title", "PAUSED", 52, palette::sand, {0.5f, 1}, {0, -64}, {480, 70});
   auto& pauseSwitch = pause.add<platform::ActiveSwitch>();
-  button(menu, "ResumeBtn", "RESUME", {0.5f, 1}, {0, -160}, {380, 70}, kGreen)
+  makeButton(menu, "ResumeBtn", "RESUME", {0.5f, 1}, {0, -160}, {380, 70}, palette::green)
       .bind(controller, "ResumeBtn")
       .bind(pauseSwitch, "Hide");
-  button(menu, "RestartBtn", "RESTART", {0.5f, 1}, {0, -246}, {380, 70}, palette::orange).bind(controller, "RestartBtn");
-  button(menu, "RestartTwoBtn", "QUICK RESTART", {0.5f, 1}, {0, -332}, {380, 70}, palette::slate)
+  makeButton(menu, "RestartBtn", "RESTART", {0.5f, 1}, {0, -246}, {380, 70}, palette::orange).bind(controller, "RestartBtn");
+  makeButton(menu, "RestartTwoBtn", "QUICK RESTART", {0.5f, 1}, {0, -332}, {380, 70}, palette::slate)
       .bind(controller, "RestartTwoBtn");
-  button(menu, "MenuBtn", "MAIN MENU", {0.5f, 1}, {0, -418}, {380, 70}, palette::slate).bind(controller, "MenuBtn");
+  makeButton(menu, "MenuBtn", "MAIN MENU", {0.5f, 1}, {0, -418}, {380, 70}, palette::slate).bind(controller, "MenuBtn");
   pause.setActive(false);
   hud.PauseSetting = &pause;
   canvas.find("PauseBtn")->get<platform::Button>()->bind(pauseSwitch, "Show");
@@ -174,7 +137,7 @@ LevelHud buildLevelHud(platform::Scene& scene, Pause& controller, const SoundBan
   // The loading overlay: a canvas of its own above everything, shown while enabled.
   SceneObject& loading = makeCanvas(scene, "LoadingPanl", 50);
   makePanel(loading, "Shade", palette::night);
-  label(loading, "Text", "Loading...", 40, palette::sand, {0.5f, 0.5f}, {0, 0}, {600, 60});
+  makeLabel(loading, "Text", "Loading...", 40, palette::sand, {0.5f, 0.5f}, {0, 0}, {600, 60});
   hud.LoadingPanl = loading.get<platform::Canvas>();
   hud.LoadingPanl->setEnabled(false);
 

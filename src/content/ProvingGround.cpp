@@ -9,6 +9,7 @@
 #include "content/ChaseCameras.h"
 #include "content/DrivingPanel.h"
 #include "content/Sounds.h"
+#include "content/Sun.h"
 #include "content/Vehicles.h"
 #include "level/GroundBounds.h"
 #include "level/SpawnTruck.h"
@@ -105,12 +106,7 @@ void buildProvingGround(platform::Scene& scene, const SoundBank& sounds) {
   platform::Engine& engine = scene.engine();
   engine.renderSettings().skybox = platform::SkyMaterial::sunny();
 
-  SceneObject& sun = scene.create("Sun");
-  sun.setEulerAngles({50, -30, 0});
-  auto& sunLight = sun.add<platform::Light>();
-  sunLight.kind = platform::Light::Kind::Directional;
-  sunLight.color = {1, 0.96f, 0.88f};
-  sunLight.intensity = 1.1f;
+  makeSun(scene, "Sun", {50, -30, 0}, 1.1f);
 
   // Flat ground, its top at y = 0.
   const float ground = proving::kGroundHalfSize * 2;

@@ -38,6 +38,30 @@ SceneObject& makeText(SceneObject& parent, std::string name, std::string text, f
   return o;
 }
 
+platform::Text& makeLabel(SceneObject& parent, std::string name, std::string text, float size, glm::vec4 color,
+                          platform::Vec2 anchor, platform::Vec2 position, platform::Vec2 box) {
+  SceneObject& t = makeText(parent, std::move(name), std::move(text), size, color);
+  t.get<platform::Text>()->raycastTarget = false;
+  place(t, anchor, position, box);
+  return *t.get<platform::Text>();
+}
+
+platform::Button& makeButton(SceneObject& parent, std::string name, std::string label, platform::Vec2 anchor,
+                             platform::Vec2 position, platform::Vec2 size, glm::vec4 color, float textSize) {
+  SceneObject& b = makeImage(parent, std::move(name), color);
+  b.get<platform::Image>()->sprite = "pill gradient shadow";
+  place(b, anchor, position, size);
+  makeLabel(b, "Label", std::move(label), textSize, palette::sand, {0.5f, 0.5f}, {0, 0}, size);
+  return b.add<platform::Button>();
+}
+
+SceneObject& makeCard(SceneObject& parent, platform::Vec2 size, platform::Vec2 position) {
+  SceneObject& c = makeImage(parent, "Card", palette::card);
+  c.get<platform::Image>()->sprite = "rounded shadow";
+  place(c, {0.5f, 0.5f}, position, size);
+  return c;
+}
+
 void place(SceneObject& object, platform::Vec2 anchor, platform::Vec2 position, platform::Vec2 size) {
   rectOf(object).place(anchor, position, size, {0.5f, 0.5f});
 }

@@ -24,6 +24,23 @@ constexpr const char* kIL = "unit/interstitial-low";
 constexpr const char* kRH = "unit/rewarded-high";
 constexpr const char* kRL = "unit/rewarded-low";
 
+// Both controllers on one object of a rig's boot scene, their four slots
+// filled and delivered.
+void loadFilled(EngineRig& rig, FakeAdSdk& fakeSdk) {
+  rig.loadNow("Boot", [](Scene& s) {
+    SceneObject& root = s.create("Ads");
+    auto& i = root.add<InterstitialAdController>();
+    i._adUnitIdHigh = kIH;
+    i._adUnitIdLow = kIL;
+    auto& r = root.add<RewardedAdController>();
+    r._adUnitIdHigh = kRH;
+    r._adUnitIdLow = kRL;
+  });
+  rig.simulate(2.05);  // the loads are due 2 s after the first frame
+  fakeSdk.completeAll();
+  rig.frame();
+}
+
 class AdControllersTest : public EngineFixture {
  protected:
   // Both controllers on one object, with or without a status object.
@@ -197,18 +214,7 @@ TEST_F(AdControllersTest, AClosedOrFailedShowReloadsTheSameSlot) {
     SCOPED_TRACE(c.line + " " + c.unit);
     EngineRig rig;
     FakeAdSdk fakeSdk(rig.engine);
-    rig.loadNow("Boot", [](Scene& s) {
-      SceneObject& root = s.create("Ads");
-      auto& i = root.add<InterstitialAdController>();
-      i._adUnitIdHigh = kIH;
-      i._adUnitIdLow = kIL;
-      auto& r = root.add<RewardedAdController>();
-      r._adUnitIdHigh = kRH;
-      r._adUnitIdLow = kRL;
-    });
-    rig.simulate(2.05);  // the loads are due 2 s after the first frame
-    fakeSdk.completeAll();
-    rig.frame();
+    loadFilled(rig, fakeSdk);
     auto* i = InterstitialAdController::instance.get();
     auto* r = RewardedAdController::instance.get();
     platform::ads::Ad* ads[] = {i->_interstitialAdHigh.get(), i->_interstitialAdLow.get(), r->_rewardedAdHigh.get(),
@@ -294,18 +300,7 @@ TEST_F(AdControllersTest, ShowAdShowsHighThenLowElseAsksForBoth) {
     SCOPED_TRACE(c.lines.front());
     EngineRig rig;
     FakeAdSdk fakeSdk(rig.engine);
-    rig.loadNow("Boot", [](Scene& s) {
-      SceneObject& root = s.create("Ads");
-      auto& i = root.add<InterstitialAdController>();
-      i._adUnitIdHigh = kIH;
-      i._adUnitIdLow = kIL;
-      auto& r = root.add<RewardedAdController>();
-      r._adUnitIdHigh = kRH;
-      r._adUnitIdLow = kRL;
-    });
-    rig.simulate(2.05);  // the loads are due 2 s after the first frame
-    fakeSdk.completeAll();
-    rig.frame();
+    loadFilled(rig, fakeSdk);
     auto* i = InterstitialAdController::instance.get();
     auto* r = RewardedAdController::instance.get();
     platform::ads::Ad* high = c.rewardedKind ? static_cast<platform::ads::Ad*>(r->_rewardedAdHigh.get())
@@ -389,18 +384,7 @@ TEST_F(AdControllersTest, TheRewardedWaterfallTakesTheFirstReadyRow) {
     SCOPED_TRACE(c.line);
     EngineRig rig;
     FakeAdSdk fakeSdk(rig.engine);
-    rig.loadNow("Boot", [](Scene& s) {
-      SceneObject& root = s.create("Ads");
-      auto& i = root.add<InterstitialAdController>();
-      i._adUnitIdHigh = kIH;
-      i._adUnitIdLow = kIL;
-      auto& r = root.add<RewardedAdController>();
-      r._adUnitIdHigh = kRH;
-      r._adUnitIdLow = kRL;
-    });
-    rig.simulate(2.05);  // the loads are due 2 s after the first frame
-    fakeSdk.completeAll();
-    rig.frame();
+    loadFilled(rig, fakeSdk);
     auto* i = InterstitialAdController::instance.get();
     auto* r = RewardedAdController::instance.get();
     std::shared_ptr<fakeads::Rewarded> rewardedAds[] = {std::static_pointer_cast<fakeads::Rewarded>(r->_rewardedAdHigh),
