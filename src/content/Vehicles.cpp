@@ -15,6 +15,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/WheelCollider.h"
 #include "platform/render/MeshRenderer.h"
+#include "vehicle/BlobShadow.h"
 #include "vehicle/JSDoorMechanic.h"
 #include "vehicle/JSPoliceSiren.h"
 #include "vehicle/JSVehicleDoor.h"
@@ -443,6 +444,28 @@ void addController(SceneObject& root, const VehicleTuning& t, const Wheels& whee
   c.engineStartAudioSource = engine.start;
 }
 
+// The vehicle's blob shadow: three flat discs, each wider and fainter, so
+// that together they fade out towards the edge. A root of its own, so that it
+// lies on the ground rather than tilting with the body.
+void addShadow(platform::Scene& scene, SceneObject& vehicle, int index, const VehicleTuning& t) {
+  SceneObject& blob = scene.create("Shadow[" + std::to_string(index) + "]");
+  blob.setActive(false);
+  auto& shadow = vehicle.add<BlobShadow>();
+  shadow.blob = &blob;
+  const float halfLength = 0.5f * t.chassisSize.z;
+  const float widthRatio = t.chassisSize.x / t.chassisSize.z;
+  const float scales[] = {0.8f, 1.0f, 1.2f};
+  const float alphas[] = {0.22f, 0.16f, 0.10f};
+  for (int i = 0; i < 3; ++i) {
+    SceneObject& disc = blob.createChild("Disc[" + std::to_string(i) + "]");
+    disc.setLocalScale({widthRatio * 1.15f, 1, 1});
+    Material dark = Material::colored({0.02f, 0.02f, 0.02f, alphas[i]});
+    dark.lit = false;
+    shadow.discs.push_back(&disc.add<MeshRenderer>().cylinder(halfLength * scales[i], 0.004f).withMaterial(dark));
+    shadow.alphas.push_back(alphas[i]);
+  }
+}
+
 }  // namespace
 
 SceneObject& buildVehicle(platform::Scene& scene, int index, const VehicleTuning& t, const SoundBank& sounds) {
@@ -461,6 +484,7 @@ SceneObject& buildVehicle(platform::Scene& scene, int index, const VehicleTuning
   if (t.siren) addSiren(root, t, at, paints, sounds);
   if (t.doors != DoorKind::None) addDoor(root, t, at, paints, sounds);
   addController(root, t, wheels, centerOfMass, engine);
+  addShadow(scene, root, index, t);
   return root;
 }
 
