@@ -103,9 +103,17 @@ DrivePath courseDrivePath(const course::Course& course, const ObstacleLine& line
   for (std::size_t i = 0; i < course.route.size(); ++i) {
     const course::RouteSample& s = course.route[i];
     float width = std::max(0.0f, s.width - 2 * std::abs(offsets[i]));
-    for (const Passing& p : passings)
-      if (std::abs(s.station - p.station) <= line.hold) width = std::min(width, p.gap);
-    points.push_back({s.position + leftOf(s.tangent) * offsets[i], width, 0});
+    // Uphill the climb keeps the speed down already, and braking there
+    // would leave the gearbox too high to pull away.
+    const course::RouteSample& next = course.route[std::min(i + 1, course.route.size() - 1)];
+    const bool climbing = next.position.y - s.position.y > line.slowGradeLimit;
+    float limit = 0;
+    for (const Passing& p : passings) {
+      const float along = std::abs(s.station - p.station);
+      if (along <= line.hold) width = std::min(width, p.gap);
+      if (along <= line.slowWithin && !climbing) limit = line.slowSpeed;
+    }
+    points.push_back({s.position + leftOf(s.tangent) * offsets[i], width, limit});
   }
   return DrivePath(std::move(points));
 }

@@ -7,8 +7,11 @@
 
 // How the bot's line leaves the centreline to pass an obstacle.
 struct ObstacleLine {
-  float hold = 7;    // m either side of the obstacle the line stays in the gap
-  float blend = 18;  // m over which it eases in and out of the gap
+  float hold = 3;            // m either side of the obstacle the line stays in the gap
+  float blend = 18;          // m over which it eases in and out of the gap
+  float slowWithin = 6;      // m either side of the obstacle where the bot passes slowly ...
+  float slowSpeed = 8;       // ... at this speed, m/s
+  float slowGradeLimit = 1;  // except where the route climbs more steeply than this
 };
 
 // The lateral offset (m, left of the route's direction of travel) the line
@@ -19,5 +22,6 @@ std::vector<float> obstacleOffsets(const course::Course& course, const ObstacleL
 
 // The path the bot drives on `course`: the route's samples moved by
 // obstacleOffsets, each with the width of the road left around it (its
-// distance to the nearer edge, or to the obstacle beside it, on both sides).
+// distance to the nearer edge, or to the obstacle beside it, on both sides),
+// and a speed limit beside each obstacle.
 DrivePath courseDrivePath(const course::Course& course, const ObstacleLine& line = {});

@@ -53,7 +53,7 @@ TEST(CourseGenerator, TheSameLevelGivesTheSameCourseAndLevelOneIsPinned) {
     EXPECT_EQ(a.props.size(), b.props.size());
   }
   // A change of the generator, the noise or the number conversions shows here.
-  EXPECT_EQ(course::courseHash(levelCourse(1)), 16029338186457519786ULL);
+  EXPECT_EQ(course::courseHash(levelCourse(1)), 73546470263168876ULL);
   EXPECT_NE(course::courseHash(levelCourse(1)), course::courseHash(levelCourse(2)));
 }
 
