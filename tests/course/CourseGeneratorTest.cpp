@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "course/Course.h"
 
@@ -145,6 +146,13 @@ TEST_P(EveryLevel, ObstaclesStandOnTheRoadAndLeaveAGapOfFourMetres) {
     EXPECT_GE(gap, 4.0f) << "at station " << s.station;
     EXPECT_GT(s.station, 60) << "none at the start";
   }
+}
+
+TEST_P(EveryLevel, ObstaclesStandFarEnoughApartToSwingFromOneGapToTheNext) {
+  std::vector<float> stations;
+  for (const CourseBox& b : c().obstacles) stations.push_back(nearestSample(c(), b.center).station);
+  for (std::size_t k = 1; k < stations.size(); ++k)
+    EXPECT_GE(stations[k] - stations[k - 1], 30 - 1.0f) << "obstacles " << k - 1 << " and " << k;
 }
 
 TEST_P(EveryLevel, NoBoundsBoxReachesTheRoad) {

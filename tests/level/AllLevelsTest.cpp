@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -56,15 +57,20 @@ class AllLevelsTest : public testsupport::EngineFixture, public ::testing::WithP
     Autopilot* bot = found[0]->get<Autopilot>();
     Player* player = bot->vehicle->get<Player>();
     float clock = 0;
-    // Until the decision, then until the result scene loads.
-    for (; clock < kCountdown + 5 && !player->decided(); clock += frameDt) frame();
-    run.decided = player->decided();
+    // Until the decision (or the countdown's end, which leaves the scene),
+    // then until the result scene loads.
+    for (; clock < kCountdown + 5 && engine.sceneName() == "extra" && !player->decided(); clock += frameDt) {
+      frame();
+      if (engine.sceneName() != "extra") break;
+      run.hits =
+          static_cast<int>(std::lround((Player::kStartHealth - player->healthForTests()) / Player::kDamagePerHit));
+      run.flipped = bot->flipped();
+      run.stuck = bot->stuck();
+      run.decided = player->decided();
+    }
     run.seconds = clock;
-    run.hits = static_cast<int>((Player::kStartHealth - player->healthForTests()) / Player::kDamagePerHit + 0.5f);
-    run.flipped = bot->flipped();
-    run.stuck = bot->stuck();
     for (int k = 0; k < 200 && engine.sceneName() != "Ending"; ++k) frame();
-    run.won = engine.sceneName() == "Ending" && Player::winlose == 1;
+    run.won = run.decided && engine.sceneName() == "Ending" && Player::winlose == 1;
     return run;
   }
 
@@ -79,7 +85,7 @@ TEST_P(AllLevelsTest, TheBotWinsTheLevelInsideTheCountdown) {
   EXPECT_FALSE(run.flipped);
   EXPECT_FALSE(run.stuck);
   EXPECT_LT(run.seconds, kCountdown);
-  EXPECT_LE(run.hits, 3) << "a few hits at most";
+  EXPECT_LE(run.hits, 2) << "a few hits at most";
   if (level == 1) {
     EXPECT_GE(run.seconds, 30);
     EXPECT_LE(run.seconds, 80);
