@@ -394,7 +394,8 @@ class Generator {
       // swing from one gap to the other; where there is no such place, none.
       float station = -1;
       for (float shift : {0.0f, 16.0f, -16.0f, 24.0f, -24.0f, 32.0f, 40.0f})
-        if (!nearGate(planned + shift, 15) && planned + shift >= previous + kObstacleSpacing) {
+        if (!nearGate(planned + shift, 15) && planned + shift >= previous + kObstacleSpacing &&
+            planned + shift <= last) {
           station = planned + shift;
           break;
         }
@@ -402,7 +403,7 @@ class Generator {
         for (float s = previous + kObstacleSpacing; s <= last && station < 0; s += 4)
           if (!nearGate(s, 15)) station = s;
       const double inset = rnd_.range(0, std::max(0.0, spec_.width - across - 4.5));
-      if (station < 0 || station > last) continue;
+      if (station < 0) continue;
       previous = station;
       const RouteSample& s = sampleAt(course_.route, station);
       // Against one edge, or a little in from it (`inset`): the gap on the
