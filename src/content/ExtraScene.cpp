@@ -14,6 +14,7 @@
 #include "content/Vehicles.h"
 #include "course/CourseBuilder.h"
 #include "level/Autopilot.h"
+#include "level/CourseDrive.h"
 #include "level/Pause.h"
 #include "level/Player.h"
 #include "level/SpawnTruck.h"
@@ -150,10 +151,7 @@ void buildExtraScene(platform::Scene& scene, const SoundBank& sounds) {
 namespace {
 
 DrivePath routeOf(const course::Course& c) {
-  std::vector<DrivePoint> points;
-  points.reserve(c.route.size());
-  for (const course::RouteSample& s : c.route) points.push_back({s.position, s.width, 0});
-  return DrivePath(std::move(points));
+  return courseDrivePath(c);
 }
 
 }  // namespace

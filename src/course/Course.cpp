@@ -21,6 +21,8 @@ constexpr double kFalloff = 12;
 constexpr double kFlatGrade = 1.5 * kDegrees;
 constexpr double kFlatStart = 50, kFlatEnd = 40;
 constexpr int kMaxAttempts = 200;
+// Metres along the route between two obstacles, at least.
+constexpr float kObstacleSpacing = 30;
 
 double smoothstep(double e0, double e1, double x) {
   const double t = std::clamp((x - e0) / (e1 - e0), 0.0, 1.0);
@@ -384,17 +386,28 @@ class Generator {
     const float first = 90, last = length - 60, spacing = (last - first) / static_cast<float>(n);
     const float across = std::clamp(spec_.width * 0.3f, 1.2f, 2.4f);
     double side = rnd_.sign();
+    float previous = -1e30f;
     for (int k = 0; k < n; ++k) {
-      float station =
+      const float planned =
           first + spacing * (static_cast<float>(k) + 0.5f) + static_cast<float>(rnd_.range(-0.2, 0.2)) * spacing;
-      for (float shift : {0.0f, 16.0f, -16.0f, 24.0f, -24.0f})
-        if (!nearGate(station + shift, 15)) {
-          station += shift;
+      // Clear of the gates, and far enough past the last one for a driver to
+      // swing from one gap to the other; where there is no such place, none.
+      float station = -1;
+      for (float shift : {0.0f, 16.0f, -16.0f, 24.0f, -24.0f, 32.0f, 40.0f})
+        if (!nearGate(planned + shift, 15) && planned + shift >= previous + kObstacleSpacing &&
+            planned + shift <= last) {
+          station = planned + shift;
           break;
         }
-      const RouteSample& s = sampleAt(course_.route, station);
-      // Against one edge, or a little in from it: the gap on the other side stays at least 4.5 m.
+      if (station < 0)
+        for (float s = previous + kObstacleSpacing; s <= last && station < 0; s += 4)
+          if (!nearGate(s, 15)) station = s;
       const double inset = rnd_.range(0, std::max(0.0, spec_.width - across - 4.5));
+      if (station < 0) continue;
+      previous = station;
+      const RouteSample& s = sampleAt(course_.route, station);
+      // Against one edge, or a little in from it (`inset`): the gap on the
+      // other side stays at least 4.5 m.
       const float offset = static_cast<float>(side * (halfWidth() - across * 0.5 - inset));
       side = -side;
       CourseBox b;

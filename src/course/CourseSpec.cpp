@@ -21,11 +21,11 @@ CourseSpec courseSpecFor(int level) {
   const float t = static_cast<float>(level - 1) / static_cast<float>(kLevelCount - 1);
   // Eased so the first levels stay gentle a little longer.
   const float e = t * (0.6f + 0.4f * t);
-  s.length = std::round(lerp(640, 840, t));
+  s.length = std::round(lerp(740, 840, t));
   s.width = lerp(14, 7, e);
   s.roughness = lerp(0.03f, 0.25f, e);
   s.minRadius = lerp(60, 15, e);
-  s.maxGrade = lerp(6, 20, e);
+  s.maxGrade = lerp(6, 18, e);
   s.maxTurn = lerp(30, 80, e);
   s.turnsPerKm = lerp(4, 12, e);
   s.climbs = static_cast<int>(std::floor(lerp(0, 6.99f, e)));

@@ -30,6 +30,7 @@ enum Slot { kAccelerate, kReverse, kLeft, kRight, kBrake, kSlots };
 // Recovery and give-up thresholds.
 constexpr float kSlowSpeed = 1;         // m/s: under this with the throttle on counts as held up ...
 constexpr float kSlowTime = 2;          // ... for this long
+constexpr float kCreep = 1;             // m gained along the path while slow: still moving on
 constexpr float kProgressDistance = 2;  // m the station must gain ...
 constexpr float kProgressTime = 4;      // ... within this time
 constexpr float kWrongWay = 40 * kDegrees;
@@ -333,7 +334,17 @@ void Autopilot::onUpdate() {
   Command c;
   if (mode_ == Mode::Drive) {
     // Held up, or facing the wrong way: back off and try again.
-    slowFor_ = accelerating_ && speed < kSlowSpeed ? slowFor_ + dt : 0.0f;
+    if (accelerating_ && speed < kSlowSpeed) {
+      // Creeping on along the path (pulling away in a low gear on a climb)
+      // is not being held up.
+      if (slowFor_ == 0 || station_ > slowFrom_ + kCreep) {
+        slowFor_ = 0;
+        slowFrom_ = station_;
+      }
+      slowFor_ += dt;
+    } else {
+      slowFor_ = 0;
+    }
     if (station_ > progressMark_ + kProgressDistance) {
       progressMark_ = station_;
       progressSince_ = clock_;

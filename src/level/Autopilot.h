@@ -191,6 +191,7 @@ class Autopilot : public platform::Behaviour {
   float station_ = 0;
   float wantedSpeed_ = 0;
   float slowFor_ = 0;
+  float slowFrom_ = 0;  // station where the vehicle last counted as moving on while slow
   float progressMark_ = 0;
   float progressSince_ = 0;
   float upsideDownFor_ = 0;

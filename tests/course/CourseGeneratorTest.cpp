@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "course/Course.h"
 
@@ -53,7 +54,7 @@ TEST(CourseGenerator, TheSameLevelGivesTheSameCourseAndLevelOneIsPinned) {
     EXPECT_EQ(a.props.size(), b.props.size());
   }
   // A change of the generator, the noise or the number conversions shows here.
-  EXPECT_EQ(course::courseHash(levelCourse(1)), 16029338186457519786ULL);
+  EXPECT_EQ(course::courseHash(levelCourse(1)), 73546470263168876ULL);
   EXPECT_NE(course::courseHash(levelCourse(1)), course::courseHash(levelCourse(2)));
 }
 
@@ -145,6 +146,13 @@ TEST_P(EveryLevel, ObstaclesStandOnTheRoadAndLeaveAGapOfFourMetres) {
     EXPECT_GE(gap, 4.0f) << "at station " << s.station;
     EXPECT_GT(s.station, 60) << "none at the start";
   }
+}
+
+TEST_P(EveryLevel, ObstaclesStandFarEnoughApartToSwingFromOneGapToTheNext) {
+  std::vector<float> stations;
+  for (const CourseBox& b : c().obstacles) stations.push_back(nearestSample(c(), b.center).station);
+  for (std::size_t k = 1; k < stations.size(); ++k)
+    EXPECT_GE(stations[k] - stations[k - 1], 30 - 1.0f) << "obstacles " << k - 1 << " and " << k;
 }
 
 TEST_P(EveryLevel, NoBoundsBoxReachesTheRoad) {

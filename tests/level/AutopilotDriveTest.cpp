@@ -248,3 +248,37 @@ TEST(AutopilotDriveTest, EveryVehicleClimbsAndTakesTheBend) {
 }
 
 }  // namespace
+
+// A steep 60 m climb entered at 6 m/s in a high gear: the vehicle slows to a
+// crawl before the gearbox shifts down, then creeps on up. Creeping on is not
+// being held up: no backing off down the slope.
+TEST(AutopilotDriveTest, CreepsOnUpASteepClimbEnteredSlowlyWithoutBackingOff) {
+  for (float degrees : {20.0f, 26.0f}) {
+    SCOPED_TRACE(std::to_string(std::lround(degrees)) + " degrees");
+    const float a = degrees * 3.14159265f / 180;
+    constexpr float kFoot = 80, kLength = 60;
+    const float run = kLength * std::cos(a), rise = kLength * std::sin(a);
+    std::vector<DrivePoint> points;
+    for (int z = 0; z <= kFoot; ++z)
+      points.push_back({Vec3(0, 0, static_cast<float>(z)), 12, z > kFoot - 15 ? 6.0f : 0.0f});
+    for (int k = 1; k <= static_cast<int>(run); ++k)
+      points.push_back({Vec3(0, k * std::tan(a), kFoot + static_cast<float>(k)), 12, 0});
+    for (int k = 1; k <= 20; ++k) points.push_back({Vec3(0, rise, kFoot + run + static_cast<float>(k)), 12, 0});
+    Course c;
+    c.path = DrivePath(std::move(points));
+    c.blocks = bottest::ramp(0, kFoot, degrees, kLength, 12, 30);
+    BotScene s(c);
+    float slowest = 100;
+    const double t = s.runUntil(
+        [&] {
+          const float z = s.truck().position().z;
+          if (z > kFoot + 5 && z < kFoot + run - 2) slowest = std::min(slowest, glm::length(s.body().linearVelocity()));
+          return s.bot().finished() || s.bot().stuck();
+        },
+        60);
+    EXPECT_LT(slowest, 1.0f) << "the climb slows it to a crawl";
+    EXPECT_GT(t, 0);
+    EXPECT_TRUE(s.bot().finished());
+    EXPECT_EQ(s.bot().recoveries(), 0);
+  }
+}

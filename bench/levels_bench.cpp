@@ -1,0 +1,140 @@
+// The driving bot on every level, headless, vehicle 0, 0.02 s frames: the
+// game seconds to the level's decision, the obstacle hits, and how many game
+// seconds a wall second runs (scene load with its course included).
+//
+//   BM_LevelBotRun/n     level n alone (one run: the run is deterministic)
+//   BM_AllLevelsBotRun   levels 1 ... 35 one after the other, on one game
+//
+// A level that is not won fails the benchmark instead of reporting a time.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/Game.h"
+#include "course/CourseSpec.h"
+#include "level/Autopilot.h"
+#include "level/Player.h"
+#include "platform/Engine.h"
+#include "platform/SceneObject.h"
+#include "platform/SettingsStore.h"
+#include "state/Keys.h"
+
+namespace {
+
+constexpr float kFrameDt = 0.02f;
+constexpr float kGiveUp = 170;  // game seconds: past the 160 s countdown
+
+struct LevelResult {
+  bool won = false;
+  double gameSeconds = 0;
+  int hits = 0;
+};
+
+class BotGame {
+ public:
+  BotGame() : dir_(std::filesystem::temp_directory_path() / "offroad-levels-bench") {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    GameOptions o;
+    o.headless = true;
+    o.dataDir = dir_;
+    o.logToStdout = false;
+    o.frameDt = kFrameDt;
+    o.scene = "extra";
+    o.play.autopilot = true;
+    game_ = std::make_unique<Game>(o);
+    started_ = game_->start();
+  }
+  ~BotGame() {
+    game_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  bool started() const { return started_; }
+
+  // Loads level `level` and drives it to its decision.
+  LevelResult drive(int level) {
+    LevelResult r;
+    platform::Engine& engine = game_->engine();
+    engine.settings().setInt(keys::LevelNumber, level);
+    engine.settings().setInt(keys::gameplaystart, 1);
+    engine.settings().setInt(keys::player, 0);
+    if (!engine.loadSceneNow("extra")) return r;
+    auto found = engine.findObjects("Autopilot");
+    if (found.size() != 1) return r;
+    Player* player = found[0]->get<Autopilot>()->vehicle->get<Player>();
+    double clock = 0;
+    float health = Player::kStartHealth;
+    while (clock < kGiveUp && !player->decided()) {
+      game_->frame();
+      clock += kFrameDt;
+      if (engine.sceneName() != "extra") return r;  // the countdown ran out
+      health = player->healthForTests();
+    }
+    r.gameSeconds = clock;
+    r.hits = static_cast<int>(std::lround((Player::kStartHealth - health) / Player::kDamagePerHit));
+    // The result shows two seconds after the decision.
+    for (int k = 0; k < 200 && engine.sceneName() != "Ending"; ++k) game_->frame();
+    r.won = engine.sceneName() == "Ending" && Player::winlose == 1;
+    return r;
+  }
+
+ private:
+  std::filesystem::path dir_;
+  std::unique_ptr<Game> game_;
+  bool started_ = false;
+};
+
+double secondsSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_LevelBotRun(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  BotGame game;
+  if (!game.started()) return state.SkipWithError("the game did not start");
+  LevelResult r;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    r = game.drive(level);
+    state.SetIterationTime(secondsSince(t0));
+    if (!r.won) return state.SkipWithError("the bot did not win the level");
+  }
+  state.counters["game_s"] = r.gameSeconds;
+  state.counters["hits"] = r.hits;
+  state.counters["game_s_per_s"] =
+      benchmark::Counter(r.gameSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LevelBotRun)
+    ->DenseRange(1, course::kLevelCount)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_AllLevelsBotRun(benchmark::State& state) {
+  BotGame game;
+  if (!game.started()) return state.SkipWithError("the game did not start");
+  double gameSeconds = 0;
+  int hits = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int level = 1; level <= course::kLevelCount; ++level) {
+      const LevelResult r = game.drive(level);
+      if (!r.won) return state.SkipWithError("the bot did not win a level");
+      gameSeconds += r.gameSeconds;
+      hits += r.hits;
+    }
+    state.SetIterationTime(secondsSince(t0));
+  }
+  state.counters["game_s"] = gameSeconds / static_cast<double>(state.iterations());
+  state.counters["hits"] = hits / static_cast<double>(state.iterations());
+  state.counters["game_s_per_s"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AllLevelsBotRun)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,104 @@
+// Every level driven by the bot in the real level scene, vehicle 0, 0.02 s
+// frames: each is won inside the countdown, with few obstacle hits, and the
+// game time to the finish grows with the level.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "content/Content.h"
+#include "content/ExtraScene.h"
+#include "course/CourseSpec.h"
+#include "level/Autopilot.h"
+#include "level/Player.h"
+#include "platform/SceneObject.h"
+#include "state/Keys.h"
+#include "support/EngineFixture.h"
+
+namespace {
+
+constexpr float kCountdown = 160;
+
+struct LevelRun {
+  bool won = false;
+  bool decided = false;
+  float seconds = 0;  // game time from the start to the decision
+  int hits = 0;
+  bool flipped = false;
+  bool stuck = false;
+};
+
+class AllLevelsTest : public testsupport::EngineFixture, public ::testing::WithParamInterface<int> {
+ protected:
+  AllLevelsTest() {
+    frameDt = 0.02f;
+    options.autopilot = true;
+    engine.provide<content::PlayOptions>(&options);
+    content::registerScenes(engine);
+    content::buildSurvivors(engine);
+    Player::winlose = 0;
+  }
+  ~AllLevelsTest() override {
+    engine.provide<content::PlayOptions>(nullptr);
+    Player::winlose = 0;
+  }
+
+  LevelRun drive(int level) {
+    settings.setInt(keys::LevelNumber, level);
+    settings.setInt(keys::gameplaystart, 1);
+    settings.setInt(keys::player, 0);
+    LevelRun run;
+    EXPECT_TRUE(engine.loadSceneNow("extra"));
+    auto found = engine.findObjects("Autopilot");
+    EXPECT_EQ(found.size(), 1u);
+    if (found.size() != 1) return run;
+    Autopilot* bot = found[0]->get<Autopilot>();
+    Player* player = bot->vehicle->get<Player>();
+    float clock = 0;
+    // Until the decision (or the countdown's end, which leaves the scene),
+    // then until the result scene loads.
+    for (; clock < kCountdown + 5 && engine.sceneName() == "extra" && !player->decided(); clock += frameDt) {
+      frame();
+      if (engine.sceneName() != "extra") break;
+      run.hits =
+          static_cast<int>(std::lround((Player::kStartHealth - player->healthForTests()) / Player::kDamagePerHit));
+      run.flipped = bot->flipped();
+      run.stuck = bot->stuck();
+      run.decided = player->decided();
+    }
+    run.seconds = clock;
+    for (int k = 0; k < 200 && engine.sceneName() != "Ending"; ++k) frame();
+    run.won = run.decided && engine.sceneName() == "Ending" && Player::winlose == 1;
+    return run;
+  }
+
+  content::PlayOptions options;
+};
+
+TEST_P(AllLevelsTest, TheBotWinsTheLevelInsideTheCountdown) {
+  const int level = GetParam();
+  const LevelRun run = drive(level);
+  std::printf("level %d: %.2f s, %d hits\n", level, run.seconds, run.hits);
+  EXPECT_TRUE(run.won) << "level " << level;
+  EXPECT_FALSE(run.flipped);
+  EXPECT_FALSE(run.stuck);
+  EXPECT_LT(run.seconds, kCountdown);
+  EXPECT_LE(run.hits, 2) << "a few hits at most";
+  if (level == 1) {
+    EXPECT_GE(run.seconds, 30);
+    EXPECT_LE(run.seconds, 80);
+  }
+  if (level == course::kLevelCount) {
+    EXPECT_GE(run.seconds, 100);
+    EXPECT_LE(run.seconds, 150);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, AllLevelsTest, ::testing::Range(1, course::kLevelCount + 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Level" + std::to_string(info.param);
+                         });
+
+}  // namespace
