@@ -121,4 +121,29 @@ BENCHMARK(BM_CourseSceneFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// A level run as a player sees it, in the window: the course, the HUD and
+// the driving panel, the vehicle driven by the bot so the view moves on.
+void BM_LevelRunFrame(benchmark::State& state) {
+  const DataDir dir("level-run");
+  GameOptions o;
+  o.headless = false;
+  o.dataDir = dir.path;
+  o.logToStdout = false;
+  o.vsync = false;
+  o.play.autopilot = true;
+  auto game = std::make_unique<Game>(o);
+  if (!game->start()) return state.SkipWithError("no window");
+  game->engine().log().setCapture(false);
+  game->engine().settings().setInt(keys::LevelNumber, static_cast<int>(state.range(0)));
+  game->engine().settings().setInt(keys::gameplaystart, 1);
+  if (!game->engine().loadSceneNow(scenes::extra)) return state.SkipWithError("no level scene");
+  for (int i = 0; i < 90; ++i) game->frame();
+  for (auto _ : state) game->frame();
+  const auto& stats = game->window()->renderer()->stats();
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["draw_calls"] = stats.drawCalls;
+  state.counters["meshes"] = stats.meshInstances;
+}
+BENCHMARK(BM_LevelRunFrame)->ArgName("level")->Arg(1)->Arg(32)->Arg(35)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
