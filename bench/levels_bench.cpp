@@ -4,6 +4,7 @@
 //
 //   BM_LevelBotRun/n     level n alone (one run: the run is deterministic)
 //   BM_AllLevelsBotRun   levels 1 ... 35 one after the other, on one game
+//   BM_LevelSceneLoad/n  loading the level scene on level n, to its first frame
 //
 // A level that is not won fails the benchmark instead of reporting a time.
 
@@ -56,6 +57,7 @@ class BotGame {
     std::filesystem::remove_all(dir_, ec);
   }
   bool started() const { return started_; }
+  Game& game() { return *game_; }
 
   // Loads level `level` and drives it to its decision.
   LevelResult drive(int level) {
@@ -136,5 +138,20 @@ void BM_AllLevelsBotRun(benchmark::State& state) {
   state.counters["game_s_per_s"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AllLevelsBotRun)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Loading the level scene: its 35 level roots, the stored level's course
+// generated and built as its root activates, the five vehicles, the HUD, the
+// cameras, to the end of the first frame.
+void BM_LevelSceneLoad(benchmark::State& state) {
+  BotGame game;
+  if (!game.started()) return state.SkipWithError("the game did not start");
+  platform::Engine& engine = game.game().engine();
+  engine.settings().setInt(keys::LevelNumber, static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    if (!engine.loadSceneNow("extra")) return state.SkipWithError("no level scene");
+    game.game().frame();
+  }
+}
+BENCHMARK(BM_LevelSceneLoad)->ArgName("level")->Arg(1)->Arg(18)->Arg(35)->Unit(benchmark::kMillisecond);
 
 }  // namespace
