@@ -19,11 +19,12 @@ void BlobShadow::onEnable() { show(true); }
 void BlobShadow::onDisable() { show(false); }
 
 void BlobShadow::show(bool on) {
-  if (blob) blob->setActive(on);
+  if (platform::SceneObject* b = blob.get()) b->setActive(on);
 }
 
 void BlobShadow::onUpdate() {
-  if (!blob) return;
+  platform::SceneObject* b = blob.get();
+  if (!b) return;
   platform::SceneObject& vehicle = object();
   auto* body = vehicle.get<platform::RigidBody>();
   // Straight down from the vehicle, past its own colliders.
@@ -45,8 +46,8 @@ void BlobShadow::onUpdate() {
   const platform::Vec3 up = hit->normal;
   platform::Vec3 forward = vehicle.forward() - up * glm::dot(vehicle.forward(), up);
   if (glm::length(forward) < 1e-4f) forward = glm::cross(vehicle.right(), up);
-  blob->setPosition(hit->point + up * lift);
-  blob->setRotation(platform::lookRotation(glm::normalize(forward), up));
+  b->setPosition(hit->point + up * lift);
+  b->setRotation(platform::lookRotation(glm::normalize(forward), up));
   for (std::size_t i = 0; i < discs.size(); ++i)
     discs[i]->material.color.a = (i < alphas.size() ? alphas[i] : 0.1f) * strength;
 }

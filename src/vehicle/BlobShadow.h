@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/Behaviour.h"
+#include "platform/Handle.h"
 #include "platform/Math.h"
 
 namespace platform {
@@ -18,9 +19,10 @@ class BlobShadow : public platform::Behaviour {
   OFFROAD_BEHAVIOUR(BlobShadow)
 
  public:
-  // The shadow: a root object of the scene, shown while this behaviour is live.
-  platform::SceneObject* blob = nullptr;
-  // Its discs, largest first, with the darkness each has on the ground.
+  // The shadow: a root object of the scene, shown while this behaviour is
+  // live. A checked handle: as the scene ends, it may go before the vehicle.
+  platform::Handle<platform::SceneObject> blob;
+  // Its discs (the blob's children), with the darkness each has on the ground.
   std::vector<platform::MeshRenderer*> discs;
   std::vector<float> alphas;
   float fadeHeight = 4;  // m above the ground at which the shadow is gone

@@ -68,5 +68,14 @@ TEST_F(BlobShadowTest, ShownOnlyWhileTheVehicleIs) {
   EXPECT_TRUE(blob->activeSelf());
 }
 
+TEST_F(BlobShadowTest, AShadowGoneBeforeItsVehicleIsLetAlone) {
+  frames(1);
+  engine.destroy(*blob);  // as a scene's end may take the shadow's root first
+  frames(2);
+  vehicle->setActive(false);
+  vehicle->setActive(true);
+  EXPECT_TRUE(errors().empty());
+}
+
 }  // namespace
 }  // namespace vehicletest
