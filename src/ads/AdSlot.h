@@ -27,7 +27,9 @@ struct Texts {
 };
 
 // Holds an ad that the SDK says can be shown; an empty slot is not ready.
-inline bool isReady(const std::shared_ptr<platform::ads::Ad>& ad) { return ad && ad->canShowAd(); }
+inline bool isReady(const std::shared_ptr<platform::ads::Ad>& ad) {
+  return ad && ad->canShowAd();
+}
 
 inline void setActive(platform::SceneObject* object, bool on) {
   if (object) object->setActive(on);

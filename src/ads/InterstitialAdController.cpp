@@ -5,11 +5,10 @@
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
 
-OFFROAD_HANDLERS(InterstitialAdController,
-                 .add("LoadAdHigh", &InterstitialAdController::LoadAdHigh)
-                     .add("LoadAdLow", &InterstitialAdController::LoadAdLow)
-                     .add("ShowAd", &InterstitialAdController::ShowAd)
-                     .add("DestroyAd", &InterstitialAdController::DestroyAd))
+OFFROAD_HANDLERS(InterstitialAdController, .add("LoadAdHigh", &InterstitialAdController::LoadAdHigh)
+                                               .add("LoadAdLow", &InterstitialAdController::LoadAdLow)
+                                               .add("ShowAd", &InterstitialAdController::ShowAd)
+                                               .add("DestroyAd", &InterstitialAdController::DestroyAd))
 
 platform::Handle<InterstitialAdController> InterstitialAdController::instance;
 
@@ -35,8 +34,12 @@ void InterstitialAdController::onDestroy() {
   ads::slot::release(_interstitialAdHigh, _interstitialAdLow);
 }
 
-void InterstitialAdController::LoadAdHigh() { load(Slot::High); }
-void InterstitialAdController::LoadAdLow() { load(Slot::Low); }
+void InterstitialAdController::LoadAdHigh() {
+  load(Slot::High);
+}
+void InterstitialAdController::LoadAdLow() {
+  load(Slot::Low);
+}
 
 std::shared_ptr<platform::ads::InterstitialAd>& InterstitialAdController::slotAd(Slot slot) {
   return slot == Slot::High ? _interstitialAdHigh : _interstitialAdLow;
@@ -49,9 +52,11 @@ void InterstitialAdController::load(Slot slot) {
   auto* sdk = ads::slot::sdkFor(*this, kTexts);
   if (!sdk) return;
   const std::string& unit = slot == Slot::High ? _adUnitIdHigh : _adUnitIdLow;
-  sdk->loadInterstitial(unit, request, platform::guardOf(*this),
-                        [this, slot](std::shared_ptr<platform::ads::InterstitialAd> ad,
-                                     std::optional<platform::ads::AdError> error) { loaded(slot, std::move(ad), error); });
+  sdk->loadInterstitial(
+      unit, request, platform::guardOf(*this),
+      [this, slot](std::shared_ptr<platform::ads::InterstitialAd> ad, std::optional<platform::ads::AdError> error) {
+        loaded(slot, std::move(ad), error);
+      });
 }
 
 void InterstitialAdController::loaded(Slot slot, std::shared_ptr<platform::ads::InterstitialAd> ad,
@@ -81,4 +86,6 @@ void InterstitialAdController::DestroyAd() {
   setStatus(false);
 }
 
-void InterstitialAdController::setStatus(bool on) { ads::slot::setActive(AdLoadedStatus, on); }
+void InterstitialAdController::setStatus(bool on) {
+  ads::slot::setActive(AdLoadedStatus, on);
+}

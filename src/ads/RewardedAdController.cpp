@@ -9,13 +9,12 @@
 #include "platform/SettingsStore.h"
 #include "state/Keys.h"
 
-OFFROAD_HANDLERS(RewardedAdController,
-                 .add("LoadAdHigh", &RewardedAdController::LoadAdHigh)
-                     .add("LoadAdLow", &RewardedAdController::LoadAdLow)
-                     .add("ShowAd", &RewardedAdController::ShowAd)
-                     .add("DestroyAdHigh", &RewardedAdController::DestroyAdHigh)
-                     .add("DestroyAdLow", &RewardedAdController::DestroyAdLow)
-                     .add("LogResponseInfo", &RewardedAdController::LogResponseInfo))
+OFFROAD_HANDLERS(RewardedAdController, .add("LoadAdHigh", &RewardedAdController::LoadAdHigh)
+                                           .add("LoadAdLow", &RewardedAdController::LoadAdLow)
+                                           .add("ShowAd", &RewardedAdController::ShowAd)
+                                           .add("DestroyAdHigh", &RewardedAdController::DestroyAdHigh)
+                                           .add("DestroyAdLow", &RewardedAdController::DestroyAdLow)
+                                           .add("LogResponseInfo", &RewardedAdController::LogResponseInfo))
 
 platform::Handle<RewardedAdController> RewardedAdController::instance;
 
@@ -44,8 +43,12 @@ void RewardedAdController::onDestroy() {
   ads::slot::release(_rewardedAdHigh, _rewardedAdLow);
 }
 
-void RewardedAdController::LoadAdHigh() { load(Slot::High); }
-void RewardedAdController::LoadAdLow() { load(Slot::Low); }
+void RewardedAdController::LoadAdHigh() {
+  load(Slot::High);
+}
+void RewardedAdController::LoadAdLow() {
+  load(Slot::Low);
+}
 
 std::shared_ptr<platform::ads::RewardedAd>& RewardedAdController::slotAd(Slot slot) {
   return slot == Slot::High ? _rewardedAdHigh : _rewardedAdLow;
@@ -110,4 +113,6 @@ void RewardedAdController::LogResponseInfo() {
   if (_rewardedAdLow) log().info(_rewardedAdLow->responseInfo());
 }
 
-void RewardedAdController::setStatus(bool on) { ads::slot::setActive(AdLoadedStatus, on); }
+void RewardedAdController::setStatus(bool on) {
+  ads::slot::setActive(AdLoadedStatus, on);
+}

@@ -12,15 +12,15 @@
 #include <sstream>
 
 #include "app/Game.h"
+#include "level/Autopilot.h"
 #include "platform/AnalyticsLog.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
-#include "platform/Log.h"
-#include "level/Autopilot.h"
 #include "platform/Light.h"
+#include "platform/Log.h"
 #include "platform/SettingsStore.h"
-#include "platform/physics/RigidBody.h"
 #include "platform/ads/SimulatedAdSdk.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/ui/Ui.h"
 
 using platform::SceneObject;

@@ -71,8 +71,8 @@ void buildEndingScene(platform::Scene& scene, const SoundBank& sounds) {
 
   SceneObject& fiveTimes = winCard.createChild("RewardAdsPanel");
   place(fiveTimes, {0.5f, 0.5f}, {0, -82}, {520, 76});
-  addButton(fiveTimes, "FiveTimesBtn", "\xE2\x96\xB6  WATCH A VIDEO: 5\xC3\x97 COINS", {0.5f, 0.5f}, {0, 0},
-            {520, 76}, palette::green, reward, "FiveTimeReward", 28);
+  addButton(fiveTimes, "FiveTimesBtn", "\xE2\x96\xB6  WATCH A VIDEO: 5\xC3\x97 COINS", {0.5f, 0.5f}, {0, 0}, {520, 76},
+            palette::green, reward, "FiveTimeReward", 28);
   reward.RewardAdsPanel = &fiveTimes;
 
   addButton(winCard, "NextBtn", "NEXT LEVEL", {0.5f, 0}, {-130, 70}, {240, 72}, palette::orange, screen, "RestartBtn");
@@ -91,8 +91,8 @@ void buildEndingScene(platform::Scene& scene, const SoundBank& sounds) {
             screen, "SkipBtn", 26);
   SceneObject& skipOffer = loseCard.createChild("SkipLevelPanel");
   place(skipOffer, {0.5f, 0.5f}, {0, -50}, {520, 76});
-  addButton(skipOffer, "SkipAdBtn", "\xE2\x96\xB6  SKIP WITH A VIDEO", {0.5f, 0.5f}, {0, 0}, {520, 76}, palette::green, reward,
-            "SkipLevelAds", 28);
+  addButton(skipOffer, "SkipAdBtn", "\xE2\x96\xB6  SKIP WITH A VIDEO", {0.5f, 0.5f}, {0, 0}, {520, 76}, palette::green,
+            reward, "SkipLevelAds", 28);
   reward.SkipLevelPanel = &skipOffer;
   addButton(loseCard, "RestartBtn", "TRY AGAIN", {0.5f, 0}, {-130, 70}, {240, 72}, palette::orange, screen,
             "RestartBtn");

@@ -59,8 +59,7 @@ LevelHud buildLevelHud(platform::Scene& scene, Pause& controller, const SoundBan
   hud.Healthtxt = &makeLabel(health, "Healthtxt", "100", 28, palette::sand, {0.5f, 0.5f}, {14, 0}, {100, 50});
 
   // Pause and the control scheme, under the camera button.
-  makeButton(canvas, "PauseBtn", "II", {0, 1}, {60, -132}, {72, 64}, palette::slate, 30)
-      .bind(controller, "PauseBtn");
+  makeButton(canvas, "PauseBtn", "II", {0, 1}, {60, -132}, {72, 64}, palette::slate, 30).bind(controller, "PauseBtn");
   makeButton(canvas, "ControlBtn", "CONTROLS", {0, 1}, {190, -132}, {160, 64}, palette::slate, 22)
       .bind(controller, "ControlGameply");
 
@@ -77,8 +76,8 @@ LevelHud buildLevelHud(platform::Scene& scene, Pause& controller, const SoundBan
   counterBand.get<platform::Image>()->raycastTarget = false;
   stretch(counterBand);
   makeLabel(counter, "Title", "GO!", 60, palette::gold, {0.5f, 0.5f}, {0, 14}, {600, 70});
-  makeLabel(counter, "Subtitle", "Reach the finish before the clock runs out", 24, palette::sand, {0.5f, 0.5f}, {0, -36},
-        {600, 36});
+  makeLabel(counter, "Subtitle", "Reach the finish before the clock runs out", 24, palette::sand, {0.5f, 0.5f},
+            {0, -36}, {600, 36});
   counter.add<platform::ActiveSwitch>().hideAfter = 2.5f;
   counter.setActive(false);
   hud.CounterPanel = &counter;
@@ -107,7 +106,7 @@ LevelHud buildLevelHud(platform::Scene& scene, Pause& controller, const SoundBan
   };
   for (int i = 0; i < 5; ++i)
     makeLabel(help, "Line" + std::to_string(i), lines[i], 26, palette::sand, {0.5f, 1}, {0, -130.0f - 40.0f * i},
-          {700, 36});
+              {700, 36});
   auto& instructionSwitch = instructions.add<platform::ActiveSwitch>();
   auto& transparentSwitch = *transparent.get<platform::ActiveSwitch>();
   makeButton(help, "GotItBtn", "LET'S GO", {0.5f, 0}, {0, 64}, {260, 72}, palette::orange)
@@ -126,7 +125,8 @@ LevelHud buildLevelHud(platform::Scene& scene, Pause& controller, const SoundBan
   makeButton(menu, "ResumeBtn", "RESUME", {0.5f, 1}, {0, -160}, {380, 70}, palette::green)
       .bind(controller, "ResumeBtn")
       .bind(pauseSwitch, "Hide");
-  makeButton(menu, "RestartBtn", "RESTART", {0.5f, 1}, {0, -246}, {380, 70}, palette::orange).bind(controller, "RestartBtn");
+  makeButton(menu, "RestartBtn", "RESTART", {0.5f, 1}, {0, -246}, {380, 70}, palette::orange)
+      .bind(controller, "RestartBtn");
   makeButton(menu, "RestartTwoBtn", "QUICK RESTART", {0.5f, 1}, {0, -332}, {380, 70}, palette::slate)
       .bind(controller, "RestartTwoBtn");
   makeButton(menu, "MenuBtn", "MAIN MENU", {0.5f, 1}, {0, -418}, {380, 70}, palette::slate).bind(controller, "MenuBtn");

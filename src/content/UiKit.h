@@ -14,7 +14,7 @@ inline constexpr glm::vec4 slate{0.18f, 0.21f, 0.26f, 1};
 inline constexpr glm::vec4 orange{0.96f, 0.55f, 0.13f, 1};
 inline constexpr glm::vec4 sand{0.98f, 0.91f, 0.76f, 1};
 inline constexpr glm::vec4 mist{0.68f, 0.72f, 0.78f, 1};
-inline constexpr glm::vec4 card{0.13f, 0.16f, 0.20f, 1};      // a panel's card
+inline constexpr glm::vec4 card{0.13f, 0.16f, 0.20f, 1};       // a panel's card
 inline constexpr glm::vec4 shade{0.02f, 0.03f, 0.04f, 0.68f};  // dims what is behind a panel
 inline constexpr glm::vec4 chip{0.08f, 0.10f, 0.13f, 0.62f};   // a HUD label's backing
 inline constexpr glm::vec4 gold{0.99f, 0.78f, 0.22f, 1};       // a win
@@ -36,9 +36,8 @@ platform::SceneObject& makeText(platform::SceneObject& parent, std::string name,
 platform::Text& makeLabel(platform::SceneObject& parent, std::string name, std::string text, float size,
                           glm::vec4 color, platform::Vec2 anchor, platform::Vec2 position, platform::Vec2 box);
 // A pill button with a centred label; bind its handlers on the result.
-platform::Button& makeButton(platform::SceneObject& parent, std::string name, std::string label,
-                             platform::Vec2 anchor, platform::Vec2 position, platform::Vec2 size, glm::vec4 color,
-                             float textSize = 28);
+platform::Button& makeButton(platform::SceneObject& parent, std::string name, std::string label, platform::Vec2 anchor,
+                             platform::Vec2 position, platform::Vec2 size, glm::vec4 color, float textSize = 28);
 // A rounded card with a shadow ("Card"), centred on its parent.
 platform::SceneObject& makeCard(platform::SceneObject& parent, platform::Vec2 size, platform::Vec2 position = {0, 0});
 

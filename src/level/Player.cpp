@@ -92,5 +92,6 @@ void Player::NextLoadScene() {
 }
 
 void Player::report(const char* event, int levelNumber) {
-  if (auto* analytics = engine().service<platform::Analytics>()) analytics->logEvent(event, events::Level, std::to_string(levelNumber));
+  if (auto* analytics = engine().service<platform::Analytics>())
+    analytics->logEvent(event, events::Level, std::to_string(levelNumber));
 }

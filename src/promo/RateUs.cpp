@@ -40,9 +40,15 @@ const Deployment& deploymentOf(platform::Engine& engine) {
 
 }  // namespace
 
-void RateUs::rateus() { platform::openUrl(engine(), deploymentOf(engine()).ratingLink); }
-void RateUs::Privacypolicy() { platform::openUrl(engine(), deploymentOf(engine()).privacyLink); }
-void RateUs::QuitBtn() { engine().requestQuit(); }
+void RateUs::rateus() {
+  platform::openUrl(engine(), deploymentOf(engine()).ratingLink);
+}
+void RateUs::Privacypolicy() {
+  platform::openUrl(engine(), deploymentOf(engine()).privacyLink);
+}
+void RateUs::QuitBtn() {
+  engine().requestQuit();
+}
 
 void RateUs::openGame(int n) {
   const auto& links = deploymentOf(engine()).moreGames;
@@ -54,22 +60,60 @@ void RateUs::openGame(int n) {
   platform::openUrl(engine(), links[static_cast<std::size_t>(n - 1)]);
 }
 
-void RateUs::OpenGame1() { openGame(1); }
-void RateUs::OpenGame2() { openGame(2); }
-void RateUs::OpenGame3() { openGame(3); }
-void RateUs::OpenGame4() { openGame(4); }
-void RateUs::OpenGame5() { openGame(5); }
-void RateUs::OpenGame6() { openGame(6); }
-void RateUs::OpenGame7() { openGame(7); }
-void RateUs::OpenGame8() { openGame(8); }
-void RateUs::OpenGame9() { openGame(9); }
-void RateUs::OpenGame10() { openGame(10); }
-void RateUs::OpenGame11() { openGame(11); }
-void RateUs::OpenGame12() { openGame(12); }
-void RateUs::OpenGame13() { openGame(13); }
-void RateUs::OpenGame14() { openGame(14); }
-void RateUs::OpenGame15() { openGame(15); }
-void RateUs::OpenGame16() { openGame(16); }
-void RateUs::OpenGame17() { openGame(17); }
-void RateUs::OpenGame18() { openGame(18); }
-void RateUs::OpenGame19() { openGame(19); }
+void RateUs::OpenGame1() {
+  openGame(1);
+}
+void RateUs::OpenGame2() {
+  openGame(2);
+}
+void RateUs::OpenGame3() {
+  openGame(3);
+}
+void RateUs::OpenGame4() {
+  openGame(4);
+}
+void RateUs::OpenGame5() {
+  openGame(5);
+}
+void RateUs::OpenGame6() {
+  openGame(6);
+}
+void RateUs::OpenGame7() {
+  openGame(7);
+}
+void RateUs::OpenGame8() {
+  openGame(8);
+}
+void RateUs::OpenGame9() {
+  openGame(9);
+}
+void RateUs::OpenGame10() {
+  openGame(10);
+}
+void RateUs::OpenGame11() {
+  openGame(11);
+}
+void RateUs::OpenGame12() {
+  openGame(12);
+}
+void RateUs::OpenGame13() {
+  openGame(13);
+}
+void RateUs::OpenGame14() {
+  openGame(14);
+}
+void RateUs::OpenGame15() {
+  openGame(15);
+}
+void RateUs::OpenGame16() {
+  openGame(16);
+}
+void RateUs::OpenGame17() {
+  openGame(17);
+}
+void RateUs::OpenGame18() {
+  openGame(18);
+}
+void RateUs::OpenGame19() {
+  openGame(19);
+}

@@ -15,8 +15,12 @@ constexpr int kTries = 3;  // rays past the vehicle's own colliders
 
 }  // namespace
 
-void BlobShadow::onEnable() { show(true); }
-void BlobShadow::onDisable() { show(false); }
+void BlobShadow::onEnable() {
+  show(true);
+}
+void BlobShadow::onDisable() {
+  show(false);
+}
 
 void BlobShadow::show(bool on) {
   if (platform::SceneObject* b = blob.get()) b->setActive(on);

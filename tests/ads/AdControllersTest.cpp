@@ -260,7 +260,7 @@ TEST_F(AdControllersTest, ALoadOfASlotHoldingAnAdDestroysItFirstReadyOrNot) {
 
 TEST_F(AdControllersTest, ALaterLoadOfTheSameSlotReplacesTheEarlierAd) {
   loadAds();
-  simulate(2.05);  // the loads are due 2 s after the first frame
+  simulate(2.05);              // the loads are due 2 s after the first frame
   interstitial->LoadAdHigh();  // a second request in flight for the same slot
   auto first = sdk.complete(0);
   auto second = sdk.complete(4);
@@ -275,26 +275,48 @@ TEST_F(AdControllersTest, ShowAdShowsHighThenLowElseAsksForBoth) {
   struct Case {
     bool rewardedKind;
     bool highReady, lowReady;
-    Strings lines;      // every line, in order
+    Strings lines;  // every line, in order
     int shownHigh, shownLow;
-    Strings requests;   // load requests made
+    Strings requests;  // load requests made
     int coins;
   };
   const Case cases[] = {
       {false, true, true, {"Showing interstitial ad High."}, 1, 0, {}, 0},
-      {false, false, true, {"Showing interstitial ad Low.", "Destroying interstitial ad.", "Loading interstitial ad."},
-       0, 1, {kIH}, 0},
-      {false, false, false,
+      {false,
+       false,
+       true,
+       {"Showing interstitial ad Low.", "Destroying interstitial ad.", "Loading interstitial ad."},
+       0,
+       1,
+       {kIH},
+       0},
+      {false,
+       false,
+       false,
        {"Interstitial ad is not ready yet.", "Destroying interstitial ad.", "Loading interstitial ad.",
         "Destroying interstitial ad.", "Loading interstitial ad."},
-       0, 0, {kIH, kIL}, 0},
+       0,
+       0,
+       {kIH, kIL},
+       0},
       {true, true, true, {"Showing rewarded ad High."}, 1, 0, {}, 500},
-      {true, false, true, {"Showing rewarded ad Low.", "Destroying rewarded ad.", "Loading rewarded ad."}, 0, 1, {kRH},
+      {true,
+       false,
+       true,
+       {"Showing rewarded ad Low.", "Destroying rewarded ad.", "Loading rewarded ad."},
+       0,
+       1,
+       {kRH},
        500},
-      {true, false, false,
+      {true,
+       false,
+       false,
        {"Rewarded ad is not ready yet.", "Destroying rewarded ad.", "Loading rewarded ad.", "Destroying rewarded ad.",
         "Loading rewarded ad."},
-       0, 0, {kRH, kRL}, 0},
+       0,
+       0,
+       {kRH, kRL},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines.front());
@@ -303,12 +325,13 @@ TEST_F(AdControllersTest, ShowAdShowsHighThenLowElseAsksForBoth) {
     loadFilled(rig, fakeSdk);
     auto* i = InterstitialAdController::instance.get();
     auto* r = RewardedAdController::instance.get();
-    platform::ads::Ad* high = c.rewardedKind ? static_cast<platform::ads::Ad*>(r->_rewardedAdHigh.get())
-                                             : i->_interstitialAdHigh.get();
-    platform::ads::Ad* low = c.rewardedKind ? static_cast<platform::ads::Ad*>(r->_rewardedAdLow.get())
-                                            : i->_interstitialAdLow.get();
+    platform::ads::Ad* high =
+        c.rewardedKind ? static_cast<platform::ads::Ad*>(r->_rewardedAdHigh.get()) : i->_interstitialAdHigh.get();
+    platform::ads::Ad* low =
+        c.rewardedKind ? static_cast<platform::ads::Ad*>(r->_rewardedAdLow.get()) : i->_interstitialAdLow.get();
     auto shows = [&](platform::ads::Ad* ad) {
-      return c.rewardedKind ? static_cast<fakeads::Rewarded*>(ad)->shows : static_cast<fakeads::Interstitial*>(ad)->shows;
+      return c.rewardedKind ? static_cast<fakeads::Rewarded*>(ad)->shows
+                            : static_cast<fakeads::Interstitial*>(ad)->shows;
     };
     auto setReady = [&](platform::ads::Ad* ad, bool on) {
       if (c.rewardedKind)
@@ -319,9 +342,9 @@ TEST_F(AdControllersTest, ShowAdShowsHighThenLowElseAsksForBoth) {
     setReady(high, c.highReady);
     setReady(low, c.lowReady);
     // The ads stay alive for the checks even when a reload lets go of them.
-    auto keep = c.rewardedKind ? std::vector<std::shared_ptr<platform::ads::Ad>>{r->_rewardedAdHigh, r->_rewardedAdLow}
-                               : std::vector<std::shared_ptr<platform::ads::Ad>>{i->_interstitialAdHigh,
-                                                                                 i->_interstitialAdLow};
+    auto keep = c.rewardedKind
+                    ? std::vector<std::shared_ptr<platform::ads::Ad>>{r->_rewardedAdHigh, r->_rewardedAdLow}
+                    : std::vector<std::shared_ptr<platform::ads::Ad>>{i->_interstitialAdHigh, i->_interstitialAdLow};
     rig.log.clearCapture();
     c.rewardedKind ? r->ShowAd() : i->ShowAd();
     Strings got;
@@ -398,7 +421,8 @@ TEST_F(AdControllersTest, TheRewardedWaterfallTakesTheFirstReadyRow) {
     interstitialAds[1]->ready = c.ready[3];
     rig.log.clearCapture();
     std::vector<std::string> order;  // the grant against the load requests
-    ads::showRewardedWaterfall(rig.log, [&] { order.push_back("grant after " + std::to_string(fakeSdk.requests.size())); });
+    ads::showRewardedWaterfall(rig.log,
+                               [&] { order.push_back("grant after " + std::to_string(fakeSdk.requests.size())); });
     ASSERT_FALSE(rig.log.lines().empty());
     EXPECT_EQ(rig.log.lines()[0].text, c.line);
     EXPECT_EQ(rig.log.lines()[0].level, c.granted ? platform::LogLevel::Info : platform::LogLevel::Error);
@@ -480,8 +504,8 @@ TEST_F(AdControllersTest, TheReadinessCheckAsksInOrderAndStopsAtTheFirstReady) {
     int asked;  // how many slots were asked
   };
   const Case cases[] = {
-      {{true, true, true, true}, true, 1},    {{false, true, false, false}, true, 2},
-      {{false, false, true, false}, true, 3}, {{false, false, false, true}, true, 4},
+      {{true, true, true, true}, true, 1},      {{false, true, false, false}, true, 2},
+      {{false, false, true, false}, true, 3},   {{false, false, false, true}, true, 4},
       {{false, false, false, false}, false, 4},
   };
   for (const Case& c : cases) {

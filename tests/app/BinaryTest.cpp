@@ -106,9 +106,8 @@ TEST_F(BinaryFixture, UnknownSceneIsAnError) {
 TEST_F(BinaryFixture, HelpListsTheOptions) {
   Outcome r = run("--help");
   EXPECT_EQ(r.status, 0);
-  for (const char* opt :
-       {"--headless", "--script", "--data-dir", "--frame-dt", "--screen", "--seed", "--scene", "--ads", "--config",
-        "--autopilot", "--level"})
+  for (const char* opt : {"--headless", "--script", "--data-dir", "--frame-dt", "--screen", "--seed", "--scene",
+                          "--ads", "--config", "--autopilot", "--level"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 

@@ -16,9 +16,9 @@
 #include "platform/AnalyticsLog.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
+#include "platform/Light.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
-#include "platform/Light.h"
 #include "platform/SettingsStore.h"
 #include "platform/ads/SimulatedAdSdk.h"
 #include "platform/physics/BoxCollider.h"
@@ -492,7 +492,8 @@ TEST_F(RunnerFixture, AdsCommandsSetTheTestNetworkAndCloseTheAdOnScreen) {
   r = run("run 1.1");
   ASSERT_NE(ad, nullptr);
   bool closed = false;
-  ad->setEventHandlers({}, [&] { closed = true; }, [](const platform::ads::AdError&) {});
+  ad->setEventHandlers(
+      {}, [&] { closed = true; }, [](const platform::ads::AdError&) {});
   ad->show();
   r = run("frames 2");
   ASSERT_TRUE(game->ads().adOnScreen());

@@ -18,8 +18,8 @@ TEST(ActiveSwitchTest, ShowHideAndToggleSetTheirOwnObject) {
     const char* handler;
     bool active;
   };
-  for (const Step& step : {Step{"Hide", false}, Step{"Hide", false}, Step{"Show", true}, Step{"Toggle", false},
-                           Step{"Toggle", true}}) {
+  for (const Step& step :
+       {Step{"Hide", false}, Step{"Hide", false}, Step{"Show", true}, Step{"Toggle", false}, Step{"Toggle", true}}) {
     EXPECT_TRUE(sw->callHandler(step.handler));
     EXPECT_EQ(panel.activeSelf(), step.active) << step.handler;
   }

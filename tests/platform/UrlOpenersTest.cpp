@@ -145,8 +145,8 @@ TEST(UrlOpenersTest, DesktopOpenerHandsOnOnlyAddressesWithAScheme) {
   ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
   platform::Log log;
   platform::DesktopUrlOpener opener(log, script.string());
-  for (const std::string refused : {"--help", "-x https://example.invalid", "/etc/passwd", "", ":nothing", "1x:y",
-                                     "ht tp://example.invalid"}) {
+  for (const std::string refused :
+       {"--help", "-x https://example.invalid", "/etc/passwd", "", ":nothing", "1x:y", "ht tp://example.invalid"}) {
     log.clearCapture();
     opener.open(refused);
     EXPECT_EQ(log.texts(LogLevel::Error), Strings{"not opening \"" + refused + "\": it is not a URL"}) << refused;

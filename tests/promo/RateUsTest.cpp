@@ -35,8 +35,8 @@ TEST_F(RateUsTest, EachLinkOpensItsAddressOncePerPress) {
   links->rateus();
   links->rateus();
   links->Privacypolicy();
-  EXPECT_EQ(opener.opened, (std::vector<std::string>{deployment.ratingLink, deployment.ratingLink,
-                                                     deployment.privacyLink}));
+  EXPECT_EQ(opener.opened,
+            (std::vector<std::string>{deployment.ratingLink, deployment.ratingLink, deployment.privacyLink}));
   EXPECT_FALSE(engine.quitRequested());
   EXPECT_TRUE(log.lines().empty()) << "nothing logged around a link";
 }
