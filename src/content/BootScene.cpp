@@ -3,6 +3,7 @@
 #include "content/AdControllers.h"
 #include "content/UiKit.h"
 #include "platform/Scene.h"
+#include "promo/JSExitApplication.h"
 #include "screens/LoadingBarManager.h"
 #include "screens/LoadingScene.h"
 
@@ -55,6 +56,8 @@ void buildBootScene(platform::Scene& scene) {
   bar.maxValue = kBootBarMax;
 
   scene.create("LoadingScene").add<LoadingScene>();
+  // Escape quits here, where it means nothing else; Page Up toggles fullscreen.
+  scene.create("ExitApplication").add<JSExitApplication>();
   addAdControllers(scene.create(kAdControllers));
 }
 
