@@ -67,10 +67,10 @@ std::string indexed(const char* field, int i) {
   return std::string(field) + "[" + std::to_string(i) + "]";
 }
 
-// A page that fills the canvas and starts hidden, with its switch.
-platform::ActiveSwitch& addPage(SceneObject& canvas, std::string name, glm::vec4 shade) {
-  SceneObject& page = canvas.createChild(std::move(name));
-  stretch(page);
+// A page: a root with a canvas of its own (a higher layer draws on top and
+// takes the taps first), hidden at the start, with its switch.
+platform::ActiveSwitch& addPage(platform::Scene& scene, std::string name, int layer, glm::vec4 shade) {
+  SceneObject& page = makeCanvas(scene, std::move(name), layer);
   if (shade.a > 0) makePanel(page, "Shade", shade);
   page.setActive(false);
   return page.add<platform::ActiveSwitch>();
@@ -537,18 +537,17 @@ void buildMenuScene(platform::Scene& scene, const SoundBank& sounds) {
   auto& menu = logic.add<MenuScreen>();
   menu.Quads = buildShowVehicles(scene, turntable, sounds);
 
-  SceneObject& canvas = makeCanvas(scene, "MenuCanvas");
   const glm::vec4 none{0, 0, 0, 0};
   const glm::vec4 dim{palette::night.r, palette::night.g, palette::night.b, 0.93f};
-  // The pages, back to front: the later ones open over the earlier ones.
+  // The pages, each on its layer: the later ones open over the earlier ones.
   Pages pages;
-  pages.menu = &addPage(canvas, "MenuScr", none);
-  pages.levels = &addPage(canvas, "LevelScr", dim);
-  pages.garage = &addPage(canvas, "VehicleSelection", none);
-  pages.settings = &addPage(canvas, "SettingScr", palette::shade);
-  pages.language = &addPage(canvas, "LanguageScr", palette::shade);
-  pages.quit = &addPage(canvas, "QuitScr", palette::shade);
-  pages.privacy = &addPage(canvas, "PrivacyPanel", palette::shade);
+  pages.menu = &addPage(scene, "MenuScr", 0, none);
+  pages.levels = &addPage(scene, "LevelScr", 1, dim);
+  pages.garage = &addPage(scene, "VehicleSelection", 1, none);
+  pages.settings = &addPage(scene, "SettingScr", 2, palette::shade);
+  pages.language = &addPage(scene, "LanguageScr", 3, palette::shade);
+  pages.quit = &addPage(scene, "QuitScr", 4, palette::shade);
+  pages.privacy = &addPage(scene, "PrivacyPanel", 5, palette::shade);
 
   auto& levelScreen = pages.levels->object().add<LevelScreen>();
   buildMainPage(pages.menu->object(), menu, offer, pages, coins);
