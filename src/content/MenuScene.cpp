@@ -566,13 +566,7 @@ void buildMenuScene(platform::Scene& scene, const SoundBank& sounds) {
   menu.QuitScr = &pages.quit->object();
   menu.PrivacyPanel = &pages.privacy->object();
 
-  SceneObject& music = scene.create("backgrndMusic");
-  auto& source = music.add<platform::AudioSource>();
-  source.clip = sounds.backgroundMusic;
-  source.loop = true;
-  source.playOnAwake = true;
-  source.volume = 0.5f;
-  menu.backgrndMusic = &source;
+  menu.backgrndMusic = &addBackgroundMusic(scene, sounds, 0.5f);
 }
 
 }  // namespace content
