@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/Behaviour.h"
+#include "platform/Handle.h"
 #include "platform/Math.h"
 
 namespace platform {
@@ -18,8 +19,9 @@ class BlobShadow : public platform::Behaviour {
   OFFROAD_BEHAVIOUR(BlobShadow)
 
  public:
-  // The shadow: a root object of the scene, shown while this behaviour is live.
-  platform::SceneObject* blob = nullptr;
+  // The shadow: a root object of the scene, shown while this behaviour is
+  // live. A handle, since the scene's end may take it before the vehicle.
+  platform::Handle<platform::SceneObject> blob;
   // Its discs, largest first, with the darkness each has on the ground.
   std::vector<platform::MeshRenderer*> discs;
   std::vector<float> alphas;

@@ -68,5 +68,17 @@ TEST_F(BlobShadowTest, ShownOnlyWhileTheVehicleIs) {
   EXPECT_TRUE(blob->activeSelf());
 }
 
+TEST_F(BlobShadowTest, AShadowObjectEndedFirstIsLeftAloneByTheVehicle) {
+  // A scene's end may take the shadow's root before the vehicle.
+  frames(2);
+  engine.destroy(*blob);
+  frame();
+  vehicle->setActive(false);
+  vehicle->setActive(true);
+  frames(2);
+  EXPECT_FALSE(shadow->blob);
+  EXPECT_TRUE(errors().empty());
+}
+
 }  // namespace
 }  // namespace vehicletest
