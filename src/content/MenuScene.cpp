@@ -232,7 +232,7 @@ std::vector<SceneObject*> buildShowVehicles(platform::Scene& scene, SceneObject&
 }
 
 // A line of a vehicle's panel: a name on the left, its value on the right.
-void addSpecLine(SceneObject& card, std::string name, std::string label, std::string value, float y) {
+void addTuningLine(SceneObject& card, std::string name, std::string label, std::string value, float y) {
   SceneObject& row = card.createChild(std::move(name));
   place(row, {0.5f, 0.5f}, {0, y}, {320, 40});
   SceneObject& left = makeText(row, "Name", std::move(label), 22, palette::mist);
@@ -244,7 +244,7 @@ void addSpecLine(SceneObject& card, std::string name, std::string label, std::st
 }
 
 // QuadSpecs[index]: the vehicle's name, price and tuning.
-SceneObject& addSpecPanel(SceneObject& page, int index, const VehicleTuning& t) {
+SceneObject& addVehiclePanel(SceneObject& page, int index, const VehicleTuning& t) {
   static constexpr std::array<int, kVehicleCount> kPrices{0, 5000, 10000, 15000, 20000};
   SceneObject& panel = page.createChild(indexed("QuadSpecs", index));
   place(panel, {0, 0.5f}, {225, -10}, {370, 400});
@@ -260,15 +260,15 @@ SceneObject& addSpecPanel(SceneObject& page, int index, const VehicleTuning& t) 
   SceneObject& rule = makeImage(card, "Rule", palette::slate);
   rule.get<platform::Image>()->raycastTarget = false;
   place(rule, {0.5f, 1}, {0, -120}, {300, 3});
-  addSpecLine(card, "Power", "Engine torque", withThousands(static_cast<int>(t.motorForce)) + " N\xC2\xB7m", 48);
-  addSpecLine(card, "Gears", "Gears", std::to_string(t.gearRatios.size()), 4);
-  addSpecLine(card, "Drive", "Drive",
-              t.enable4x4 ? "4\xC3\x97"
-                            "4"
-                          : "Front wheels",
-              -40);
-  addSpecLine(card, "Mass", "Mass", withThousands(static_cast<int>(t.mass)) + " kg", -84);
-  addSpecLine(card, "Brakes", "Brakes", t.brakeAllWheels ? "All wheels" : "Rear wheels", -128);
+  addTuningLine(card, "Power", "Engine torque", withThousands(static_cast<int>(t.motorForce)) + " N\xC2\xB7m", 48);
+  addTuningLine(card, "Gears", "Gears", std::to_string(t.gearRatios.size()), 4);
+  addTuningLine(card, "Drive", "Drive",
+                t.enable4x4 ? "4\xC3\x97"
+                              "4"
+                            : "Front wheels",
+                -40);
+  addTuningLine(card, "Mass", "Mass", withThousands(static_cast<int>(t.mass)) + " kg", -84);
+  addTuningLine(card, "Brakes", "Brakes", t.brakeAllWheels ? "All wheels" : "Rear wheels", -128);
   panel.setActive(false);
   return panel;
 }
@@ -330,7 +330,7 @@ void buildGaragePage(SceneObject& page, MenuScreen& menu, const Pages& pages) {
 
   const auto tunings = vehicleTunings();
   for (int i = 0; i < kVehicleCount; ++i)
-    menu.QuadSpecs.push_back(&addSpecPanel(page, i, tunings[static_cast<std::size_t>(i)]));
+    menu.QuadSpecs.push_back(&addVehiclePanel(page, i, tunings[static_cast<std::size_t>(i)]));
 
   makeButton(page, "PrevBtn", "\xE2\x80\xB9", {0, 0.5f}, {480, 10}, {84, 84}, palette::slate, 56)
       .bind(menu, "PreviousQuad");
