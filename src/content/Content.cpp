@@ -7,6 +7,7 @@
 #include "content/CourseScene.h"
 #include "content/EndingScene.h"
 #include "content/ExtraScene.h"
+#include "content/MenuScene.h"
 #include "content/ProvingGround.h"
 #include "content/Sounds.h"
 #include "platform/Engine.h"
@@ -19,8 +20,7 @@ void registerScenes(platform::Engine& engine) {
   auto sounds = std::make_shared<const SoundBank>(makeSoundBank());
 
   engine.registerScene(scenes::Boot, buildBootScene);
-  // "Menu" is an empty scene: the boot screen's load target, with nothing in it.
-  engine.registerScene(scenes::Menu, [](platform::Scene&) {});
+  engine.registerScene(scenes::Menu, [sounds](platform::Scene& scene) { buildMenuScene(scene, *sounds); });
   engine.registerScene(scenes::extra, [sounds](platform::Scene& scene) { buildExtraScene(scene, *sounds); });
   engine.registerScene(scenes::Ending, [sounds](platform::Scene& scene) { buildEndingScene(scene, *sounds); });
   engine.registerScene(scenes::Proving, [sounds](platform::Scene& scene) { buildProvingGround(scene, *sounds); });

@@ -121,12 +121,7 @@ void buildEndingScene(platform::Scene& scene, const SoundBank& sounds) {
   addButton(quitCard, "QuitNo", "STAY", {0.5f, 0}, {115, 70}, {200, 68}, palette::orange, quitSwitch, "Hide");
   quit.setActive(false);
 
-  SceneObject& music = scene.create("backgrndMusic");
-  auto& source = music.add<platform::AudioSource>();
-  source.clip = sounds.backgroundMusic;
-  source.loop = true;
-  source.playOnAwake = true;
-  source.volume = 0.5f;
+  platform::AudioSource& source = addBackgroundMusic(scene, sounds, 0.5f);
 
   screen.Loading = &loading;
   screen.winpanel = &win;

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/AudioSource.h"
+#include "platform/Scene.h"
+#include "platform/SceneObject.h"
+
 namespace content {
 namespace {
 
@@ -358,6 +362,15 @@ SoundBank makeSoundBank() {
   bank.backgroundMusic = clip("background music", backgroundMusic());
   bank.buttonClick = clip("button click", buttonClick());
   return bank;
+}
+
+platform::AudioSource& addBackgroundMusic(platform::Scene& scene, const SoundBank& sounds, float volume) {
+  auto& source = scene.create("backgrndMusic").add<platform::AudioSource>();
+  source.clip = sounds.backgroundMusic;
+  source.loop = true;
+  source.playOnAwake = true;
+  source.volume = volume;
+  return source;
 }
 
 }  // namespace content

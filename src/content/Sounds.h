@@ -2,6 +2,11 @@
 
 #include "platform/AudioClip.h"
 
+namespace platform {
+class AudioSource;
+class Scene;
+}  // namespace platform
+
 namespace content {
 
 // Every sound of the game, made in code once at start and shared by the
@@ -30,5 +35,8 @@ inline constexpr int kSoundRate = 22050;
 inline constexpr float kEngineLoopHz = 55.0f;
 
 SoundBank makeSoundBank();
+
+// The scene's background music: the root "backgrndMusic", looping from the start.
+platform::AudioSource& addBackgroundMusic(platform::Scene& scene, const SoundBank& sounds, float volume);
 
 }  // namespace content

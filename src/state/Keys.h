@@ -30,6 +30,8 @@ inline constexpr const char* Music = "Music";
 inline constexpr const char* gameplaystart = "gameplaystart";
 // The main menu's first-run guidance: 0 first visit to come, 1 after it, 2 after the second (final).
 inline constexpr const char* onlyone = "onlyone";
+// The language of the game's texts, chosen on the menu's language page: 0 English (the texts the game ships).
+inline constexpr const char* Language = "Language";
 
 // Strings. "JName0" ... "JName31": display name of cross-promotion entry i;
 // "Jlink0" ... "Jlink31": the store link its button opens. All 64 are written
