@@ -22,9 +22,14 @@ float fogAmount(float density, float dist) {
 }
 )";
 
-// Lit meshes. The ambient light is worked out per vertex; the sun, the fog
-// and the lamps' point and spot lights per pixel, the lights only in the
-// draws they reach (most reach none), so the pixel work stays small.
+// Lit meshes. The ambient light and the sun's diffuse light are worked out
+// per vertex (a software renderer pays for every pixel's instruction, and
+// per vertex they look the same on these meshes). What varies across a face
+// is left to the pixel: the sun's shine (SPECULAR), the lamps' point and
+// spot lights (LIGHTS, only in the draws they reach: most reach none) and
+// the fog, which on a large face is far from linear. The variant with
+// neither (the terrain, whose cells are small) takes its fog per vertex
+// too, so its pixels only copy their interpolated colour.
 constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -43,34 +48,68 @@ uniform mat4 uViewProjection;
 uniform vec3 uCameraPosition;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
+uniform vec3 uToSun;
+uniform vec3 uSunColor;
+uniform vec3 uFogColor;
 uniform float uFogDensity;
+#if SPECULAR || LIGHTS
 out vec3 vWorld;
 out vec3 vNormal;
-out vec4 vColor;
-out vec4 vEmissive;
-out vec3 vAmbient;
 flat out float vSpecular;
+#endif
+#if LIGHTS
+out vec4 vColor;  // the surface's own colour
+#endif
+out vec4 vLit;    // rgb lit: the colour in the sun and the sky's light, before the tone map; else the final
+                  // colour; a: the surface's alpha
+out float vTone;  // 1: lit (the pixel adds its light and maps the tone), 0: flat or a lamp
+out float vFog;   // neither: the fog's amount; else the share of it that shows
 void main() {
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
   vec4 world = model * vec4(aPosition, 1.0);
+  vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
+  vec4 color = vec4(aColor * iColor.rgb, iColor.a);
+  float fog = 1.0;
+  vec3 lit = color.rgb;
+  vTone = 0.0;
+  if (iEmissive.a > 1.5) {
+    lit = iEmissive.rgb;
+    fog *= 0.5;  // lamps shine through the haze
+  } else if (iEmissive.a < 0.5) {
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    lit *= ambient + uSunColor * max(dot(n, uToSun), 0.0);
+    vTone = 1.0;
+  }
+#if SPECULAR || LIGHTS
   vWorld = world.xyz;
-  vec3 n = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
   vNormal = n;
-  vColor = vec4(aColor * iColor.rgb, iColor.a);
-  vEmissive = iEmissive;
   vSpecular = iSpecular;
-  vAmbient = mix(uAmbientGround, uAmbientSky, normalize(n).y * 0.5 + 0.5);
+#else
+  // Nothing left for the pixel: the tone and the fog go in here.
+  fog *= fogAmount(uFogDensity, length(world.xyz - uCameraPosition));
+  lit = mix(mix(lit, toneMap(lit), vTone), uFogColor, fog);
+#endif
+  vLit = vec4(lit, color.a);
+#if LIGHTS
+  vColor = color;
+#endif
+  vFog = fog;
   gl_Position = uViewProjection * world;
 }
 )";
 
 constexpr const char* kMeshFragment = R"(
+#if SPECULAR || LIGHTS
 in vec3 vWorld;
 in vec3 vNormal;
-in vec4 vColor;
-in vec4 vEmissive;
-in vec3 vAmbient;
 flat in float vSpecular;
+#endif
+#if LIGHTS
+in vec4 vColor;
+#endif
+in vec4 vLit;
+in float vTone;
+in float vFog;
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
 uniform vec3 uFogColor;
@@ -82,41 +121,38 @@ uniform vec4 uLightColor[8];      // rgb, w: cosine of the spot's half angle, -2
 uniform vec4 uLightDirection[8];  // xyz: where a spot shines
 layout(location = 0) out vec4 fragColor;
 void main() {
-  vec3 color;
-  float fog = fogAmount(uFogDensity, length(vWorld - uCameraPosition));
-  if (vEmissive.a > 1.5) {
-    color = vEmissive.rgb;
-    fog *= 0.5;  // lamps shine through the haze
-  } else if (vEmissive.a > 0.5) {
-    color = vColor.rgb;
-  } else {
-    vec3 n = normalize(vNormal);
-    float ndl = max(dot(n, uToSun), 0.0);
-    vec3 light = vAmbient + uSunColor * ndl;
+#if SPECULAR || LIGHTS
+  vec3 n = normalize(vNormal);
+  vec3 color = vLit.rgb;
 #if LIGHTS
-    {
-      for (int i = 0; i < uLightCount; ++i) {
-        vec3 toLight = uLightPosition[i].xyz - vWorld;
-        float d = length(toLight);
-        vec3 l = toLight / max(d, 0.0001);
-        float fall = clamp(1.0 - d / uLightPosition[i].w, 0.0, 1.0);
-        float cone = 1.0;
-        if (uLightColor[i].w > -1.5) {
-          float c = dot(-l, uLightDirection[i].xyz);
-          cone = smoothstep(uLightColor[i].w, mix(uLightColor[i].w, 1.0, 0.3), c);
-        }
-        light += uLightColor[i].rgb * max(dot(n, l), 0.0) * fall * fall * cone;
+  {
+    vec3 light = vec3(0.0);
+    for (int i = 0; i < uLightCount; ++i) {
+      vec3 toLight = uLightPosition[i].xyz - vWorld;
+      float d = length(toLight);
+      vec3 l = toLight / max(d, 0.0001);
+      float fall = clamp(1.0 - d / uLightPosition[i].w, 0.0, 1.0);
+      float cone = 1.0;
+      if (uLightColor[i].w > -1.5) {
+        float c = dot(-l, uLightDirection[i].xyz);
+        cone = smoothstep(uLightColor[i].w, mix(uLightColor[i].w, 1.0, 0.3), c);
       }
+      light += uLightColor[i].rgb * max(dot(n, l), 0.0) * fall * fall * cone;
     }
-#endif
-    vec3 shine = vec3(0.0);
-#if SPECULAR
-    vec3 h = normalize(uToSun + normalize(uCameraPosition - vWorld));
-    shine = uSunColor * (pow(max(dot(n, h), 0.0), 40.0) * vSpecular * step(0.0001, ndl));
-#endif
-    color = toneMap(vColor.rgb * light + shine);
+    color += vColor.rgb * light * vTone;
   }
-  fragColor = vec4(mix(color, uFogColor, fog), vColor.a);
+#endif
+#if SPECULAR
+  vec3 h = normalize(uToSun + normalize(uCameraPosition - vWorld));
+  float ndl = dot(n, uToSun);
+  color += uSunColor * (pow(max(dot(n, h), 0.0), 40.0) * vSpecular * vTone * step(0.0001, ndl));
+#endif
+  color = mix(color, toneMap(color), vTone);
+  float fog = fogAmount(uFogDensity, length(vWorld - uCameraPosition)) * vFog;
+  fragColor = vec4(mix(color, uFogColor, fog), vLit.a);
+#else
+  fragColor = vLit;
+#endif
 }
 )";
 
