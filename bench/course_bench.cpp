@@ -143,7 +143,18 @@ void BM_LevelRunFrame(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["draw_calls"] = stats.drawCalls;
   state.counters["meshes"] = stats.meshInstances;
+  state.counters["triangles"] = stats.triangles;
+  state.counters["terrain_triangles"] = stats.terrainTriangles;
 }
-BENCHMARK(BM_LevelRunFrame)->ArgName("level")->Arg(1)->Arg(32)->Arg(35)->Unit(benchmark::kMillisecond)->UseRealTime();
+// A fixed number of frames: the run covers the same stretch of the course
+// however fast the frames are drawn.
+BENCHMARK(BM_LevelRunFrame)
+    ->ArgName("level")
+    ->Arg(1)
+    ->Arg(32)
+    ->Arg(35)
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
