@@ -156,20 +156,26 @@ void main() {
 }
 )";
 
-// One triangle over the whole screen; the direction through each pixel gives the sky.
+// One triangle over the whole screen; the direction through each pixel gives
+// the sky. The direction is linear across the screen before it is
+// normalised, so the corners work it out and the pixels only normalise it.
+// In variants with and without clouds (CLOUDS) and stars (STARS): a sky
+// without them pays nothing for them.
 constexpr const char* kSkyVertex = R"(
-out vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uCameraPosition;
+out vec3 vRay;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vNdc = p;
+  vec4 far = uInverseViewProjection * vec4(p, 1.0, 1.0);
+  vRay = far.xyz - uCameraPosition * far.w;  // along the ray, times w
+  if (far.w < 0.0) vRay = -vRay;
   gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: only where nothing was drawn
 }
 )";
 
 constexpr const char* kSkyFragment = R"(
-in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
-uniform vec3 uCameraPosition;
+in vec3 vRay;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
@@ -194,26 +200,29 @@ float noise(vec2 p) {
   return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
 }
 void main() {
-  vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(far.xyz / far.w - uCameraPosition);
+  vec3 dir = normalize(vRay);
   vec3 color;
   if (dir.y < 0.0) {
     color = mix(uHorizon, uGround, min(-dir.y * 8.0, 1.0));
   } else {
     color = mix(uHorizon, uZenith, pow(dir.y, 0.55));
   }
+#if CLOUDS
   if (uClouds > 0.0 && dir.y > 0.0) {
     vec2 uv = dir.xz / (dir.y + 0.12) * 1.6;
     float n = noise(uv) * 0.55 + noise(uv * 2.3 + 7.0) * 0.30 + noise(uv * 5.1 + 3.0) * 0.15;
     float cover = smoothstep(0.35, 0.8, n) * uClouds * smoothstep(0.0, 0.15, dir.y);
     color *= 1.0 - uCloudShade * cover;
   }
+#endif
+#if STARS
   if (uStars > 0.0 && dir.y > 0.03) {
     vec3 cell = floor(dir * 420.0);
     float h = hash(cell);
     float star = step(1.0 - 0.006 * uStars, h) * (0.25 + 0.75 * hash(cell + 3.0));
     color += vec3(0.9, 0.93, 1.0) * star * smoothstep(0.03, 0.3, dir.y) * 0.7;
   }
+#endif
   float d = dot(dir, uToSun);
   if (uSunDisc == 1) {
     color += uSunColor * (pow(max(d, 0.0), 350.0) * 0.6 + pow(max(d, 0.0), 12.0) * 0.08);
@@ -268,9 +277,10 @@ uniform mat4 uViewProjection;
 uniform vec3 uCameraPosition;
 uniform vec3 uCameraUp;
 uniform float uStretch;  // seconds of motion a streak shows
+uniform vec3 uFogColor;
+uniform float uFogDensity;
 out vec2 vCorner;
-out vec4 vColor;
-out vec3 vWorld;
+out vec4 vColor;  // fogged already: a streak is too short for its fog to vary
 void main() {
   vec2 c = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)) * 2.0 - 1.0;
   vCorner = c;
@@ -287,7 +297,7 @@ void main() {
   }
   vec3 right = normalize(cross(view, up));
   vec3 world = iCenter.xyz + right * c.x * halfSize + up * c.y * halfLength;
-  vWorld = world;
+  vColor.rgb = mix(iColor.rgb, uFogColor, fogAmount(uFogDensity, length(iCenter.xyz - uCameraPosition)));
   gl_Position = uViewProjection * vec4(world, 1.0);
 }
 )";
@@ -295,16 +305,11 @@ void main() {
 constexpr const char* kParticleFragment = R"(
 in vec2 vCorner;
 in vec4 vColor;
-in vec3 vWorld;
-uniform vec3 uFogColor;
-uniform float uFogDensity;
-uniform vec3 uCameraPosition;
 layout(location = 0) out vec4 fragColor;
 void main() {
   float r2 = dot(vCorner, vCorner);
   float a = 1.0 - smoothstep(0.25, 1.0, r2);
-  float fog = fogAmount(uFogDensity, length(vWorld - uCameraPosition));
-  fragColor = vec4(mix(vColor.rgb, uFogColor, fog), vColor.a * a);
+  fragColor = vec4(vColor.rgb, vColor.a * a);
 }
 )";
 
@@ -440,20 +445,27 @@ bool GlShaders::build(const GlFunctions& gl, bool gles, std::string& why) {
                       why))
       return false;
   }
-  if (!buildProgram(gl, gles, sky.program, kSkyVertex, kSkyFragment, "",
-                    {{"uInverseViewProjection", &sky.inverseViewProjection},
-                     {"uCameraPosition", &sky.cameraPosition},
-                     {"uZenith", &sky.zenith},
-                     {"uHorizon", &sky.horizon},
-                     {"uGround", &sky.ground},
-                     {"uToSun", &sky.toSun},
-                     {"uSunColor", &sky.sunColor},
-                     {"uSunDisc", &sky.sunDisc},
-                     {"uClouds", &sky.clouds},
-                     {"uCloudShade", &sky.cloudShade},
-                     {"uStars", &sky.stars}},
-                    why) ||
-      !buildProgram(gl, gles, glow.program, kGlowVertex, kGlowFragment, "",
+  static const char* const kSkyVariants[4] = {
+      "#define CLOUDS 0\n#define STARS 0\n", "#define CLOUDS 1\n#define STARS 0\n",
+      "#define CLOUDS 0\n#define STARS 1\n", "#define CLOUDS 1\n#define STARS 1\n"};
+  for (int v = 0; v < 4; ++v) {
+    SkyShader& k = sky[v];
+    if (!buildProgram(gl, gles, k.program, kSkyVertex, kSkyFragment, kSkyVariants[v],
+                      {{"uInverseViewProjection", &k.inverseViewProjection},
+                       {"uCameraPosition", &k.cameraPosition},
+                       {"uZenith", &k.zenith},
+                       {"uHorizon", &k.horizon},
+                       {"uGround", &k.ground},
+                       {"uToSun", &k.toSun},
+                       {"uSunColor", &k.sunColor},
+                       {"uSunDisc", &k.sunDisc},
+                       {"uClouds", &k.clouds},
+                       {"uCloudShade", &k.cloudShade},
+                       {"uStars", &k.stars}},
+                      why))
+      return false;
+  }
+  if (!buildProgram(gl, gles, glow.program, kGlowVertex, kGlowFragment, "",
                     {{"uViewProjection", &glow.viewProjection},
                      {"uCameraRight", &glow.cameraRight},
                      {"uCameraUp", &glow.cameraUp},
@@ -479,8 +491,9 @@ bool GlShaders::build(const GlFunctions& gl, bool gles, std::string& why) {
 }
 
 void GlShaders::release(const GlFunctions& gl) {
-  for (GLuint* p : {&mesh[0].program, &mesh[1].program, &mesh[2].program, &mesh[3].program, &sky.program, &glow.program,
-                    &particle.program, &ui[0].program, &ui[1].program, &ui[2].program})
+  for (GLuint* p : {&mesh[0].program, &mesh[1].program, &mesh[2].program, &mesh[3].program, &sky[0].program,
+                    &sky[1].program, &sky[2].program, &sky[3].program, &glow.program, &particle.program, &ui[0].program,
+                    &ui[1].program, &ui[2].program})
     if (*p) gl.glDeleteProgram(*p), *p = 0;
 }
 
