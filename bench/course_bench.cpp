@@ -5,7 +5,8 @@
 // software renderer with two threads, the chase camera behind vehicle 0 at
 // the start, looking down the route.
 //
-// Counters: `triangles` (every mesh of the course at full detail),
+// Counters: `triangles` (every mesh of the course at full detail; in the
+// frames, those drawn in the last frame, `terrain_triangles` the terrain's),
 // `objects` (scene objects under the course's root), `fps`, `draw_calls`.
 
 #include <benchmark/benchmark.h>
@@ -93,24 +94,44 @@ struct DataDir {
   }
 };
 
-void BM_CourseSceneFrame(benchmark::State& state) {
-  const DataDir dir("course-scene");
+// A game in the window on the level of the benchmark's argument, started
+// (null, with the benchmark marked skipped, when there is no window).
+std::unique_ptr<Game> windowGame(benchmark::State& state, const DataDir& dir, bool autopilot) {
   GameOptions o;
   o.headless = false;
   o.dataDir = dir.path;
   o.logToStdout = false;
   o.vsync = false;
+  o.play.autopilot = autopilot;
   auto game = std::make_unique<Game>(o);
-  if (!game->start()) return state.SkipWithError("no window");
+  if (!game->start()) {
+    state.SkipWithError("no window");
+    return nullptr;
+  }
   game->engine().log().setCapture(false);
   game->engine().settings().setInt(keys::LevelNumber, static_cast<int>(state.range(0)));
-  if (!game->engine().loadSceneNow(scenes::Course)) return state.SkipWithError("no course scene");
-  for (int i = 0; i < 90; ++i) game->frame();  // the camera settles behind the vehicle, meshes built
-  for (auto _ : state) game->frame();
-  const auto& stats = game->window()->renderer()->stats();
+  return game;
+}
+
+// Frames of a loaded scene: 90 to settle (the camera behind the vehicle,
+// the meshes built), then the timed ones; the last frame's counts.
+void timeFrames(benchmark::State& state, Game& game) {
+  for (int i = 0; i < 90; ++i) game.frame();
+  for (auto _ : state) game.frame();
+  const auto& stats = game.window()->renderer()->stats();
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["draw_calls"] = stats.drawCalls;
   state.counters["meshes"] = stats.meshInstances;
+  state.counters["triangles"] = stats.triangles;
+  state.counters["terrain_triangles"] = stats.terrainTriangles;
+}
+
+void BM_CourseSceneFrame(benchmark::State& state) {
+  const DataDir dir("course-scene");
+  auto game = windowGame(state, dir, false);
+  if (!game) return;
+  if (!game->engine().loadSceneNow(scenes::Course)) return state.SkipWithError("no course scene");
+  timeFrames(state, *game);
 }
 BENCHMARK(BM_CourseSceneFrame)
     ->ArgName("level")
@@ -125,25 +146,22 @@ BENCHMARK(BM_CourseSceneFrame)
 // the driving panel, the vehicle driven by the bot so the view moves on.
 void BM_LevelRunFrame(benchmark::State& state) {
   const DataDir dir("level-run");
-  GameOptions o;
-  o.headless = false;
-  o.dataDir = dir.path;
-  o.logToStdout = false;
-  o.vsync = false;
-  o.play.autopilot = true;
-  auto game = std::make_unique<Game>(o);
-  if (!game->start()) return state.SkipWithError("no window");
-  game->engine().log().setCapture(false);
-  game->engine().settings().setInt(keys::LevelNumber, static_cast<int>(state.range(0)));
+  auto game = windowGame(state, dir, true);
+  if (!game) return;
   game->engine().settings().setInt(keys::gameplaystart, 1);
   if (!game->engine().loadSceneNow(scenes::extra)) return state.SkipWithError("no level scene");
-  for (int i = 0; i < 90; ++i) game->frame();
-  for (auto _ : state) game->frame();
-  const auto& stats = game->window()->renderer()->stats();
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["draw_calls"] = stats.drawCalls;
-  state.counters["meshes"] = stats.meshInstances;
+  timeFrames(state, *game);
 }
-BENCHMARK(BM_LevelRunFrame)->ArgName("level")->Arg(1)->Arg(32)->Arg(35)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A fixed number of frames: the run covers the same stretch of the course
+// however fast the frames are drawn.
+BENCHMARK(BM_LevelRunFrame)
+    ->ArgName("level")
+    ->Arg(1)
+    ->Arg(32)
+    ->Arg(35)
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

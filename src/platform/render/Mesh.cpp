@@ -336,18 +336,31 @@ int terrainLevel(float distance, float chunkSize, int levels) {
   return level;
 }
 
-MeshData buildMesh(MeshKind kind, Vec3 size, const HeightGrid* terrain) {
+int meshDetail(float pixelRadius) {
+  // A circle of n segments strays r (1 - cos(pi / n)) inside its outline:
+  // 10 segments stray a pixel at a radius of 20 pixels, 6 at 7.5.
+  if (pixelRadius > 20) return 0;
+  return pixelRadius > 7.5f ? 1 : 2;
+}
+
+MeshData buildMesh(MeshKind kind, Vec3 size, const HeightGrid* terrain, int detail) {
+  detail = std::clamp(detail, 0, kMeshDetails - 1);
+  // Segments round the mesh by detail: the sphere's slices and stacks, the
+  // capsule's, the cylinder's and the wheel's segments.
+  static constexpr int kSlices[kMeshDetails] = {16, 10, 6}, kStacks[kMeshDetails] = {10, 6, 4};
+  static constexpr int kCapsuleStacks[kMeshDetails] = {8, 6, 4};
+  static constexpr int kCylinder[kMeshDetails] = {20, 12, 8}, kWheel[kMeshDetails] = {24, 15, 10};
   switch (kind) {
     case MeshKind::Box:
       return buildBox(size);
     case MeshKind::Cylinder:
-      return buildCylinder(size.x, size.y);
+      return buildCylinder(size.x, size.y, kCylinder[detail]);
     case MeshKind::Sphere:
-      return buildSphere(size.x);
+      return buildSphere(size.x, kSlices[detail], kStacks[detail]);
     case MeshKind::Capsule:
-      return buildCapsule(size.x, size.y);
+      return buildCapsule(size.x, size.y, kSlices[detail], kCapsuleStacks[detail]);
     case MeshKind::Wheel:
-      return buildWheel(size.x, size.y);
+      return buildWheel(size.x, size.y, kWheel[detail]);
     case MeshKind::Terrain:
       return terrain ? buildTerrain(*terrain) : MeshData{};
   }

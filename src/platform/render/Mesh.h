@@ -27,8 +27,16 @@ struct MeshData {
 
 // The mesh of a kind with the dimensions MeshRenderer documents. A terrain
 // without a valid grid, or a size that is not finite and positive, gives an
-// empty mesh.
-MeshData buildMesh(MeshKind kind, Vec3 size, const HeightGrid* terrain = nullptr);
+// empty mesh. `detail` above 0 cuts a round mesh (sphere, capsule, cylinder,
+// wheel) into fewer segments, for when it is small on the screen: see
+// meshDetail. Boxes and terrains have one detail.
+MeshData buildMesh(MeshKind kind, Vec3 size, const HeightGrid* terrain = nullptr, int detail = 0);
+
+// The coarsest detail (0 ... kMeshDetails - 1) at which a round mesh whose
+// bounding sphere spans `pixelRadius` pixels on the screen keeps its outline
+// within about a pixel of the full one.
+constexpr int kMeshDetails = 3;
+int meshDetail(float pixelRadius);
 
 MeshData buildBox(Vec3 extents);
 MeshData buildCylinder(float radius, float height, int segments = 20);

@@ -22,4 +22,11 @@ float maxScale(const Mat4& m) {
   return std::max({glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))});
 }
 
+float pixelRadius(const GlFrame& frame, Vec3 center, float radius) {
+  const float distance = glm::length(center - frame.view.cameraPosition);
+  if (!(distance > radius)) return 1e30f;
+  // The projection's y scale is 1 / tan(half the field of view).
+  return radius / distance * std::abs(frame.view.projection[1][1]) * frame.screenHeight * 0.5f;
+}
+
 }  // namespace platform

@@ -14,6 +14,8 @@ struct RenderStats {
   int particles = 0;
   int terrainChunks = 0;  // drawn (after culling)
   int uiQuads = 0;
+  int triangles = 0;         // of the meshes handed to the GPU (a terrain's: its chunks in view, at their detail)
+  int terrainTriangles = 0;  // of those, the terrain's
 };
 
 // What the scene's passes share while one frame is drawn: the view from the
@@ -23,11 +25,15 @@ struct GlFrame {
   const RenderSettings& settings;
   Mat4 viewProjection;
   RenderStats& stats;
+  float screenHeight = 0;  // pixels
 };
 
 // Whether a sphere reaches into the view of a view-projection matrix.
 bool sphereVisible(const Mat4& viewProjection, Vec3 center, float radius);
 // The largest scale of a transform's axes (what a bounding radius grows by).
 float maxScale(const Mat4& m);
+// How many pixels a sphere's radius spans on the screen, seen from the
+// frame's camera (very many when the camera is inside it).
+float pixelRadius(const GlFrame& frame, Vec3 center, float radius);
 
 }  // namespace platform

@@ -20,11 +20,17 @@ void GlMeshCache::release(Mesh& m) {
   gl_.glDeleteBuffers(1, &m.ibo);
 }
 
-GlMeshCache::Mesh* GlMeshCache::meshFor(const MeshRenderer& r, std::uint64_t frame) {
+GlMeshCache::Mesh* GlMeshCache::meshFor(const MeshRenderer& r, std::uint64_t frame, int detail) {
   auto tenths = [](float v) { return static_cast<int>(std::lround(std::clamp(v, -1e5f, 1e5f) * 10000.0f)); };
   const bool terrain = r.mesh == MeshKind::Terrain;
-  const Key key{r.mesh, terrain ? 0 : tenths(r.size.x), terrain ? 0 : tenths(r.size.y), terrain ? 0 : tenths(r.size.z),
-                terrain ? r.terrain.get() : nullptr};
+  // Boxes and terrains have one detail.
+  if (terrain || r.mesh == MeshKind::Box) detail = 0;
+  const Key key{r.mesh,
+                terrain ? 0 : tenths(r.size.x),
+                terrain ? 0 : tenths(r.size.y),
+                terrain ? 0 : tenths(r.size.z),
+                terrain ? r.terrain.get() : nullptr,
+                std::clamp(detail, 0, kMeshDetails - 1)};
   auto it = meshes_.find(key);
   if (it != meshes_.end() && terrain && it->second.grid.expired()) {
     // A new grid where a gone one was: build it again.
@@ -41,7 +47,7 @@ GlMeshCache::Mesh* GlMeshCache::meshFor(const MeshRenderer& r, std::uint64_t fra
       m.chunks = std::move(t.chunks);
       m.chunkSize = t.chunkSize;
     } else {
-      data = buildMesh(r.mesh, r.size, r.terrain.get());
+      data = buildMesh(r.mesh, r.size, r.terrain.get(), key.detail);
     }
     if (!data.empty()) {
       gl_.glGenVertexArrays(1, &m.vao);

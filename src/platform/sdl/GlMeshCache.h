@@ -45,9 +45,9 @@ class GlMeshCache {
   GlMeshCache& operator=(const GlMeshCache&) = delete;
 
   void init();
-  // The mesh a renderer draws in frame `frame`, built if new; null when it
-  // has no triangles.
-  Mesh* meshFor(const MeshRenderer& r, std::uint64_t frame);
+  // The mesh a renderer draws in frame `frame` at a detail (see
+  // buildMesh), built if new; null when it has no triangles.
+  Mesh* meshFor(const MeshRenderer& r, std::uint64_t frame, int detail = 0);
   // Lets go of the meshes not drawn for a while (a scene load leaves many).
   void releaseUnused(std::uint64_t frame);
 
@@ -64,6 +64,7 @@ class GlMeshCache {
     MeshKind kind;
     int x, y, z;  // dimensions in tenths of millimetres
     const HeightGrid* grid;
+    int detail;
     auto operator<=>(const Key&) const = default;
   };
   void release(Mesh& m);

@@ -35,6 +35,9 @@ void GlMeshPass::prepare(GlFrame& frame, std::uint64_t frameNumber) {
       ++frame.stats.meshesCulled;
       continue;
     }
+    // A round mesh small on the screen is drawn in fewer segments.
+    if (const int detail = meshDetail(pixelRadius(frame, center, radius)); detail > 0)
+      if (GlMeshCache::Mesh* coarse = cache_.meshFor(*inst.renderer, frameNumber, detail)) mesh = coarse;
     Item item;
     item.mesh = mesh;
     item.instance = &inst;
@@ -175,6 +178,7 @@ void GlMeshPass::draw(GlFrame& frame, bool blended) {
       gl_.glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
                                   static_cast<GLsizei>(end - first));
       ++stats.drawCalls;
+      stats.triangles += static_cast<int>(mesh.indexCount / 3 * (end - first));
     } else {
       // A terrain: the chunks in view, each finer the nearer it is, each
       // with only the lights that reach it.
@@ -200,6 +204,8 @@ void GlMeshPass::draw(GlFrame& frame, bool blended) {
                                       1);
           ++stats.drawCalls;
           ++stats.terrainChunks;
+          stats.triangles += static_cast<int>(chunk.indexCount[level] / 3);
+          stats.terrainTriangles += static_cast<int>(chunk.indexCount[level] / 3);
         }
       }
     }

@@ -172,7 +172,7 @@ void GlRenderer::drawScene() {
   gl_.glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
   gl_.glDepthMask(GL_TRUE);
   gl_.glClear(GL_DEPTH_BUFFER_BIT);
-  GlFrame frame{view_, engine_.renderSettings(), view_.projection * view_.view, stats_};
+  GlFrame frame{view_, engine_.renderSettings(), view_.projection * view_.view, stats_, engine_.screenSize().y};
   // Opaque meshes near to far, then the sky where they left the far plane
   // showing (no pixel of sky is shaded twice), then what blends over both.
   meshPass_.prepare(frame, frame_);

@@ -22,9 +22,14 @@ float fogAmount(float density, float dist) {
 }
 )";
 
-// Lit meshes. The ambient light is worked out per vertex; the sun, the fog
-// and the lamps' point and spot lights per pixel, the lights only in the
-// draws they reach (most reach none), so the pixel work stays small.
+// Lit meshes. The ambient light and the sun's diffuse light are worked out
+// per vertex (a software renderer pays for every pixel's instruction, and
+// per vertex they look the same on these meshes). What varies across a face
+// is left to the pixel: the sun's shine (SPECULAR), the lamps' point and
+// spot lights (LIGHTS, only in the draws they reach: most reach none) and
+// the fog, which on a large face is far from linear. The variant with
+// neither (the terrain, whose cells are small) takes its fog per vertex
+// too, so its pixels only copy their interpolated colour.
 constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -43,34 +48,68 @@ uniform mat4 uViewProjection;
 uniform vec3 uCameraPosition;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
+uniform vec3 uToSun;
+uniform vec3 uSunColor;
+uniform vec3 uFogColor;
 uniform float uFogDensity;
+#if SPECULAR || LIGHTS
 out vec3 vWorld;
 out vec3 vNormal;
-out vec4 vColor;
-out vec4 vEmissive;
-out vec3 vAmbient;
 flat out float vSpecular;
+#endif
+#if LIGHTS
+out vec4 vColor;  // the surface's own colour
+#endif
+out vec4 vLit;    // rgb lit: the colour in the sun and the sky's light, before the tone map; else the final
+                  // colour; a: the surface's alpha
+out float vTone;  // 1: lit (the pixel adds its light and maps the tone), 0: flat or a lamp
+out float vFog;   // neither: the fog's amount; else the share of it that shows
 void main() {
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
   vec4 world = model * vec4(aPosition, 1.0);
+  vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
+  vec4 color = vec4(aColor * iColor.rgb, iColor.a);
+  float fog = 1.0;
+  vec3 lit = color.rgb;
+  vTone = 0.0;
+  if (iEmissive.a > 1.5) {
+    lit = iEmissive.rgb;
+    fog *= 0.5;  // lamps shine through the haze
+  } else if (iEmissive.a < 0.5) {
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    lit *= ambient + uSunColor * max(dot(n, uToSun), 0.0);
+    vTone = 1.0;
+  }
+#if SPECULAR || LIGHTS
   vWorld = world.xyz;
-  vec3 n = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
   vNormal = n;
-  vColor = vec4(aColor * iColor.rgb, iColor.a);
-  vEmissive = iEmissive;
   vSpecular = iSpecular;
-  vAmbient = mix(uAmbientGround, uAmbientSky, normalize(n).y * 0.5 + 0.5);
+#else
+  // Nothing left for the pixel: the tone and the fog go in here.
+  fog *= fogAmount(uFogDensity, length(world.xyz - uCameraPosition));
+  lit = mix(mix(lit, toneMap(lit), vTone), uFogColor, fog);
+#endif
+  vLit = vec4(lit, color.a);
+#if LIGHTS
+  vColor = color;
+#endif
+  vFog = fog;
   gl_Position = uViewProjection * world;
 }
 )";
 
 constexpr const char* kMeshFragment = R"(
+#if SPECULAR || LIGHTS
 in vec3 vWorld;
 in vec3 vNormal;
-in vec4 vColor;
-in vec4 vEmissive;
-in vec3 vAmbient;
 flat in float vSpecular;
+#endif
+#if LIGHTS
+in vec4 vColor;
+#endif
+in vec4 vLit;
+in float vTone;
+in float vFog;
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
 uniform vec3 uFogColor;
@@ -82,58 +121,61 @@ uniform vec4 uLightColor[8];      // rgb, w: cosine of the spot's half angle, -2
 uniform vec4 uLightDirection[8];  // xyz: where a spot shines
 layout(location = 0) out vec4 fragColor;
 void main() {
-  vec3 color;
-  float fog = fogAmount(uFogDensity, length(vWorld - uCameraPosition));
-  if (vEmissive.a > 1.5) {
-    color = vEmissive.rgb;
-    fog *= 0.5;  // lamps shine through the haze
-  } else if (vEmissive.a > 0.5) {
-    color = vColor.rgb;
-  } else {
-    vec3 n = normalize(vNormal);
-    float ndl = max(dot(n, uToSun), 0.0);
-    vec3 light = vAmbient + uSunColor * ndl;
+#if SPECULAR || LIGHTS
+  vec3 n = normalize(vNormal);
+  vec3 color = vLit.rgb;
 #if LIGHTS
-    {
-      for (int i = 0; i < uLightCount; ++i) {
-        vec3 toLight = uLightPosition[i].xyz - vWorld;
-        float d = length(toLight);
-        vec3 l = toLight / max(d, 0.0001);
-        float fall = clamp(1.0 - d / uLightPosition[i].w, 0.0, 1.0);
-        float cone = 1.0;
-        if (uLightColor[i].w > -1.5) {
-          float c = dot(-l, uLightDirection[i].xyz);
-          cone = smoothstep(uLightColor[i].w, mix(uLightColor[i].w, 1.0, 0.3), c);
-        }
-        light += uLightColor[i].rgb * max(dot(n, l), 0.0) * fall * fall * cone;
+  {
+    vec3 light = vec3(0.0);
+    for (int i = 0; i < uLightCount; ++i) {
+      vec3 toLight = uLightPosition[i].xyz - vWorld;
+      float d = length(toLight);
+      vec3 l = toLight / max(d, 0.0001);
+      float fall = clamp(1.0 - d / uLightPosition[i].w, 0.0, 1.0);
+      float cone = 1.0;
+      if (uLightColor[i].w > -1.5) {
+        float c = dot(-l, uLightDirection[i].xyz);
+        cone = smoothstep(uLightColor[i].w, mix(uLightColor[i].w, 1.0, 0.3), c);
       }
+      light += uLightColor[i].rgb * max(dot(n, l), 0.0) * fall * fall * cone;
     }
-#endif
-    vec3 shine = vec3(0.0);
-#if SPECULAR
-    vec3 h = normalize(uToSun + normalize(uCameraPosition - vWorld));
-    shine = uSunColor * (pow(max(dot(n, h), 0.0), 40.0) * vSpecular * step(0.0001, ndl));
-#endif
-    color = toneMap(vColor.rgb * light + shine);
+    color += vColor.rgb * light * vTone;
   }
-  fragColor = vec4(mix(color, uFogColor, fog), vColor.a);
+#endif
+#if SPECULAR
+  vec3 h = normalize(uToSun + normalize(uCameraPosition - vWorld));
+  float ndl = dot(n, uToSun);
+  color += uSunColor * (pow(max(dot(n, h), 0.0), 40.0) * vSpecular * vTone * step(0.0001, ndl));
+#endif
+  color = mix(color, toneMap(color), vTone);
+  float fog = fogAmount(uFogDensity, length(vWorld - uCameraPosition)) * vFog;
+  fragColor = vec4(mix(color, uFogColor, fog), vLit.a);
+#else
+  fragColor = vLit;
+#endif
 }
 )";
 
-// One triangle over the whole screen; the direction through each pixel gives the sky.
+// One triangle over the whole screen; the direction through each pixel gives
+// the sky. The direction is linear across the screen before it is
+// normalised, so the corners work it out and the pixels only normalise it.
+// In variants with and without clouds (CLOUDS) and stars (STARS): a sky
+// without them pays nothing for them.
 constexpr const char* kSkyVertex = R"(
-out vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uCameraPosition;
+out vec3 vRay;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vNdc = p;
+  vec4 far = uInverseViewProjection * vec4(p, 1.0, 1.0);
+  vRay = far.xyz - uCameraPosition * far.w;  // along the ray, times w
+  if (far.w < 0.0) vRay = -vRay;
   gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: only where nothing was drawn
 }
 )";
 
 constexpr const char* kSkyFragment = R"(
-in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
-uniform vec3 uCameraPosition;
+in vec3 vRay;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
@@ -158,26 +200,29 @@ float noise(vec2 p) {
   return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
 }
 void main() {
-  vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(far.xyz / far.w - uCameraPosition);
+  vec3 dir = normalize(vRay);
   vec3 color;
   if (dir.y < 0.0) {
     color = mix(uHorizon, uGround, min(-dir.y * 8.0, 1.0));
   } else {
     color = mix(uHorizon, uZenith, pow(dir.y, 0.55));
   }
+#if CLOUDS
   if (uClouds > 0.0 && dir.y > 0.0) {
     vec2 uv = dir.xz / (dir.y + 0.12) * 1.6;
     float n = noise(uv) * 0.55 + noise(uv * 2.3 + 7.0) * 0.30 + noise(uv * 5.1 + 3.0) * 0.15;
     float cover = smoothstep(0.35, 0.8, n) * uClouds * smoothstep(0.0, 0.15, dir.y);
     color *= 1.0 - uCloudShade * cover;
   }
+#endif
+#if STARS
   if (uStars > 0.0 && dir.y > 0.03) {
     vec3 cell = floor(dir * 420.0);
     float h = hash(cell);
     float star = step(1.0 - 0.006 * uStars, h) * (0.25 + 0.75 * hash(cell + 3.0));
     color += vec3(0.9, 0.93, 1.0) * star * smoothstep(0.03, 0.3, dir.y) * 0.7;
   }
+#endif
   float d = dot(dir, uToSun);
   if (uSunDisc == 1) {
     color += uSunColor * (pow(max(d, 0.0), 350.0) * 0.6 + pow(max(d, 0.0), 12.0) * 0.08);
@@ -232,9 +277,10 @@ uniform mat4 uViewProjection;
 uniform vec3 uCameraPosition;
 uniform vec3 uCameraUp;
 uniform float uStretch;  // seconds of motion a streak shows
+uniform vec3 uFogColor;
+uniform float uFogDensity;
 out vec2 vCorner;
-out vec4 vColor;
-out vec3 vWorld;
+out vec4 vColor;  // fogged already: a streak is too short for its fog to vary
 void main() {
   vec2 c = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)) * 2.0 - 1.0;
   vCorner = c;
@@ -251,7 +297,7 @@ void main() {
   }
   vec3 right = normalize(cross(view, up));
   vec3 world = iCenter.xyz + right * c.x * halfSize + up * c.y * halfLength;
-  vWorld = world;
+  vColor.rgb = mix(iColor.rgb, uFogColor, fogAmount(uFogDensity, length(iCenter.xyz - uCameraPosition)));
   gl_Position = uViewProjection * vec4(world, 1.0);
 }
 )";
@@ -259,16 +305,11 @@ void main() {
 constexpr const char* kParticleFragment = R"(
 in vec2 vCorner;
 in vec4 vColor;
-in vec3 vWorld;
-uniform vec3 uFogColor;
-uniform float uFogDensity;
-uniform vec3 uCameraPosition;
 layout(location = 0) out vec4 fragColor;
 void main() {
   float r2 = dot(vCorner, vCorner);
   float a = 1.0 - smoothstep(0.25, 1.0, r2);
-  float fog = fogAmount(uFogDensity, length(vWorld - uCameraPosition));
-  fragColor = vec4(mix(vColor.rgb, uFogColor, fog), vColor.a * a);
+  fragColor = vec4(vColor.rgb, vColor.a * a);
 }
 )";
 
@@ -404,20 +445,27 @@ bool GlShaders::build(const GlFunctions& gl, bool gles, std::string& why) {
                       why))
       return false;
   }
-  if (!buildProgram(gl, gles, sky.program, kSkyVertex, kSkyFragment, "",
-                    {{"uInverseViewProjection", &sky.inverseViewProjection},
-                     {"uCameraPosition", &sky.cameraPosition},
-                     {"uZenith", &sky.zenith},
-                     {"uHorizon", &sky.horizon},
-                     {"uGround", &sky.ground},
-                     {"uToSun", &sky.toSun},
-                     {"uSunColor", &sky.sunColor},
-                     {"uSunDisc", &sky.sunDisc},
-                     {"uClouds", &sky.clouds},
-                     {"uCloudShade", &sky.cloudShade},
-                     {"uStars", &sky.stars}},
-                    why) ||
-      !buildProgram(gl, gles, glow.program, kGlowVertex, kGlowFragment, "",
+  static const char* const kSkyVariants[4] = {
+      "#define CLOUDS 0\n#define STARS 0\n", "#define CLOUDS 1\n#define STARS 0\n",
+      "#define CLOUDS 0\n#define STARS 1\n", "#define CLOUDS 1\n#define STARS 1\n"};
+  for (int v = 0; v < 4; ++v) {
+    SkyShader& k = sky[v];
+    if (!buildProgram(gl, gles, k.program, kSkyVertex, kSkyFragment, kSkyVariants[v],
+                      {{"uInverseViewProjection", &k.inverseViewProjection},
+                       {"uCameraPosition", &k.cameraPosition},
+                       {"uZenith", &k.zenith},
+                       {"uHorizon", &k.horizon},
+                       {"uGround", &k.ground},
+                       {"uToSun", &k.toSun},
+                       {"uSunColor", &k.sunColor},
+                       {"uSunDisc", &k.sunDisc},
+                       {"uClouds", &k.clouds},
+                       {"uCloudShade", &k.cloudShade},
+                       {"uStars", &k.stars}},
+                      why))
+      return false;
+  }
+  if (!buildProgram(gl, gles, glow.program, kGlowVertex, kGlowFragment, "",
                     {{"uViewProjection", &glow.viewProjection},
                      {"uCameraRight", &glow.cameraRight},
                      {"uCameraUp", &glow.cameraUp},
@@ -443,8 +491,9 @@ bool GlShaders::build(const GlFunctions& gl, bool gles, std::string& why) {
 }
 
 void GlShaders::release(const GlFunctions& gl) {
-  for (GLuint* p : {&mesh[0].program, &mesh[1].program, &mesh[2].program, &mesh[3].program, &sky.program, &glow.program,
-                    &particle.program, &ui[0].program, &ui[1].program, &ui[2].program})
+  for (GLuint* p : {&mesh[0].program, &mesh[1].program, &mesh[2].program, &mesh[3].program, &sky[0].program,
+                    &sky[1].program, &sky[2].program, &sky[3].program, &glow.program, &particle.program, &ui[0].program,
+                    &ui[1].program, &ui[2].program})
     if (*p) gl.glDeleteProgram(*p), *p = 0;
 }
 

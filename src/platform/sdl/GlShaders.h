@@ -26,8 +26,10 @@ struct MeshShader {
   GLint lightCount = -1, lightPosition = -1, lightColor = -1, lightDirection = -1;
 };
 
-// The sky: one triangle over the screen, drawn where nothing else was.
+// The sky: one triangle over the screen, drawn where nothing else was; in
+// four variants with and without clouds and stars.
 struct SkyShader {
+  static constexpr int kClouds = 1, kStars = 2;
   GLuint program = 0;
   GLint inverseViewProjection = -1, cameraPosition = -1, zenith = -1, horizon = -1, ground = -1, toSun = -1,
         sunColor = -1, sunDisc = -1, clouds = -1, cloudShade = -1, stars = -1;
@@ -54,7 +56,7 @@ struct UiShader {
 
 struct GlShaders {
   MeshShader mesh[4];  // indexed by kSpecular | kLights
-  SkyShader sky;
+  SkyShader sky[4];    // indexed by kClouds | kStars
   GlowShader glow;
   ParticleShader particle;
   UiShader ui[3];  // indexed by kFlat, kShape, kGlyph

@@ -11,7 +11,7 @@ namespace platform {
 // opaque meshes, it shades only the pixels they left showing.
 class GlSkyPass {
  public:
-  GlSkyPass(const GlFunctions& gl, const SkyShader& shader) : gl_(gl), shader_(shader) {}
+  GlSkyPass(const GlFunctions& gl, const SkyShader (&shaders)[4]) : gl_(gl), shaders_(shaders) {}
   ~GlSkyPass();
   GlSkyPass(const GlSkyPass&) = delete;
   GlSkyPass& operator=(const GlSkyPass&) = delete;
@@ -21,7 +21,7 @@ class GlSkyPass {
 
  private:
   const GlFunctions& gl_;
-  const SkyShader& shader_;
+  const SkyShader (&shaders_)[4];
   GLuint emptyVao_ = 0;  // the vertices come from gl_VertexID
 };
 

@@ -75,6 +75,59 @@ TEST(Mesh, SizesThatAreNoSizeGiveNothing) {
   EXPECT_TRUE(platform::buildMesh(MeshKind::Terrain, Vec3(1)).empty());
 }
 
+// The detail by size on the screen: full from 20 pixels' radius up, then
+// coarser; a size that is no size gets the coarsest.
+TEST(MeshDetail, CoarserAsTheMeshShrinksOnTheScreen) {
+  const struct {
+    float pixels;
+    int detail;
+  } cases[] = {{1e30f, 0}, {400, 0}, {20.5f, 0}, {19.5f, 1}, {8, 1}, {7, 2}, {0, 2}, {-1, 2}, {NAN, 2}};
+  for (const auto& c : cases) EXPECT_EQ(platform::meshDetail(c.pixels), c.detail) << c.pixels;
+}
+
+// Each coarser detail of a round mesh has fewer triangles, still faces out
+// and fills its dimensions; at the largest size on the screen its detail is
+// used at, its outline keeps within a pixel of the round shape.
+TEST(MeshDetail, CoarseRoundMeshesKeepTheirOutlineWithinAPixel) {
+  const float largest[platform::kMeshDetails] = {1e30f, 20, 7.5f};
+  for (MeshKind kind : {MeshKind::Sphere, MeshKind::Capsule, MeshKind::Cylinder, MeshKind::Wheel}) {
+    const Vec3 size = kind == MeshKind::Wheel ? Vec3(0.5f, 0.3f, 0) : Vec3(1, 3, 0);
+    std::size_t before = 0;
+    for (int detail = 0; detail < platform::kMeshDetails; ++detail) {
+      SCOPED_TRACE(static_cast<int>(kind) * 10 + detail);
+      const MeshData m = platform::buildMesh(kind, size, nullptr, detail);
+      ASSERT_FALSE(m.empty());
+      if (detail > 0) {
+        EXPECT_LT(static_cast<double>(m.indices.size()), static_cast<double>(before) * 0.7);
+      }
+      before = m.indices.size();
+      const float bound = glm::length(m.boundsMax - m.boundsMin) * 0.5f;
+      // The round side: the nearest any face's plane comes to the axis (or
+      // the centre) against the radius, on the screen.
+      const float radius = size.x;
+      const Vec3 axis = kind == MeshKind::Wheel ? Vec3(1, 0, 0) : Vec3(0, 1, 0);
+      float nearest = radius;
+      for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+        const Vec3 a = m.vertices[m.indices[t]].position, b = m.vertices[m.indices[t + 1]].position,
+                   c = m.vertices[m.indices[t + 2]].position;
+        const Vec3 face = glm::cross(b - a, c - a);
+        if (glm::length(face) < 1e-9f) continue;
+        const Vec3 n = glm::normalize(face);
+        if (std::abs(glm::dot(n, axis)) > 0.99f) continue;  // an end cap
+        if (glm::length(a) < radius * 0.99f && glm::length(a - axis * glm::dot(a, axis)) < radius * 0.99f)
+          continue;  // inside the outline (a wheel's rim)
+        if (kind == MeshKind::Sphere || std::abs(glm::dot(n, axis)) < 0.01f)
+          nearest = std::min(nearest, glm::dot(n, a));
+      }
+      const float strayPixels = (radius - nearest) / bound * largest[detail];
+      if (detail > 0) {
+        EXPECT_LE(strayPixels, 1.05f);
+      }
+      for (int k = 0; k < 3; ++k) EXPECT_LE(m.boundsMax[k], glm::length(size) + 1e-4f);
+    }
+  }
+}
+
 TEST(Mesh, WheelHasDarkRubberOutsideAndABrightRim) {
   const MeshData m = platform::buildWheel(0.5f, 0.3f);
   // The tread at full radius; the rim's face, recessed from the sidewall.

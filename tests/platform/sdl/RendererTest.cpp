@@ -10,8 +10,9 @@
 #include "platform/Camera.h"
 #include "platform/Light.h"
 #include "platform/ParticleSystem.h"
-#include "platform/render/MeshRenderer.h"
 #include "platform/RenderSettings.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
 #include "screens/LoadingBarManager.h"
 
 namespace {
@@ -194,6 +195,36 @@ TEST_F(RendererTest, ManyMeshesOfOneShapeAreOneDrawAndHiddenOnesAreCulled) {
   EXPECT_EQ(st.meshesCulled, 1 + (200 - st.meshInstances));
   EXPECT_GT(st.meshInstances, 100);
   EXPECT_EQ(st.drawCalls, 2);  // the sky and the crates (no UI in this scene)
+}
+
+// A round mesh far away, small on the screen, is drawn in fewer triangles;
+// near, in all of them; a box has one detail at any distance.
+TEST_F(RendererTest, RoundMeshesSmallOnTheScreenAreDrawnCoarser) {
+  SceneObject* ball = nullptr;
+  load("Ball", [&](platform::Scene& s) {
+    ball = &s.create("Ball");
+    ball->add<platform::MeshRenderer>().sphere(1);
+    SceneObject& crate = s.create("Crate");
+    crate.setPosition({0, -30, 400});
+    crate.add<platform::MeshRenderer>().box({1, 1, 1});
+    makeCamera(s, {0, 0, 0}, {0, 0, 10});
+  });
+  const int full = static_cast<int>(platform::buildSphere(1).indices.size() / 3);
+  const int box = static_cast<int>(platform::buildBox(Vec3(1)).indices.size() / 3);
+  int previous = full + box + 1;
+  for (float z : {4.0f, 60.0f, 400.0f}) {
+    ball->setPosition({0, 0, z});
+    shot();
+    const int triangles = renderer().stats().triangles;
+    EXPECT_EQ(renderer().stats().meshInstances, 2) << z;
+    if (z < 10) {
+      EXPECT_EQ(triangles, full + box);
+    } else {
+      EXPECT_LT(triangles, previous) << z;
+    }
+    previous = triangles;
+  }
+  EXPECT_LE(previous, full / 4 + box);
 }
 
 TEST_F(RendererTest, DisabledRendererAndInactiveObjectsAreNotDrawnAndTheEnabledCameraRenders) {
