@@ -19,6 +19,7 @@
 #include "level/Player.h"
 #include "level/SpawnTruck.h"
 #include "platform/Engine.h"
+#include "platform/Camera.h"
 #include "platform/Light.h"
 #include "platform/ParticleSystem.h"
 #include "platform/Scene.h"
@@ -36,6 +37,8 @@ using platform::Vec3;
 namespace {
 
 constexpr float kRadiansToDegrees = 57.29577951f;
+constexpr float kLevelFogDensity = 0.006f;  // per metre: nearly opaque by 300 m
+constexpr float kLevelFarClip = 320;        // m
 
 // Rain: streaks falling from a wide disc above and ahead of the camera,
 // so that wherever the vehicle drives it drives into rain.
@@ -68,6 +71,7 @@ void buildExtraScene(platform::Scene& scene, const SoundBank& sounds) {
   const int levelNumber = engine.settings().getInt(keys::LevelNumber);
   engine.renderSettings().skybox = platform::SkyMaterial::sunny();
   engine.renderSettings().skybox.name = "SkyboxSunny";
+  engine.renderSettings().skybox.fogDensity = kLevelFogDensity;
 
   // The level controller comes first: as it is created it activates the
   // level's root, whose course is then built before the vehicle is placed.
@@ -76,6 +80,10 @@ void buildExtraScene(platform::Scene& scene, const SoundBank& sounds) {
   pause.SkyboxSunny.name = "SkyboxSunny";
   pause.SkyboxRainy.name = "SkyboxRainy";
   pause.SkyboxNight.name = "SkyboxNight";
+  // Fog closes the view before the chase camera's far plane, so nothing
+  // beyond it is drawn and the course's edge never shows.
+  for (platform::SkyMaterial* sky : {&pause.SkyboxSunny, &pause.SkyboxRainy, &pause.SkyboxNight})
+    sky->fogDensity = std::max(sky->fogDensity, kLevelFogDensity);
 
   // The 35 level roots, inactive. The stored level's course is generated
   // here, since its start pose and its route are needed now.
@@ -110,6 +118,7 @@ void buildExtraScene(platform::Scene& scene, const SoundBank& sounds) {
 
   JSInputController& input = buildDrivingPanel(scene);
   JSFollowCamera& follow = buildChaseCameras(scene, trucks, input);
+  follow.object().get<platform::Camera>()->farClip = kLevelFarClip;
   addRain(follow.object(), pause);
 
   LevelHud hud = buildLevelHud(scene, pause, sounds);
