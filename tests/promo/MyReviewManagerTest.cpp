@@ -90,5 +90,17 @@ TEST_F(MyReviewManagerTest, ASceneGoneBeforeTheDelayAsksNothing) {
   EXPECT_FALSE(log.contains("review request"));
 }
 
+TEST_F(MyReviewManagerTest, ASceneGoneWhileTheRequestIsOutLaunchesNothing) {
+  start(2);
+  simulate(10.05);
+  ASSERT_TRUE(log.contains("review request"));
+  engine.registerScene("Other", [](platform::Scene&) {});
+  engine.loadScene("Other");
+  simulate(3);
+  EXPECT_FALSE(log.contains("review launch"));
+  EXPECT_FALSE(review.dialogOnScreen());
+  EXPECT_TRUE(errors().empty());
+}
+
 }  // namespace
 }  // namespace promotest
