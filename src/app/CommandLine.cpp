@@ -30,7 +30,7 @@ bool parseScreen(const std::string& s, platform::Vec2& size) {
 int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std::ostream& out, std::ostream& err) {
   CLI::App app{"An off-road driving game.", "offroad"};
   app.set_help_flag("--help", "Print this help and exit");
-  std::string dataDir, screen, ads, config;
+  std::string dataDir, screen, ads, config, review;
   double frameDt = 1.0 / 60.0;
   long long seed = 0;
   app.add_flag("--headless", cl.game.headless,
@@ -46,6 +46,8 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
   app.add_option("--ads", ads,
                  "How the test ad network answers: KEY=VALUE items, comma-separated, each optionally for one slot "
                  "(e.g. fill=yes,latency=0.5,rewarded-high:fill=no)");
+  app.add_option("--review", review, "How the in-app review service answers a request: ok (default) or error")
+      ->check(CLI::IsMember({"ok", "error"}));
   app.add_option("--config", config, "A JSON file of deployment settings (ad units, links, title)");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -87,6 +89,7 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
     err << "offroad: --level: " << cl.game.level << " is not within 1 ... 35" << std::endl;
     return 2;
   }
+  if (app.count("--review")) cl.game.reviewSucceeds = review == "ok";
   if (app.count("--ads")) {
     if (auto bad = platform::ads::applyAdList(cl.game.adSettings, ads)) {
       err << "offroad: --ads: " << *bad << std::endl;

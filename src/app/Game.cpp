@@ -5,6 +5,7 @@
 
 #include "content/Content.h"
 #include "platform/AnalyticsLog.h"
+#include "platform/DesktopJavaBridge.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
@@ -13,6 +14,7 @@
 #include "platform/openal/SoundOutput.h"
 #include "platform/physics/ColliderPointer.h"
 #include "platform/render/Picture.h"
+#include "platform/review/SimulatedReviewService.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/ui/Ui.h"
 #include "state/Keys.h"
@@ -47,7 +49,10 @@ Game::~Game() {
     log_->setClock([t = engine_->time().time] { return t; });
   }
   sound_.reset();
-  ads_.reset();  // its worker and its overlay go before the engine
+  ads_.reset();     // its worker and its overlay go before the engine
+  review_.reset();  // its dialog too
+  if (engine_) engine_->provide<platform::JavaBridge>(nullptr);
+  java_.reset();
   if (engine_) engine_->provide<platform::UrlOpener>(nullptr);
   urlOpener_.reset();
   inputPhases_.reset();
@@ -114,6 +119,13 @@ bool Game::start() {
   adOptions.selfClosing = options_.headless || !options_.windowInput;
   adOptions.settings = options_.adSettings;
   ads_ = std::make_unique<platform::ads::SimulatedAdSdk>(*engine_, std::move(adOptions));
+  // The review service: headless or scripted, its rating dialog closes itself.
+  platform::SimulatedReviewOptions reviewOptions;
+  reviewOptions.requestSucceeds = options_.reviewSucceeds;
+  reviewOptions.selfClosing = options_.headless || !options_.windowInput;
+  review_ = std::make_unique<platform::SimulatedReviewService>(*engine_, reviewOptions);
+  java_ = std::make_unique<platform::DesktopJavaBridge>(*log_);
+  engine_->provide<platform::JavaBridge>(java_.get());
   // Links open in the desktop's browser only in play; headless or scripted
   // runs write the platform line alone.
   if (options_.headless || !options_.windowInput)

@@ -17,6 +17,8 @@ class Engine;
 class EventSystem;
 class FrameClock;
 class InputPhaseHandler;
+class DesktopJavaBridge;
+class SimulatedReviewService;
 class Log;
 class SdlBackend;
 class SettingsStore;
@@ -40,6 +42,8 @@ struct GameOptions {
   content::PlayOptions play;
   // How the ad SDK simulator answers each slot (--ads).
   platform::ads::AdSettings adSettings;
+  // Whether the review service simulator grants a review flow (--review ok|error).
+  bool reviewSucceeds = true;
   Deployment deployment;  // the compiled values, or those of --config
 
   // The window (without headless).
@@ -105,6 +109,8 @@ class Game {
   std::unique_ptr<platform::AnalyticsLog> analytics_;
   std::unique_ptr<platform::SoundOutput> sound_;
   std::unique_ptr<platform::ads::SimulatedAdSdk> ads_;
+  std::unique_ptr<platform::SimulatedReviewService> review_;
+  std::unique_ptr<platform::DesktopJavaBridge> java_;
   std::unique_ptr<platform::UrlOpener> urlOpener_;
   std::unique_ptr<platform::EventSystem> events_;
   // Pointers in the 3D view (a tap on a door), after the UI has had them.
