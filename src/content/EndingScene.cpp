@@ -11,6 +11,7 @@
 #include "platform/SceneObject.h"
 #include "platform/ui/ActiveSwitch.h"
 #include "promo/RateUs.h"
+#include "promo/ShareImage.h"
 
 namespace content {
 
@@ -101,6 +102,13 @@ void buildEndingScene(platform::Scene& scene, const SoundBank& sounds) {
   // Rating, on either page.
   addButton(canvas, "RateBtn", "\xE2\x98\x85 RATE US", {1, 0}, {-130, 60}, {200, 60}, palette::slate, screen, "rateus",
             24);
+
+  // Sharing: the picture goes out with the game's banner across its top,
+  // shown for the one captured frame.
+  auto& share = logic.add<ShareImage>();
+  addButton(canvas, "ShareBtn", "SHARE", {0, 0}, {130, 60}, {200, 60}, palette::slate, share,
+            "takeScreenShotAndShare", 24);
+  share.promos = &addPromoBanner(canvas);
 
   // The loading panel covers everything for the first 5 s.
   SceneObject& loading = canvas.createChild("Loading");

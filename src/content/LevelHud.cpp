@@ -10,6 +10,7 @@
 #include "platform/SceneObject.h"
 #include "platform/ui/ActiveSwitch.h"
 #include "platform/ui/Ui.h"
+#include "promo/ShareImage.h"
 
 namespace content {
 
@@ -130,6 +131,11 @@ LevelHud buildLevelHud(platform::Scene& scene, Pause& controller, const SoundBan
   makeButton(menu, "RestartTwoBtn", "QUICK RESTART", {0.5f, 1}, {0, -332}, {380, 70}, palette::slate)
       .bind(controller, "RestartTwoBtn");
   makeButton(menu, "MenuBtn", "MAIN MENU", {0.5f, 1}, {0, -418}, {380, 70}, palette::slate).bind(controller, "MenuBtn");
+  // Sharing from the pause menu, the same way as from the result screen.
+  auto& share = pause.add<ShareImage>();
+  makeButton(menu, "ShareBtn", "SHARE", {1, 1}, {-70, -40}, {110, 48}, palette::slate, 20)
+      .bind(share, "takeScreenShotAndShare");
+  share.promos = &addPromoBanner(menus);
   pause.setActive(false);
   hud.PauseSetting = &pause;
   canvas.find("PauseBtn")->get<platform::Button>()->bind(pauseSwitch, "Show");

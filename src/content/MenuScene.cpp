@@ -23,6 +23,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/ActiveSwitch.h"
 #include "platform/ui/ScrollView.h"
+#include "promo/MyReviewManager.h"
 #include "promo/RateUs.h"
 #include "screens/LanguageChoice.h"
 #include "screens/LevelScreen.h"
@@ -567,6 +568,8 @@ void buildMenuScene(platform::Scene& scene, const SoundBank& sounds) {
   menu.PrivacyPanel = &pages.privacy->object();
 
   menu.backgrndMusic = &addBackgroundMusic(scene, sounds, 0.5f);
+  // The store's review prompt, asked for on the menu after the first level.
+  scene.create("ReviewManager").add<MyReviewManager>();
 }
 
 }  // namespace content

@@ -62,6 +62,20 @@ SceneObject& makeCard(SceneObject& parent, platform::Vec2 size, platform::Vec2 p
   return c;
 }
 
+SceneObject& addPromoBanner(SceneObject& canvas) {
+  SceneObject& banner = canvas.createChild("promos");
+  place(banner, {0.5f, 1}, {0, -60}, {1280, 120});
+  SceneObject& band = makeImage(banner, "Band", palette::orange);
+  band.get<platform::Image>()->sprite = "gradient";
+  band.get<platform::Image>()->raycastTarget = false;
+  stretch(band);
+  makeLabel(banner, "Title", "OFF-ROAD", 56, palette::night, {0.5f, 0.5f}, {0, 16}, {1200, 70});
+  makeLabel(banner, "Subtitle", "Five trucks, 35 courses, 160 seconds. Get it free on the store.", 24,
+            palette::night, {0.5f, 0.5f}, {0, -34}, {1200, 36});
+  banner.setActive(false);
+  return banner;
+}
+
 void place(SceneObject& object, platform::Vec2 anchor, platform::Vec2 position, platform::Vec2 size) {
   rectOf(object).place(anchor, position, size, {0.5f, 0.5f});
 }

@@ -41,6 +41,10 @@ platform::Button& makeButton(platform::SceneObject& parent, std::string name, st
 // A rounded card with a shadow ("Card"), centred on its parent.
 platform::SceneObject& makeCard(platform::SceneObject& parent, platform::Vec2 size, platform::Vec2 position = {0, 0});
 
+// The banner a shared picture carries across its top ("promos"): the game's
+// name and where to get it. Hidden; the share shows it for the captured frame.
+platform::SceneObject& addPromoBanner(platform::SceneObject& canvas);
+
 // The object's rect, added when missing.
 platform::UiRect& rectOf(platform::SceneObject& object);
 // A fixed-size rect centred on an anchor point of the parent.
