@@ -15,6 +15,7 @@ class AnalyticsLog;
 class ColliderPointerDispatcher;
 class Engine;
 class EventSystem;
+class HttpClient;
 class FrameClock;
 class InputPhaseHandler;
 class Log;
@@ -106,6 +107,7 @@ class Game {
   std::unique_ptr<platform::SoundOutput> sound_;
   std::unique_ptr<platform::ads::SimulatedAdSdk> ads_;
   std::unique_ptr<platform::UrlOpener> urlOpener_;
+  std::unique_ptr<platform::HttpClient> http_;
   std::unique_ptr<platform::EventSystem> events_;
   // Pointers in the 3D view (a tap on a door), after the UI has had them.
   std::unique_ptr<platform::ColliderPointerDispatcher> colliderPointers_;
