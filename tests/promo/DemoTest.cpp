@@ -39,6 +39,15 @@ nlohmann::json goodRecord() {
   return j;
 }
 
+// Hands GETs to the real client and keeps the last request, so that a test
+// knows when the panel's download completed.
+struct WatchedClient : platform::HttpClient {
+  explicit WatchedClient(platform::HttpClient& inner) : inner(inner) {}
+  std::shared_ptr<platform::HttpRequest> get(const std::string& url) override { return last = inner.get(url); }
+  platform::HttpClient& inner;
+  std::shared_ptr<platform::HttpRequest> last;
+};
+
 class DemoTest : public EngineFixture {
  protected:
   static constexpr int kObjects = 5;
@@ -47,7 +56,7 @@ class DemoTest : public EngineFixture {
     deployment.promoUrl = server.url("/promo.json");
     engine.provide(&deployment);
     engine.provide<platform::UrlOpener>(&opener);
-    engine.provide<platform::HttpClient>(&client);
+    engine.provide<platform::HttpClient>(&watched);
   }
   ~DemoTest() override { engine.provide<platform::HttpClient>(nullptr); }
 
@@ -72,11 +81,13 @@ class DemoTest : public EngineFixture {
       demo->CustomBtn = buttons;
     });
   }
-  // Loads the panel and runs frames until its download was answered.
-  void loadAndFinish() {
-    loadPanel();
-    ASSERT_GE(framesUntil(engine, [this] { return !infos("YES Demo").empty() || !infos("No Demo").empty(); }), 0);
-    runFrames(engine, 2);  // nothing more arrives
+  // Loads the panel and runs frames until the GET its first frame sent
+  // completed, then two more (the routine resumes in the frame after).
+  void loadAndFinish(int objects = kObjects) {
+    watched.last.reset();
+    loadPanel(objects);
+    ASSERT_GE(framesUntil(engine, [this] { return watched.last && watched.last->isDone(); }), 0);
+    runFrames(engine, 2);
   }
   std::vector<std::string> infos(const std::string& text) const {
     std::vector<std::string> out;
@@ -109,6 +120,7 @@ class DemoTest : public EngineFixture {
   Deployment deployment;
   RecordingUrlOpener opener;
   platform::CurlHttpClient client{engine.mainThread(), quick()};
+  WatchedClient watched{client};
   std::vector<platform::Text*> labels;
   std::vector<platform::SceneObject*> buttons;
   Demo* demo = nullptr;
@@ -239,10 +251,8 @@ TEST_F(DemoFailureTest, ADocumentThatIsNotTheRecordIsAFailedDownloadWithOneError
 
 TEST_F(DemoTest, AnEmptyObjectListLogsNoFailureLine) {
   server.on("/promo.json", LocalHttpServer::response(500, ""));
-  loadPanel(0);
-  ASSERT_GE(framesUntil(engine, [this] { return server.requests() == 1; }), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  runFrames(engine, 3);
+  loadAndFinish(0);
+  EXPECT_EQ(watched.last->result().status, 500);
   EXPECT_TRUE(infos("No Demo").empty());
   EXPECT_TRUE(log.texts(platform::LogLevel::Error).empty());
 }
