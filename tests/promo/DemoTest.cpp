@@ -266,6 +266,22 @@ TEST_F(DemoTest, FramesRunWhileASlowServerAnswers) {
   EXPECT_EQ(labels[0]->text(), "Game 0");
 }
 
+TEST_F(DemoTest, ASceneThatEndsBeforeTheAnswerStoresNothing) {
+  server.on("/promo.json", LocalHttpServer::Reply{LocalHttpServer::response(200, goodRecord().dump()), 150});
+  loadPanel();
+  runFrames(engine, 1);
+  ASSERT_TRUE(watched.last);
+  const std::weak_ptr<platform::HttpRequest> request = watched.last;
+  watched.last.reset();
+  loadNow("Other", [](platform::Scene& s) { s.create("Nothing"); });
+  EXPECT_TRUE(request.expired()) << "the ended routine released its request";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  runFrames(engine, 3);
+  EXPECT_EQ(settings.getString(nameKey(0)), "");
+  EXPECT_TRUE(infos("YES Demo").empty());
+  EXPECT_TRUE(errors().empty());
+}
+
 TEST_F(DemoTest, EachLinkButtonOpensItsStoredLinkUnchanged) {
   // Stored by a download in an earlier run; this run's download fails.
   const std::string shelly = "https://x.example.invalid/?a=1&b=$(rm -rf ~);`id`|tee 'q' \"w\" > z";
