@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   libsqlite3-dev libglm-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libbullet-dev libsdl2-dev libstb-dev libopenal-dev fonts-dejavu-core
+  libbullet-dev libsdl2-dev libstb-dev libopenal-dev libcurl4-openssl-dev fonts-dejavu-core
   libegl-mesa0 libgl1-mesa-dri  # the software OpenGL the offscreen renderer tests draw with
 )
 

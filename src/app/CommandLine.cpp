@@ -30,7 +30,7 @@ bool parseScreen(const std::string& s, platform::Vec2& size) {
 int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std::ostream& out, std::ostream& err) {
   CLI::App app{"An off-road driving game.", "offroad"};
   app.set_help_flag("--help", "Print this help and exit");
-  std::string dataDir, screen, ads, config, review;
+  std::string dataDir, screen, ads, config, review, promoUrl;
   double frameDt = 1.0 / 60.0;
   long long seed = 0;
   app.add_flag("--headless", cl.game.headless,
@@ -49,6 +49,7 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
   app.add_option("--review", review, "How the in-app review service answers a request: ok (default) or error")
       ->check(CLI::IsMember({"ok", "error"}));
   app.add_option("--config", config, "A JSON file of deployment settings (ad units, links, title)");
+  app.add_option("--promo-url", promoUrl, "Download the cross-promotion record from this http, https or file address");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -102,6 +103,15 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
       err << "offroad: --config: " << why << std::endl;
       return 2;
     }
+  }
+  if (app.count("--promo-url")) {
+    const bool known =
+        promoUrl.starts_with("http://") || promoUrl.starts_with("https://") || promoUrl.starts_with("file://");
+    if (!known) {
+      err << "offroad: --promo-url: needs an http, https or file address" << std::endl;
+      return 2;
+    }
+    cl.game.deployment.promoUrl = promoUrl;  // over --config's
   }
   cl.game.dataDir = dataDir.empty() ? Game::defaultDataDir() : std::filesystem::path(dataDir);
   return -1;

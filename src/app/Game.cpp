@@ -11,6 +11,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/UrlOpeners.h"
 #include "platform/ads/SimulatedAdSdk.h"
+#include "platform/net/CurlHttpClient.h"
 #include "platform/openal/SoundOutput.h"
 #include "platform/physics/ColliderPointer.h"
 #include "platform/render/Picture.h"
@@ -55,6 +56,8 @@ Game::~Game() {
   java_.reset();
   if (engine_) engine_->provide<platform::UrlOpener>(nullptr);
   urlOpener_.reset();
+  if (engine_) engine_->provide<platform::HttpClient>(nullptr);
+  http_.reset();  // its worker posts to the engine's queue
   inputPhases_.reset();
   colliderPointers_.reset();
   events_.reset();
@@ -133,6 +136,8 @@ bool Game::start() {
   else
     urlOpener_ = std::make_unique<platform::DesktopUrlOpener>(*log_);
   engine_->provide<platform::UrlOpener>(urlOpener_.get());
+  http_ = std::make_unique<platform::CurlHttpClient>(engine_->mainThread());
+  engine_->provide<platform::HttpClient>(http_.get());
   engine_->setScreenSize(options_.screen);
   engine_->setPersistentDataPath(options_.dataDir);
   events_ = std::make_unique<platform::EventSystem>(*engine_);

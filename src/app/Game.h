@@ -15,6 +15,7 @@ class AnalyticsLog;
 class ColliderPointerDispatcher;
 class Engine;
 class EventSystem;
+class HttpClient;
 class FrameClock;
 class InputPhaseHandler;
 class DesktopJavaBridge;
@@ -112,6 +113,7 @@ class Game {
   std::unique_ptr<platform::SimulatedReviewService> review_;
   std::unique_ptr<platform::DesktopJavaBridge> java_;
   std::unique_ptr<platform::UrlOpener> urlOpener_;
+  std::unique_ptr<platform::HttpClient> http_;
   std::unique_ptr<platform::EventSystem> events_;
   // Pointers in the 3D view (a tap on a door), after the UI has had them.
   std::unique_ptr<platform::ColliderPointerDispatcher> colliderPointers_;

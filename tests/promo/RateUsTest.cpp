@@ -6,15 +6,11 @@
 #include "promo/RateUs.h"
 #include "state/Deployment.h"
 #include "support/EngineFixture.h"
+#include "support/RecordingUrlOpener.h"
 
 namespace promotest {
 using namespace testsupport;
 namespace {
-
-struct RecordingOpener : platform::UrlOpener {
-  void open(const std::string& address) override { opened.push_back(address); }
-  std::vector<std::string> opened;
-};
 
 class RateUsTest : public EngineFixture {
  protected:
@@ -27,7 +23,7 @@ class RateUsTest : public EngineFixture {
     log.clearCapture();
   }
   Deployment deployment;
-  RecordingOpener opener;
+  RecordingUrlOpener opener;
   RateUs* links = nullptr;
 };
 

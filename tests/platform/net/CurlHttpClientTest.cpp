@@ -1,0 +1,152 @@
+// The GET client against a server on 127.0.0.1: each way a request ends
+// (body, HTTP error, network error), completed on the main thread in the
+// service phase, with redirects, size limit and time-out.
+
+#include "platform/net/CurlHttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/EngineFixture.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestDir.h"
+#include "support/Until.h"
+
+namespace nettest {
+using namespace testsupport;
+using platform::HttpResult;
+using Outcome = platform::HttpResult::Outcome;
+namespace {
+
+class CurlHttpClientTest : public EngineFixture {
+ protected:
+  static platform::CurlHttpClient::Options quick() {
+    platform::CurlHttpClient::Options o;
+    o.timeoutMs = 1000;
+    return o;
+  }
+  // Sends a GET and runs frames until it is done.
+  const HttpResult& fetch(const std::string& url) {
+    request = client.get(url);
+    EXPECT_GE(framesUntil(engine, [this] { return request->isDone(); }), 0) << url << " never completed";
+    return request->result();
+  }
+  LocalHttpServer server;
+  platform::CurlHttpClient client{engine.mainThread(), quick()};
+  std::shared_ptr<platform::HttpRequest> request;
+};
+
+TEST_F(CurlHttpClientTest, ABodyArrivesOnTheMainThreadInAFrame) {
+  server.on("/a.json", LocalHttpServer::response(200, R"({"x":"y"})"));
+  request = client.get(server.url("/a.json"));
+  EXPECT_FALSE(request->isDone()) << "never completed inside the call";
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(request->isDone()) << "completes only when a frame drains the queue";
+  engine.frame(kFrameDt);
+  ASSERT_TRUE(request->isDone());
+  EXPECT_EQ(request->result().outcome, Outcome::Ok);
+  EXPECT_EQ(request->result().status, 200);
+  EXPECT_EQ(request->result().body, R"({"x":"y"})");
+}
+
+TEST_F(CurlHttpClientTest, EachWayARequestEnds) {
+  const std::string big(std::size_t{1} << 20, 'a');
+  const std::string headerless = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+  struct Case {
+    const char* what;
+    std::string reply;  // "" never answers
+    Outcome outcome;
+    long status;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"not found", LocalHttpServer::response(404, "gone"), Outcome::HttpError, 404, ""},
+      {"server error", LocalHttpServer::response(500, "oops"), Outcome::HttpError, 500, ""},
+      {"no content", LocalHttpServer::response(204, ""), Outcome::Ok, 204, ""},
+      {"redirect", LocalHttpServer::redirect("/target"), Outcome::Ok, 200, "arrived"},
+      {"truncated", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n{\"Name0\":",
+       Outcome::NetworkError, 200, ""},
+      {"1 MiB exactly", LocalHttpServer::response(200, big), Outcome::Ok, 200, big},
+      {"over 1 MiB, announced", LocalHttpServer::response(200, big + "b"), Outcome::NetworkError, 200, ""},
+      {"over 1 MiB, unannounced", headerless + big + "b", Outcome::NetworkError, 200, ""},
+      {"never answers", "", Outcome::NetworkError, 0, ""},
+  };
+  server.on("/target", LocalHttpServer::response(200, "arrived"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.on("/case", LocalHttpServer::Reply{c.reply, 0, c.reply.empty()});
+    const HttpResult& r = fetch(server.url("/case"));
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.body, c.body);
+    EXPECT_EQ(r.error.empty(), c.outcome != Outcome::NetworkError) << r.error;
+  }
+}
+
+TEST_F(CurlHttpClientTest, ABodyOverTheLimitSaysSo) {
+  server.on("/big", LocalHttpServer::response(200, std::string((std::size_t{1} << 20) + 1, 'a')));
+  EXPECT_EQ(fetch(server.url("/big")).error, "response body over 1048576 bytes");
+}
+
+TEST_F(CurlHttpClientTest, ARefusedConnectionIsANetworkErrorWithItsText) {
+  std::string url;
+  {
+    LocalHttpServer gone;
+    url = gone.url("/x");
+  }
+  const HttpResult& r = fetch(url);
+  EXPECT_EQ(r.outcome, Outcome::NetworkError);
+  EXPECT_NE(r.error.find("onnect"), std::string::npos) << r.error;
+}
+
+TEST_F(CurlHttpClientTest, FramesRunWhileASlowServerAnswers) {
+  server.on("/slow", LocalHttpServer::Reply{LocalHttpServer::response(200, "late"), 300});
+  request = client.get(server.url("/slow"));
+  const auto start = std::chrono::steady_clock::now();
+  int frames = 0;
+  while (!request->isDone() && frames < 5000) {
+    engine.frame(kFrameDt);
+    ++frames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(request->isDone());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(290));
+  EXPECT_GT(frames, 20) << "no frame waited for the transfer";
+  EXPECT_EQ(request->result().body, "late");
+}
+
+TEST_F(CurlHttpClientTest, ADroppedRequestGetsNoCompletion) {
+  server.on("/slow", LocalHttpServer::Reply{LocalHttpServer::response(200, "late"), 100});
+  std::weak_ptr<platform::HttpRequest> weak = client.get(server.url("/slow"));
+  EXPECT_TRUE(weak.expired()) << "the client holds no request object";
+  EXPECT_GE(framesUntil(engine, [this] { return server.requests() == 1; }), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  runFrames(engine, 3);
+  EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(CurlHttpClientTest, AFileAddressReadsTheFile) {
+  TestDir dir("curl-file");
+  const auto path = dir.write("promo.json", "{}");
+  const HttpResult& r = fetch("file://" + path.string());
+  EXPECT_EQ(r.outcome, Outcome::Ok);
+  EXPECT_EQ(r.body, "{}");
+  EXPECT_EQ(fetch("file://" + (dir.path() / "absent.json").string()).outcome, Outcome::NetworkError);
+}
+
+TEST_F(CurlHttpClientTest, DestroyedWithATransferInFlight) {
+  server.on("/never", LocalHttpServer::Reply{"", 0, true});
+  auto other = std::make_unique<platform::CurlHttpClient>(engine.mainThread());
+  auto pending = other->get(server.url("/never"));
+  EXPECT_GE(framesUntil(engine, [this] { return server.requests() == 1; }), 0);
+  other.reset();
+  runFrames(engine, 2);
+  EXPECT_FALSE(pending->isDone());
+}
+
+}  // namespace
+}  // namespace nettest
