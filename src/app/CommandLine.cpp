@@ -112,6 +112,7 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
       return 2;
     }
     cl.game.deployment.promoUrl = promoUrl;  // over --config's
+    cl.game.promoUrlGiven = true;
   }
   cl.game.dataDir = dataDir.empty() ? Game::defaultDataDir() : std::filesystem::path(dataDir);
   return -1;

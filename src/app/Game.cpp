@@ -136,8 +136,14 @@ bool Game::start() {
   else
     urlOpener_ = std::make_unique<platform::DesktopUrlOpener>(*log_);
   engine_->provide<platform::UrlOpener>(urlOpener_.get());
-  http_ = std::make_unique<platform::CurlHttpClient>(engine_->mainThread());
-  engine_->provide<platform::HttpClient>(http_.get());
+  // Only play in a window reaches the network on its own; headless and
+  // scripted runs do for an address given on the command line, and
+  // otherwise the promotion record's download fails at once, the same way
+  // every run.
+  if ((!options_.headless && options_.windowInput) || options_.promoUrlGiven) {
+    http_ = std::make_unique<platform::CurlHttpClient>(engine_->mainThread());
+    engine_->provide<platform::HttpClient>(http_.get());
+  }
   engine_->setScreenSize(options_.screen);
   engine_->setPersistentDataPath(options_.dataDir);
   events_ = std::make_unique<platform::EventSystem>(*engine_);

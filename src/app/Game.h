@@ -41,6 +41,9 @@ struct GameOptions {
   bool logToStdout = true;
   // The driving bot and the like (--autopilot).
   content::PlayOptions play;
+  // --promo-url was given: headless and scripted runs download the
+  // promotion record only then, so that their log never depends on the network.
+  bool promoUrlGiven = false;
   // How the ad SDK simulator answers each slot (--ads).
   platform::ads::AdSettings adSettings;
   // Whether the review service simulator grants a review flow (--review ok|error).

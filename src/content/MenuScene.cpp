@@ -23,6 +23,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/ActiveSwitch.h"
 #include "platform/ui/ScrollView.h"
+#include "promo/Demo.h"
 #include "promo/MyReviewManager.h"
 #include "promo/RateUs.h"
 #include "screens/LanguageChoice.h"
@@ -278,6 +279,7 @@ SceneObject& addVehiclePanel(SceneObject& page, int index, const VehicleTuning& 
 
 struct Pages {
   platform::ActiveSwitch* menu = nullptr;
+  platform::ActiveSwitch* promo = nullptr;
   platform::ActiveSwitch* levels = nullptr;
   platform::ActiveSwitch* garage = nullptr;
   platform::ActiveSwitch* settings = nullptr;
@@ -528,6 +530,30 @@ void buildQuitPage(SceneObject& page, RateUs& links, const Pages& pages) {
 
 }  // namespace
 
+// The cross-promotion page: the 32 promoted games of the downloaded record,
+// four columns of eight, each a button opening its stored link. Its "MORE
+// GAMES" button on the main page is the panel's promotion object, shown
+// once a record has come and the player has reached level 1.
+void buildPromoPage(SceneObject& page, SceneObject& mainPage, Demo& demo, const Pages& pages) {
+  addTitle(page, "MORE GAMES", {0.5f, 1}, {0, -56}, 46);
+  makeButton(page, "ClosePromo", "\xE2\x80\xB9  BACK", {0, 1}, {110, -52}, {180, 60}, palette::slate, 24)
+      .bind(*pages.promo, "Hide")
+      .bind(*pages.menu, "Show");
+  for (int i = 0; i < Demo::kEntries; ++i) {
+    const int column = i % 4, row = i / 4;
+    platform::Button& entry =
+        makeButton(page, "Names[" + std::to_string(i) + "]", "", {0.5f, 1}, {-435.0f + 290 * column, -140.0f - 66 * row},
+                   {270, 54}, palette::slate, 20);
+    entry.bind(demo, "OpenLink" + std::to_string(i));
+    demo.Names.push_back(entry.object().find("Label")->get<platform::Text>());
+  }
+  platform::Button& more =
+      makeButton(mainPage, "CustomBtn[0]", "MORE GAMES", {1, 0}, {-150, 60}, {240, 64}, palette::slate, 24);
+  more.bind(*pages.promo, "Show").bind(*pages.menu, "Hide");
+  more.object().setActive(false);
+  demo.CustomBtn.push_back(&more.object());
+}
+
 void buildMenuScene(platform::Scene& scene, const SoundBank& sounds) {
   const int coins = scene.engine().settings().getInt(keys::coins);
   SceneObject& turntable = buildGarage(scene);
@@ -549,6 +575,7 @@ void buildMenuScene(platform::Scene& scene, const SoundBank& sounds) {
   pages.language = &addPage(scene, "LanguageScr", 3, palette::shade);
   pages.quit = &addPage(scene, "QuitScr", 4, palette::shade);
   pages.privacy = &addPage(scene, "PrivacyPanel", 5, palette::shade);
+  pages.promo = &addPage(scene, "PromoScr", 1, {palette::night.r, palette::night.g, palette::night.b, 0.93f});
 
   auto& levelScreen = pages.levels->object().add<LevelScreen>();
   buildMainPage(pages.menu->object(), menu, offer, pages, coins);
@@ -558,6 +585,7 @@ void buildMenuScene(platform::Scene& scene, const SoundBank& sounds) {
   buildLanguagePage(pages.language->object(), menu, pages);
   buildQuitPage(pages.quit->object(), links, pages);
   buildPrivacyPage(pages.privacy->object(), links, pages);
+  buildPromoPage(pages.promo->object(), pages.menu->object(), logic.add<Demo>(), pages);
 
   menu.MenuScr = &pages.menu->object();
   menu.LevelScr = &pages.levels->object();
