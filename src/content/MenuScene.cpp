@@ -476,10 +476,12 @@ void buildSettingsPage(SceneObject& page, MenuScreen& menu, RateUs& links, const
     menu.ContBtn.push_back(&b.object());
   }
 
-  makeButton(card, "LanguageBtn", "LANGUAGE", {0.5f, 0}, {-150, 62}, {260, 64}, palette::slate, 24)
+  makeButton(card, "LanguageBtn", "LANGUAGE", {0.5f, 0}, {-270, 62}, {250, 64}, palette::slate, 24)
       .bind(*pages.language, "Show");
-  makeButton(card, "PrivacyBtn", "PRIVACY POLICY", {0.5f, 0}, {150, 62}, {260, 64}, palette::slate, 24)
+  makeButton(card, "PrivacyBtn", "PRIVACY POLICY", {0.5f, 0}, {0, 62}, {250, 64}, palette::slate, 22)
       .bind(links, "Privacypolicy");
+  makeButton(card, "RateBtn", "\xE2\x98\x85 RATE US", {0.5f, 0}, {270, 62}, {250, 64}, palette::slate, 24)
+      .bind(links, "rateus");
 
   // The guidance: the music and sound toggles, the close button, and after
   // the language the control schemes.
@@ -521,11 +523,20 @@ void buildPrivacyPage(SceneObject& page, RateUs& links, const Pages& pages) {
 }
 
 void buildQuitPage(SceneObject& page, RateUs& links, const Pages& pages) {
-  SceneObject& card = makeCard(page, {560, 300}, {0, 10});
+  SceneObject& card = makeCard(page, {1040, 600}, {0, 0});
   SceneObject& text = makeText(card, "Title", "Quit the game?", 44, palette::sand);
-  place(text, {0.5f, 1}, {0, -80}, {500, 60});
-  makeButton(card, "QuitYes", "QUIT", {0.5f, 0}, {-115, 70}, {200, 68}, palette::red).bind(links, "QuitBtn");
-  makeButton(card, "QuitNo", "STAY", {0.5f, 0}, {115, 70}, {200, 68}, palette::orange).bind(*pages.quit, "Hide");
+  place(text, {0.5f, 1}, {0, -64}, {900, 60});
+  // Before leaving: our other games, one button each, five to a row.
+  SceneObject& more = makeText(card, "MoreGames", "More games from us", 24, palette::mist);
+  place(more, {0.5f, 1}, {0, -124}, {900, 36});
+  for (int i = 0; i < RateUs::kMoreGames; ++i) {
+    const int column = i % 5, row = i / 5;
+    makeButton(card, "MoreGame[" + std::to_string(i) + "]", "GAME " + std::to_string(i + 1), {0.5f, 1},
+               {-392.0f + 196 * column, -180.0f - 62 * row}, {180, 50}, palette::slate, 20)
+        .bind(links, "OpenGame" + std::to_string(i + 1));
+  }
+  makeButton(card, "QuitYes", "QUIT", {0.5f, 0}, {-115, 60}, {200, 68}, palette::red).bind(links, "QuitBtn");
+  makeButton(card, "QuitNo", "STAY", {0.5f, 0}, {115, 60}, {200, 68}, palette::orange).bind(*pages.quit, "Hide");
 }
 
 }  // namespace
