@@ -230,4 +230,14 @@ TEST_F(BinaryFixture, ALevelWonByTheBotLeavesItsAnalyticsAsJsonLines) {
   EXPECT_TRUE(levelUp);
 }
 
+// Escape on the boot screen ends the game at once, with status 0: the
+// script stops there, before the boot screen would have left for the menu.
+TEST_F(BinaryFixture, EscapeOnTheBootScreenQuitsWithStatusZero) {
+  Outcome r = run("--headless --data-dir " + (dir / "quit-data").string() + " --script " +
+                  write("quit.txt", "run 1\nkey Escape\nrun 12\nexpect scene Menu\n").string());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(" P quit\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("scene Menu"), std::string::npos) << r.out;
+}
+
 }  // namespace

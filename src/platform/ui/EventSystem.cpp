@@ -172,8 +172,9 @@ void EventSystem::processTouches() {
   std::vector<std::pair<PointerKey, Vec2>> lost;
   for (const auto& [key, p] : held_) {
     if (key.mouse) continue;
+    const int finger = key.id;  // a copy: some compilers refuse a lambda capturing a structured binding
     const bool present =
-        std::any_of(touches.begin(), touches.end(), [&](const Touch& t) { return t.fingerId == key.id; });
+        std::any_of(touches.begin(), touches.end(), [finger](const Touch& t) { return t.fingerId == finger; });
     if (!present) lost.emplace_back(key, p.lastPosition);
   }
   for (const auto& [key, pos] : lost) release(key, pos, false);
