@@ -118,6 +118,9 @@ bool loadDeploymentFile(const std::filesystem::path& file, Deployment& into, std
     root = json::parse(text);
   } catch (const json::parse_error& e) {
     return faultIn("not JSON: " + parseMessage(e), file, error);
+  } catch (const json::exception&) {
+    // Well-formed but beyond the reader, such as a number too large for a double.
+    return faultIn("not JSON: a number out of range", file, error);
   }
   if (!root.is_object()) return faultIn(std::string("not a JSON object but ") + root.type_name(), file, error);
 

@@ -11,6 +11,9 @@ std::string readJsonRecord(std::string_view text, std::span<const JsonField> fie
     doc = nlohmann::json::parse(text);
   } catch (const nlohmann::json::parse_error& e) {
     return "not JSON: at byte " + std::to_string(e.byte);
+  } catch (const nlohmann::json::exception&) {
+    // Well-formed but beyond the reader, such as a number too large for a double.
+    return "not JSON: a number out of range";
   }
   if (!doc.is_object()) return "not a JSON object";
   std::vector<const std::string*> values;

@@ -15,7 +15,7 @@ struct JsonField {
 // Reads `text` as one JSON object whose members named by `fields` are all
 // strings, and fills them. Members it does not name are ignored. Returns the
 // empty text on success; otherwise one of
-//   "not JSON: <where it failed>"
+//   "not JSON: <where it failed>" (or "not JSON: a number out of range")
 //   "not a JSON object"
 //   "member <name> missing"
 //   "member <name> is not a string"

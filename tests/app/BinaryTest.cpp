@@ -70,6 +70,7 @@ TEST_F(BinaryFixture, EachKindOfBadConfigFileExits2WithItsOneLine) {
   for (const Case& c : std::vector<Case>{
            {"{\"title\": ", "not JSON: parse error at line 1, column 11: "},
            {"[\"title\"]", "not a JSON object but array"},
+           {"{\"title\": 1e999}", "not JSON: a number out of range"},
            {"{\"moreGames\": \"one\"}", "member \"moreGames\" should be an array of strings, not string"},
            {"{\"shareText\": 1}", "member \"shareText\" should be a string, not number"},
            {"{\"banner\": \"x\"}", "unknown member \"banner\""},

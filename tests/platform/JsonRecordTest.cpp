@@ -35,6 +35,7 @@ TEST(JsonRecordTest, EachWrongDocumentHasItsTextAndFillsNothing) {
       {"", "not JSON: at byte 1"},
       {R"({"a":"x","b":)", "not JSON: at byte 14"},
       {"<html>", "not JSON: at byte 1"},
+      {R"({"a":"x","b":"y","n":8E1631})", "not JSON: a number out of range"},  // found by the fuzzer
       {R"(["a","b"])", "not a JSON object"},
       {R"("a")", "not a JSON object"},
       {"null", "not a JSON object"},
