@@ -12,6 +12,7 @@ cmake --build build/fuzz -j "$(nproc)" --target record_fuzz promo_completion_fuz
 for target in record_fuzz promo_completion_fuzz; do
   mkdir -p "build/fuzz/corpus-$target"
   echo "== $target: $seconds s"
-  "build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 "build/fuzz/corpus-$target" 2>&1 |
-    grep -E "^(Done|stat::number_of_executed_units|==[0-9]+==ERROR)" || true
+  "build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix=build/fuzz/ \
+    "build/fuzz/corpus-$target" 2>&1 |
+    grep -E "^(Done|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)" || true
 done
