@@ -107,11 +107,9 @@ void buildExtraScene(platform::Scene& scene, const SoundBank& sounds) {
   const auto tunings = vehicleTunings();
   std::vector<SceneObject*> trucks;
   for (int i = 0; i < kVehicleCount; ++i) trucks.push_back(&buildVehicle(scene, i, tunings[i], sounds));
-  float spawnHeight = 0;
-  for (const VehicleTuning& t : tunings) spawnHeight = std::max(spawnHeight, restingGroundOffset(t));
   SceneObject& spawn = scene.create("SpawnTruck");
   if (current) {
-    spawn.setPosition(current->startPosition + Vec3(0, spawnHeight + 0.03f, 0));
+    spawn.setPosition(current->startPosition + Vec3(0, startPoseHeight(tunings), 0));
     spawn.setEulerAngles({0, current->startYaw * kRadiansToDegrees, 0});
   }
   spawn.add<SpawnTruck>().Truck = trucks;

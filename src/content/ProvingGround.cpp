@@ -177,12 +177,8 @@ void buildProvingGround(platform::Scene& scene, const SoundBank& sounds) {
   const auto tunings = vehicleTunings();
   std::vector<SceneObject*> trucks;
   for (int i = 0; i < kVehicleCount; ++i) trucks.push_back(&buildVehicle(scene, i, tunings[i], sounds));
-  // The start pose: high enough for the tallest vehicle to settle onto its
-  // wheels; the others drop a few centimetres.
-  float spawnHeight = 0;
-  for (const VehicleTuning& t : tunings) spawnHeight = std::max(spawnHeight, restingGroundOffset(t));
   SceneObject& spawn = scene.create("SpawnTruck");
-  spawn.setPosition({0, spawnHeight + 0.03f, 0});
+  spawn.setPosition({0, startPoseHeight(tunings), 0});
   spawn.add<SpawnTruck>().Truck = trucks;
   // A vehicle that goes over the edge of the ground comes back to the start.
   auto& bounds = spawn.add<GroundBounds>();

@@ -488,4 +488,10 @@ SceneObject& buildVehicle(platform::Scene& scene, int index, const VehicleTuning
   return root;
 }
 
+float startPoseHeight(const std::array<VehicleTuning, kVehicleCount>& tunings) {
+  float height = 0;
+  for (const VehicleTuning& t : tunings) height = std::max(height, restingGroundOffset(t));
+  return height + 0.03f;
+}
+
 }  // namespace content

@@ -73,4 +73,9 @@ platform::SceneObject& buildVehicle(platform::Scene& scene, int index, const Veh
 // static sag at its natural frequency).
 float restingGroundOffset(const VehicleTuning& tuning);
 
+// How high above the ground a start pose sits for any of the vehicles:
+// enough for the tallest to settle onto its wheels (the others drop a few
+// centimetres).
+float startPoseHeight(const std::array<VehicleTuning, kVehicleCount>& tunings);
+
 }  // namespace content
