@@ -48,15 +48,15 @@ void countUnder(const SceneObject& o, double& triangles, double& objects) {
 }
 
 void BM_CourseGenerate(benchmark::State& state) {
-  const course::CourseSpec spec = course::courseSpecFor(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(course::generateCourse(spec).route.size());
+  const course::CourseParams params = course::courseParamsFor(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(course::generateCourse(params).route.size());
 }
 BENCHMARK(BM_CourseGenerate)->ArgName("level")->Arg(1)->Arg(18)->Arg(35)->Unit(benchmark::kMillisecond);
 
 void BM_AllCoursesGenerate(benchmark::State& state) {
   for (auto _ : state)
     for (int level = 1; level <= course::kLevelCount; ++level)
-      benchmark::DoNotOptimize(course::generateCourse(course::courseSpecFor(level)).route.size());
+      benchmark::DoNotOptimize(course::generateCourse(course::courseParamsFor(level)).route.size());
 }
 BENCHMARK(BM_AllCoursesGenerate)->Unit(benchmark::kMillisecond);
 

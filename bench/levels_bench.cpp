@@ -17,7 +17,7 @@
 #include <string>
 
 #include "app/Game.h"
-#include "course/CourseSpec.h"
+#include "course/CourseParams.h"
 #include "level/Autopilot.h"
 #include "level/Player.h"
 #include "platform/Engine.h"

@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> values(names.size(), "untouched");
   std::vector<platform::JsonField> fields;
   for (std::size_t i = 0; i < names.size(); ++i) fields.push_back({names[i], &values[i]});
-  const std::string why =
-      platform::readJsonRecord(std::string_view(reinterpret_cast<const char*>(data), size), fields);
+  const std::string why = platform::readJsonRecord(std::string_view(reinterpret_cast<const char*>(data), size), fields);
   std::size_t untouched = 0;
   for (const auto& v : values) untouched += v == "untouched";
   // A failure fills nothing; a success fills everything (a member may hold "untouched" itself).

@@ -31,7 +31,7 @@ void buildCourseScene(platform::Scene& scene, const SoundBank& sounds) {
   makeSun(scene, "Sun", {48, -35, 0}, 1.1f);
 
   const int level = std::clamp(engine.settings().getInt(keys::LevelNumber), 1, course::kLevelCount);
-  auto built = std::make_shared<const course::Course>(course::generateCourse(course::courseSpecFor(level)));
+  auto built = std::make_shared<const course::Course>(course::generateCourse(course::courseParamsFor(level)));
   SceneObject& root = scene.create("Course");
   course::buildCourse(root, built);
 

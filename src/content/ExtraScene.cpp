@@ -18,8 +18,8 @@
 #include "level/Pause.h"
 #include "level/Player.h"
 #include "level/SpawnTruck.h"
-#include "platform/Engine.h"
 #include "platform/Camera.h"
+#include "platform/Engine.h"
 #include "platform/Light.h"
 #include "platform/ParticleSystem.h"
 #include "platform/Scene.h"
@@ -93,7 +93,7 @@ void buildExtraScene(platform::Scene& scene, const SoundBank& sounds) {
     auto& loader = root.add<course::CourseLoader>();
     loader.level = i + 1;
     if (i + 1 == levelNumber) {
-      current = std::make_shared<const course::Course>(course::generateCourse(course::courseSpecFor(i + 1)));
+      current = std::make_shared<const course::Course>(course::generateCourse(course::courseParamsFor(i + 1)));
       loader.prepared = current;
     }
     root.setActive(false);

@@ -552,9 +552,8 @@ void buildPromoPage(SceneObject& page, SceneObject& mainPage, Demo& demo, const 
       .bind(*pages.menu, "Show");
   for (int i = 0; i < Demo::kEntries; ++i) {
     const int column = i % 4, row = i / 4;
-    platform::Button& entry =
-        makeButton(page, "Names[" + std::to_string(i) + "]", "", {0.5f, 1}, {-435.0f + 290 * column, -140.0f - 66 * row},
-                   {270, 54}, palette::slate, 20);
+    platform::Button& entry = makeButton(page, "Names[" + std::to_string(i) + "]", "", {0.5f, 1},
+                                         {-435.0f + 290 * column, -140.0f - 66 * row}, {270, 54}, palette::slate, 20);
     entry.bind(demo, "OpenLink" + std::to_string(i));
     demo.Names.push_back(entry.object().find("Label")->get<platform::Text>());
   }

@@ -70,19 +70,19 @@ D2 centripetal(const D2& p0, const D2& p1, const D2& p2, const D2& p3, double u)
 // A heading random walk from the origin along +z: straight for the start,
 // then a control point every 40 ... 80 m, some of them turning. The heading
 // stays within 60° of +z, so the route heads on towards its end.
-std::vector<D2> controlPoints(const CourseSpec& spec, Random& rnd, bool turns) {
+std::vector<D2> controlPoints(const CourseParams& params, Random& rnd, bool turns) {
   std::vector<D2> points{{0, 0}, {0, 45}, {0, 90}};
   double heading = 0, total = 90;
   D2 p = points.back();
-  const double maxTurn = spec.maxTurn * kDegrees, limit = 60 * kDegrees;
-  while (total < spec.length + 120) {
+  const double maxTurn = params.maxTurn * kDegrees, limit = 60 * kDegrees;
+  while (total < params.length + 120) {
     const double spacing = rnd.range(40, 80);
-    const bool turning = rnd.unit() < spec.turnsPerKm * spacing / 1000;
+    const bool turning = rnd.unit() < params.turnsPerKm * spacing / 1000;
     double sign = rnd.sign();
     if (std::abs(heading) > 0.5 * limit && rnd.unit() < 0.8) sign = heading > 0 ? -1 : 1;
     const double size = turning ? rnd.range(0.5, 1.0) : rnd.range(0.0, 0.12);
     // A turn spread over about one spacing stays wider than the tightest radius.
-    const double turn = std::min(size * maxTurn, spacing / (2.6 * spec.minRadius));
+    const double turn = std::min(size * maxTurn, spacing / (2.6 * params.minRadius));
     if (turns) heading = std::clamp(heading + sign * turn, -limit, limit);
     p += spacing * D2(std::sin(heading), std::cos(heading));
     points.push_back(p);
@@ -147,12 +147,12 @@ bool stretchesTooClose(const std::vector<D2>& p, double width) {
 // The road's height at every sample: the land under it, averaged over 40 m,
 // the climbs added, every metre's grade clamped (forward, then backward)
 // and the result smoothed over 9 m.
-std::vector<double> profile(const CourseSpec& spec, const std::vector<D2>& p, Random& rnd, std::uint64_t landSeed) {
+std::vector<double> profile(const CourseParams& params, const std::vector<D2>& p, Random& rnd, std::uint64_t landSeed) {
   const int n = static_cast<int>(p.size());
   std::vector<double> raw(p.size()), z(p.size());
   for (int i = 0; i < n; ++i)
     raw[static_cast<std::size_t>(i)] =
-        spec.hillHeight * landNoise(p[static_cast<std::size_t>(i)].x, p[static_cast<std::size_t>(i)].y, landSeed);
+        params.hillHeight * landNoise(p[static_cast<std::size_t>(i)].x, p[static_cast<std::size_t>(i)].y, landSeed);
   auto average = [n](const std::vector<double>& in, int half) {
     std::vector<double> out(in.size());
     for (int i = 0; i < n; ++i) {
@@ -163,8 +163,8 @@ std::vector<double> profile(const CourseSpec& spec, const std::vector<D2>& p, Ra
     return out;
   };
   z = average(raw, 20);
-  const double length = n - 1, tanGrade = std::tan(spec.maxGrade * kDegrees);
-  for (int c = 0; c < spec.climbs; ++c) {
+  const double length = n - 1, tanGrade = std::tan(params.maxGrade * kDegrees);
+  for (int c = 0; c < params.climbs; ++c) {
     const double centre = rnd.range(kFlatStart + 80, length - kFlatEnd - 80);
     const double half = rnd.range(40, 80);
     const double height = (rnd.unit() < 0.8 ? 1 : -1) * std::min(12.0, rnd.range(0.5, 1.0) * tanGrade * half * 0.8);
@@ -198,24 +198,24 @@ Vec3 sideOf(const Vec3& tangent) {
 
 class Generator {
  public:
-  Generator(const CourseSpec& spec, int attempt)
-      : spec_(spec), rnd_(mix64(spec.seed ^ mix64(static_cast<std::uint64_t>(attempt) + 1))) {
-    course_.spec = spec;
+  Generator(const CourseParams& params, int attempt)
+      : params_(params), rnd_(mix64(params.seed ^ mix64(static_cast<std::uint64_t>(attempt) + 1))) {
+    course_.params = params;
     course_.attempt = attempt;
-    landSeed_ = mix64(spec.seed + 0x1a2d);
-    roughSeed_ = mix64(spec.seed + 0x70c6);
+    landSeed_ = mix64(params.seed + 0x1a2d);
+    roughSeed_ = mix64(params.seed + 0x70c6);
   }
 
   // The course, or nothing when this attempt breaks an invariant.
   std::optional<Course> run(bool turns) {
-    const int length = static_cast<int>(std::lround(spec_.length));
-    const std::vector<D2> line = centreline(controlPoints(spec_, rnd_, turns), length);
+    const int length = static_cast<int>(std::lround(params_.length));
+    const std::vector<D2> line = centreline(controlPoints(params_, rnd_, turns), length);
     if (static_cast<int>(line.size()) != length + 1) return std::nullopt;
     const std::vector<double> kappa = curvatures(line);
     for (double k : kappa)
-      if (k > 1.0 / spec_.minRadius) return std::nullopt;
-    if (stretchesTooClose(line, spec_.width)) return std::nullopt;
-    const std::vector<double> z = profile(spec_, line, rnd_, landSeed_);
+      if (k > 1.0 / params_.minRadius) return std::nullopt;
+    if (stretchesTooClose(line, params_.width)) return std::nullopt;
+    const std::vector<double> z = profile(params_, line, rnd_, landSeed_);
     for (std::size_t i = 0; i < line.size(); ++i) {
       RouteSample s;
       s.position = Vec3(static_cast<float>(line[i].x), static_cast<float>(z[i]), static_cast<float>(line[i].y));
@@ -224,7 +224,7 @@ class Generator {
       s.tangent = Vec3(static_cast<float>(t.x), 0, static_cast<float>(t.y));
       s.station = static_cast<float>(i);
       s.curvature = static_cast<float>(kappa[i]);
-      s.width = spec_.width;
+      s.width = params_.width;
       course_.route.push_back(s);
     }
     terrain();
@@ -243,7 +243,7 @@ class Generator {
   }
 
  private:
-  float halfWidth() const { return spec_.width * 0.5f; }
+  float halfWidth() const { return params_.width * 0.5f; }
 
   void terrain() {
     Terrain& t = course_.terrain;
@@ -252,7 +252,7 @@ class Generator {
       lo = glm::min(lo, s.position);
       hi = glm::max(hi, s.position);
     }
-    const float margin = halfWidth() + spec_.shoulder + 50;
+    const float margin = halfWidth() + params_.shoulder + 50;
     t.cellSize = 2;
     t.origin = Vec3(std::floor((lo.x - margin) / t.cellSize) * t.cellSize, 0,
                     std::floor((lo.z - margin) / t.cellSize) * t.cellSize);
@@ -295,14 +295,14 @@ class Generator {
         const std::size_t k =
             static_cast<std::size_t>(row) * static_cast<std::size_t>(t.columns) + static_cast<std::size_t>(col);
         const double x = t.origin.x + col * t.cellSize, z = t.origin.z + row * t.cellSize;
-        double h = spec_.hillHeight * landNoise(x, z, landSeed_);
+        double h = params_.hillHeight * landNoise(x, z, landSeed_);
         const double d = t.roadDistance[k];
         if (d < reach) {
           const std::size_t i = std::min(static_cast<std::size_t>(station[k]), r.size() - 2);
           const double f = station[k] - static_cast<double>(i);
           const double road = r[i].position.y + (r[i + 1].position.y - r[i].position.y) * f;
           h += (road - h) * (1 - smoothstep(w2 + 1.5, w2 + kFalloff, d));
-          h += spec_.roughness * valueNoise(x / 3.5, z / 3.5, roughSeed_) * (1 - smoothstep(w2, w2 + 3, d));
+          h += params_.roughness * valueNoise(x / 3.5, z / 3.5, roughSeed_) * (1 - smoothstep(w2, w2 + 3, d));
         }
         t.heights[k] = static_cast<float>(h);
       }
@@ -310,7 +310,7 @@ class Generator {
 
   void gates() {
     const float length = course_.route.back().station;
-    const int n = spec_.checkpoints;
+    const int n = params_.checkpoints;
     for (int k = 1; k <= n; ++k) course_.checkpoints.push_back(gate(length * k / (n + 1), 3, 5, 2));
     course_.finish = gate(length - 15, 4, 6, 3);
   }
@@ -320,7 +320,7 @@ class Generator {
     Gate g;
     g.station = s.station;
     g.box.center = s.position + Vec3(0, height * 0.5f - 0.5f, 0);
-    g.box.size = Vec3(spec_.width + extra, height, depth);
+    g.box.size = Vec3(params_.width + extra, height, depth);
     g.box.yaw = yawOf(s.tangent);
     return g;
   }
@@ -336,15 +336,15 @@ class Generator {
     const float length = course_.route.back().station;
     Terrain& t = course_.terrain;
     // Mud on the road: a darker, softer-looking stretch.
-    const int mud = spec_.scenery == Scenery::Rocky ? 1 : 2 + spec_.level / 10;
+    const int mud = params_.scenery == Scenery::Rocky ? 1 : 2 + params_.level / 10;
     for (int k = 0; k < mud; ++k) {
       const RouteSample& s = sampleAt(course_.route, static_cast<float>(rnd_.range(70, length - 60)));
-      const float off = static_cast<float>(rnd_.range(-0.25, 0.25)) * spec_.width;
+      const float off = static_cast<float>(rnd_.range(-0.25, 0.25)) * params_.width;
       course_.patches.push_back(
           {PatchKind::Mud, s.position + sideOf(s.tangent) * off, static_cast<float>(rnd_.range(3, 6))});
     }
     // Ponds beside the road, each in a hollow of the land.
-    const int ponds = spec_.scenery == Scenery::Rocky ? 1 : 3;
+    const int ponds = params_.scenery == Scenery::Rocky ? 1 : 3;
     for (int k = 0; k < ponds; ++k) {
       const RouteSample& s = sampleAt(course_.route, static_cast<float>(rnd_.range(40, length)));
       const float radius = static_cast<float>(rnd_.range(5, 10));
@@ -380,11 +380,11 @@ class Generator {
   }
 
   void obstacles() {
-    const int n = spec_.obstacles;
+    const int n = params_.obstacles;
     if (n == 0) return;
     const float length = course_.route.back().station;
     const float first = 90, last = length - 60, spacing = (last - first) / static_cast<float>(n);
-    const float across = std::clamp(spec_.width * 0.3f, 1.2f, 2.4f);
+    const float across = std::clamp(params_.width * 0.3f, 1.2f, 2.4f);
     double side = rnd_.sign();
     float previous = -1e30f;
     for (int k = 0; k < n; ++k) {
@@ -402,7 +402,7 @@ class Generator {
       if (station < 0)
         for (float s = previous + kObstacleSpacing; s <= last && station < 0; s += 4)
           if (!nearGate(s, 15)) station = s;
-      const double inset = rnd_.range(0, std::max(0.0, spec_.width - across - 4.5));
+      const double inset = rnd_.range(0, std::max(0.0, params_.width - across - 4.5));
       if (station < 0) continue;
       previous = station;
       const RouteSample& s = sampleAt(course_.route, station);
@@ -443,7 +443,9 @@ class Generator {
       }
     // Rocks and trees, darts thrown beside the road (denser near it), each
     // kept only when it lands clear of the corridor, the ponds and the others.
-    const double treeShare = spec_.scenery == Scenery::Forest ? 0.7 : spec_.scenery == Scenery::Meadow ? 0.35 : 0.08;
+    const double treeShare = params_.scenery == Scenery::Forest   ? 0.7
+                             : params_.scenery == Scenery::Meadow ? 0.35
+                                                                  : 0.08;
     const int darts = static_cast<int>(length * 0.5f);
     const float spacing = 6;
     std::vector<Vec3> placed;
@@ -503,13 +505,13 @@ class Generator {
       for (float side : {-1.0f, 1.0f}) {
         const RouteSample& r = sampleAt(course_.route, s);
         CourseBox b;
-        b.center = r.position + sideOf(r.tangent) * (side * (halfWidth() + spec_.shoulder + thick * 0.5f));
+        b.center = r.position + sideOf(r.tangent) * (side * (halfWidth() + params_.shoulder + thick * 0.5f));
         b.size = Vec3(thick, tall, piece);
         b.yaw = yawOf(r.tangent);
         if (!holdsCorridor(b)) course_.bounds.push_back(b);
       }
     // Across the route behind the start and beyond its end.
-    const float across = spec_.width + 2 * (spec_.shoulder + thick);
+    const float across = params_.width + 2 * (params_.shoulder + thick);
     for (int end = 0; end < 2; ++end) {
       const RouteSample& r = end == 0 ? course_.route.front() : course_.route.back();
       const float dir = end == 0 ? -1.0f : 1.0f;
@@ -529,7 +531,7 @@ class Generator {
     course_.bounds.push_back({mid + Vec3(0, 0, d * 0.5f + thick * 0.5f), Vec3(w, 400, thick), 0});
   }
 
-  CourseSpec spec_;
+  CourseParams params_;
   Random rnd_;
   Course course_;
   std::uint64_t landSeed_ = 0, roughSeed_ = 0;
@@ -560,11 +562,11 @@ const RouteSample& sampleAt(const std::vector<RouteSample>& route, float s) {
   return route[static_cast<std::size_t>(std::min<long>(i, static_cast<long>(route.size()) - 1))];
 }
 
-Course generateCourse(const CourseSpec& spec) {
+Course generateCourse(const CourseParams& params) {
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt)
-    if (std::optional<Course> c = Generator(spec, attempt).run(true)) return std::move(*c);
+    if (std::optional<Course> c = Generator(params, attempt).run(true)) return std::move(*c);
   // No twisting attempt held: a route that only wanders always does.
-  return *Generator(spec, kMaxAttempts).run(false);
+  return *Generator(params, kMaxAttempts).run(false);
 }
 
 std::uint64_t courseHash(const Course& course) {

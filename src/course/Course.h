@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "course/CourseSpec.h"
+#include "course/CourseParams.h"
 #include "platform/Math.h"
 
 namespace course {
@@ -72,7 +72,7 @@ struct Patch {
 
 // Everything a level's course is made of, in world coordinates.
 struct Course {
-  CourseSpec spec;
+  CourseParams params;
   int attempt = 0;  // the accepted attempt of this seed
   std::vector<RouteSample> route;
   Terrain terrain;
@@ -90,7 +90,7 @@ struct Course {
 
 // The course of these settings: deterministic, the first attempt that meets the
 // invariants (turn radius, grade, clearance between stretches of the route).
-Course generateCourse(const CourseSpec& spec);
+Course generateCourse(const CourseParams& params);
 
 // The route sample nearest station `s` (clamped to the route).
 const RouteSample& sampleAt(const std::vector<RouteSample>& route, float s);

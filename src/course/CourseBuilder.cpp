@@ -65,10 +65,10 @@ Palette paletteFor(Scenery s) {
 // slopes, the worn track along the route, mud darker, wet earth round ponds.
 std::vector<Vec3> terrainColors(const Course& course) {
   const Terrain& t = course.terrain;
-  const Palette p = paletteFor(course.spec.scenery);
-  const float half = course.spec.width * 0.5f;
+  const Palette p = paletteFor(course.params.scenery);
+  const float half = course.params.width * 0.5f;
   std::vector<Vec3> out(t.heights.size());
-  const std::uint64_t seed = course.spec.seed;
+  const std::uint64_t seed = course.params.seed;
   for (int r = 0; r < t.rows; ++r)
     for (int c = 0; c < t.columns; ++c) {
       const std::size_t k = static_cast<std::size_t>(r * t.columns + c);
@@ -141,7 +141,7 @@ void buildTerrain(SceneObject& root, const Course& course) {
 
 void buildProps(SceneObject& root, const Course& course) {
   SceneObject& props = root.createChild("Props");
-  const bool dry = course.spec.scenery == Scenery::Rocky;
+  const bool dry = course.params.scenery == Scenery::Rocky;
   int rocks = 0, trees = 0, posts = 0;
   for (const Prop& p : course.props) {
     switch (p.kind) {
@@ -150,7 +150,7 @@ void buildProps(SceneObject& root, const Course& course) {
         rock.setLocalPosition(p.base + Vec3(0, p.size.y * 0.5f, 0));
         rock.setLocalEulerAngles({p.tilt * kToDegrees, p.yaw * kToDegrees, p.tilt * 0.6f * kToDegrees});
         rock.setLocalScale(p.size);
-        const float shade = 0.85f + 0.3f * static_cast<float>(latticeValue(rocks, 7, course.spec.seed));
+        const float shade = 0.85f + 0.3f * static_cast<float>(latticeValue(rocks, 7, course.params.seed));
         rock.add<MeshRenderer>().box(Vec3(1)).withMaterial(
             Material::colored(glm::vec4(Vec3(0.50f, 0.48f, 0.45f) * shade, 1)));
         rock.add<platform::BoxCollider>(Vec3(1));
@@ -181,7 +181,7 @@ void buildProps(SceneObject& root, const Course& course) {
 }
 
 void buildGates(SceneObject& root, const Course& course) {
-  const float half = course.spec.width * 0.5f;
+  const float half = course.params.width * 0.5f;
   for (std::size_t i = 0; i < course.checkpoints.size(); ++i) {
     const CourseBox& b = course.checkpoints[i].box;
     SceneObject& cube = boxObject(root, "cube[" + std::to_string(i) + "]", b);
@@ -236,7 +236,7 @@ void buildGates(SceneObject& root, const Course& course) {
     hi = std::max(hi, h);
   }
   const Vec3 at(s.position.x, (lo + hi) * 0.5f + 0.015f, s.position.z);
-  unitBox(root, "StartLine", at, {course.spec.width, hi - lo + 0.05f, 0.6f}, {0.96f, 0.96f, 0.94f, 1})
+  unitBox(root, "StartLine", at, {course.params.width, hi - lo + 0.05f, 0.6f}, {0.96f, 0.96f, 0.94f, 1})
       .setLocalEulerAngles({0, std::atan2(s.tangent.x, s.tangent.z) * kToDegrees, 0});
 }
 
@@ -266,7 +266,7 @@ void buildCourse(SceneObject& root, const Course& course) {
 void CourseLoader::onEnable() {
   if (built_) return;
   built_ = true;
-  if (!prepared) prepared = std::make_shared<const Course>(generateCourse(courseSpecFor(level)));
+  if (!prepared) prepared = std::make_shared<const Course>(generateCourse(courseParamsFor(level)));
   buildCourse(object(), std::move(prepared));
 }
 

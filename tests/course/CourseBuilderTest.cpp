@@ -108,7 +108,7 @@ TEST_F(TwoLevels, ARootActiveWhenTheSceneStartsIsBuiltWithEverythingInItLive) {
 
 // A level's course built at once under the root "Course" of a scene of its own.
 struct BuiltCourse {
-  explicit BuiltCourse(int level) : course(course::generateCourse(course::courseSpecFor(level))) {
+  explicit BuiltCourse(int level) : course(course::generateCourse(course::courseParamsFor(level))) {
     rig.loadNow("one", [this](platform::Scene& s) {
       root = &s.create("Course");
       course::buildCourse(*root, course);
@@ -198,7 +198,7 @@ TEST(CourseBuilder, ARayDownHitsTheTerrainWhereTheDrawnMeshIs) {
       for (float across : {-0.37f, 0.0f, 0.41f, 1.9f, -3.3f}) {
         const course::RouteSample& s = c.route[i];
         const Vec3 p =
-            s.position + Vec3(s.tangent.z, 0, -s.tangent.x) * (across * c.spec.width) + Vec3(0.31f, 0, 0.77f);
+            s.position + Vec3(s.tangent.z, 0, -s.tangent.x) * (across * c.params.width) + Vec3(0.31f, 0, 0.77f);
         const auto hit = platform::raycast(built.rig.engine, Vec3(p.x, 300, p.z), Vec3(0, -1, 0), 600);
         if (!hit || hit->object != root->find("Terrain")) continue;  // a rock or a tree in the way
         const auto drawn = meshHeight(mesh, offset, p.x, p.z);
@@ -277,7 +277,7 @@ TEST(CourseScene, AVehicleOnTheFirstStartSettlesAndDrivesStraightDownTheRoad) {
   });
   const Vec3 end = truck->position();
   EXPECT_GT(glm::dot(end - rest, route.samples().front().tangent), 20) << "drove on down the route";
-  EXPECT_LT(worstOffset, c.spec.width * 0.5f - 1) << "on the road";
+  EXPECT_LT(worstOffset, c.params.width * 0.5f - 1) << "on the road";
   EXPECT_FALSE(inBounds);
   EXPECT_NEAR(end.y - c.terrain.heightAt(end.x, end.z), offset, 0.3f);
   EXPECT_TRUE(rig.errors().empty());

@@ -15,7 +15,7 @@ namespace {
 
 using course::Course;
 using course::CourseBox;
-using course::CourseSpec;
+using course::CourseParams;
 using course::RouteSample;
 using platform::Vec3;
 
@@ -25,7 +25,7 @@ constexpr float kRadians = 3.14159265f / 180;
 const Course& levelCourse(int level) {
   static std::array<std::unique_ptr<Course>, course::kLevelCount + 1> cache;
   auto& slot = cache[static_cast<std::size_t>(level)];
-  if (!slot) slot = std::make_unique<Course>(course::generateCourse(course::courseSpecFor(level)));
+  if (!slot) slot = std::make_unique<Course>(course::generateCourse(course::courseParamsFor(level)));
   return *slot;
 }
 
@@ -47,8 +47,8 @@ const RouteSample& nearestSample(const Course& c, const Vec3& p) {
 
 TEST(CourseGenerator, TheSameLevelGivesTheSameCourseAndLevelOneIsPinned) {
   for (int level : {1, 2, 17, 35}) {
-    const Course a = course::generateCourse(course::courseSpecFor(level));
-    const Course b = course::generateCourse(course::courseSpecFor(level));
+    const Course a = course::generateCourse(course::courseParamsFor(level));
+    const Course b = course::generateCourse(course::courseParamsFor(level));
     EXPECT_EQ(course::courseHash(a), course::courseHash(b)) << "level " << level;
     EXPECT_EQ(a.attempt, b.attempt);
     EXPECT_EQ(a.props.size(), b.props.size());
@@ -59,15 +59,15 @@ TEST(CourseGenerator, TheSameLevelGivesTheSameCourseAndLevelOneIsPinned) {
 }
 
 TEST(CourseGenerator, LevelsOutsideTheRangeAreClamped) {
-  EXPECT_EQ(course::courseSpecFor(0).seed, course::courseSpecFor(1).seed);
-  EXPECT_EQ(course::courseSpecFor(-7).level, 1);
-  EXPECT_EQ(course::courseSpecFor(36).seed, course::courseSpecFor(35).seed);
-  EXPECT_EQ(course::courseSpecFor(1000).level, 35);
+  EXPECT_EQ(course::courseParamsFor(0).seed, course::courseParamsFor(1).seed);
+  EXPECT_EQ(course::courseParamsFor(-7).level, 1);
+  EXPECT_EQ(course::courseParamsFor(36).seed, course::courseParamsFor(35).seed);
+  EXPECT_EQ(course::courseParamsFor(1000).level, 35);
 }
 
 TEST(CourseGenerator, DifficultyNeverFallsFromOneLevelToTheNext) {
   for (int level = 2; level <= course::kLevelCount; ++level) {
-    const CourseSpec a = course::courseSpecFor(level - 1), b = course::courseSpecFor(level);
+    const CourseParams a = course::courseParamsFor(level - 1), b = course::courseParamsFor(level);
     SCOPED_TRACE("level " + std::to_string(level));
     EXPECT_GE(b.length, a.length);
     EXPECT_GE(b.roughness, a.roughness);
@@ -81,7 +81,7 @@ TEST(CourseGenerator, DifficultyNeverFallsFromOneLevelToTheNext) {
     EXPECT_GE(levelCourse(level).obstacles.size(), levelCourse(level - 1).obstacles.size());
   }
   // The ends: an easy first drive, a hard last one, obstacles only later.
-  const CourseSpec first = course::courseSpecFor(1), last = course::courseSpecFor(35);
+  const CourseParams first = course::courseParamsFor(1), last = course::courseParamsFor(35);
   EXPECT_EQ(first.obstacles, 0);
   EXPECT_GE(last.obstacles, 10);
   EXPECT_GT(last.length, first.length);
@@ -104,18 +104,18 @@ TEST(CourseGenerator, EveryLevelFitsTheCountdownAtACalmPace) {
 class EveryLevel : public ::testing::TestWithParam<int> {
  protected:
   const Course& c() const { return levelCourse(GetParam()); }
-  float half() const { return c().spec.width * 0.5f; }
+  float half() const { return c().params.width * 0.5f; }
 };
 
 TEST_P(EveryLevel, TheRouteTurnsNoTighterThanItsRadiusAndClimbsNoSteeperThanItsGrade) {
   const auto& r = c().route;
-  ASSERT_EQ(r.size(), static_cast<std::size_t>(std::lround(c().spec.length)) + 1);
-  const float tanGrade = std::tan(c().spec.maxGrade * kRadians);
+  ASSERT_EQ(r.size(), static_cast<std::size_t>(std::lround(c().params.length)) + 1);
+  const float tanGrade = std::tan(c().params.maxGrade * kRadians);
   for (std::size_t i = 1; i < r.size(); ++i) {
     EXPECT_NEAR(horizontal(r[i].position, r[i - 1].position), 1.0f, 0.02f) << "every metre, at " << i;
     EXPECT_FLOAT_EQ(r[i].station, static_cast<float>(i));
     EXPECT_LE(std::abs(r[i].position.y - r[i - 1].position.y), tanGrade + 1e-4f) << "grade at " << i;
-    EXPECT_FLOAT_EQ(r[i].width, c().spec.width);
+    EXPECT_FLOAT_EQ(r[i].width, c().params.width);
   }
   // The heading turns no faster over 10 m than the tightest radius allows
   // (measured from the positions, not from the stored curvature).
@@ -123,13 +123,13 @@ TEST_P(EveryLevel, TheRouteTurnsNoTighterThanItsRadiusAndClimbsNoSteeperThanItsG
     const Vec3 a = r[i].position - r[i - 5].position, b = r[i + 5].position - r[i].position;
     const float turn = std::acos(
         std::clamp(glm::dot(glm::normalize(glm::vec2(a.x, a.z)), glm::normalize(glm::vec2(b.x, b.z))), -1.0f, 1.0f));
-    EXPECT_LE(turn, 5.0f / c().spec.minRadius * 1.1f + 1e-3f) << "turn at " << i;
+    EXPECT_LE(turn, 5.0f / c().params.minRadius * 1.1f + 1e-3f) << "turn at " << i;
   }
 }
 
 TEST_P(EveryLevel, StretchesOfTheRouteFarApartAlongItStayFarApart) {
   const auto& r = c().route;
-  const float clearance = c().spec.width + 20;
+  const float clearance = c().params.width + 20;
   const std::size_t apart = 100;
   for (std::size_t i = 0; i < r.size(); i += 3)
     for (std::size_t j = i + apart; j < r.size(); j += 3)
@@ -156,7 +156,7 @@ TEST_P(EveryLevel, ObstaclesStandFarEnoughApartToSwingFromOneGapToTheNext) {
 }
 
 TEST_P(EveryLevel, NoBoundsBoxReachesTheRoad) {
-  ASSERT_GE(c().bounds.size(), 2 * c().spec.length / 10);
+  ASSERT_GE(c().bounds.size(), 2 * c().params.length / 10);
   for (const CourseBox& b : c().bounds)
     for (const RouteSample& s : c().route)
       for (float o : {-half(), 0.0f, half()})
@@ -200,7 +200,7 @@ TEST_P(EveryLevel, TheRoadIsCarvedIntoTheGroundAndTheSceneryStaysOffIt) {
   for (const RouteSample& s : c().route)
     for (float o : {-half() + 0.5f, 0.0f, half() - 0.5f}) {
       const Vec3 p = s.position + sideOf(s) * o;
-      ASSERT_NEAR(t.heightAt(p.x, p.z), s.position.y, c().spec.roughness + 0.2f) << "station " << s.station;
+      ASSERT_NEAR(t.heightAt(p.x, p.z), s.position.y, c().params.roughness + 0.2f) << "station " << s.station;
     }
   for (const course::Prop& p : c().props) {
     if (p.kind == course::PropKind::Post) continue;

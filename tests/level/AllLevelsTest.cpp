@@ -10,7 +10,7 @@
 
 #include "content/Content.h"
 #include "content/ExtraScene.h"
-#include "course/CourseSpec.h"
+#include "course/CourseParams.h"
 #include "level/Autopilot.h"
 #include "level/Player.h"
 #include "platform/SceneObject.h"

@@ -20,7 +20,7 @@ using platform::Vec3;
 // 2 m across and 1.2 m deep at (station, metres left of the centre).
 course::Course straightCourse(float width, std::vector<glm::vec2> blocks, int length = 200) {
   course::Course c;
-  c.spec.width = width;
+  c.params.width = width;
   for (int i = 0; i <= length; ++i) {
     course::RouteSample s;
     s.position = Vec3(0, 0, static_cast<float>(i));
@@ -87,7 +87,7 @@ TEST(CourseDrive, ThePathKeepsTheRoadsWidthLeftAroundItAndSlowsBesideObstacles) 
 class EveryLevelsLine : public ::testing::TestWithParam<int> {};
 
 TEST_P(EveryLevelsLine, ClearsEveryObstacleInsideTheRoadAndTurnsNoTighterThanTheVehicle) {
-  const course::Course c = course::generateCourse(course::courseSpecFor(GetParam()));
+  const course::Course c = course::generateCourse(course::courseParamsFor(GetParam()));
   const DrivePath path = courseDrivePath(c);
   ASSERT_EQ(path.size(), c.route.size());
   constexpr float kHalfVehicle = 0.9f + 1.0f;

@@ -8,7 +8,7 @@ namespace course {
 enum class Scenery { Meadow, Forest, Rocky };
 
 // The knobs of one level's course. Lengths in metres, angles in degrees.
-struct CourseSpec {
+struct CourseParams {
   int level = 1;            // 1 ... 35
   std::uint64_t seed = 0;   // with the attempt, the whole course
   float length = 600;       // along the route, start to end
@@ -28,7 +28,7 @@ struct CourseSpec {
 
 // The course of level `level` (clamped to 1 ... 35). Difficulty rises with
 // the level: longer, rougher, narrower, steeper, twistier, more obstacles.
-CourseSpec courseSpecFor(int level);
+CourseParams courseParamsFor(int level);
 
 inline constexpr int kLevelCount = 35;
 

@@ -1,4 +1,4 @@
-#include "course/CourseSpec.h"
+#include "course/CourseParams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +13,9 @@ float lerp(float a, float b, float t) {
 }
 }  // namespace
 
-CourseSpec courseSpecFor(int level) {
+CourseParams courseParamsFor(int level) {
   level = std::clamp(level, 1, kLevelCount);
-  CourseSpec s;
+  CourseParams s;
   s.level = level;
   s.seed = mix64(0x0ff20adULL * 1000003ULL + static_cast<std::uint64_t>(level));
   const float t = static_cast<float>(level - 1) / static_cast<float>(kLevelCount - 1);
