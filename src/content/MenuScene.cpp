@@ -249,7 +249,7 @@ void addTuningLine(SceneObject& card, std::string name, std::string label, std::
 SceneObject& addVehiclePanel(SceneObject& page, int index, const VehicleTuning& t) {
   static constexpr std::array<int, kVehicleCount> kPrices{0, 5000, 10000, 15000, 20000};
   SceneObject& panel = page.createChild(indexed("QuadSpecs", index));
-  place(panel, {0, 0.5f}, {225, -10}, {370, 400});
+  place(panel, {0, 0.5f}, {225, -10}, {370, 440});
   SceneObject& card = makeImage(panel, "Card", palette::card);
   card.get<platform::Image>()->sprite = "rounded shadow";
   stretch(card);
@@ -271,6 +271,9 @@ SceneObject& addVehiclePanel(SceneObject& page, int index, const VehicleTuning& 
                 -40);
   addTuningLine(card, "Mass", "Mass", withThousands(static_cast<int>(t.mass)) + " kg", -84);
   addTuningLine(card, "Brakes", "Brakes", t.brakeAllWheels ? "All wheels" : "Rear wheels", -128);
+  addTuningLine(card, "TopSpeed", "Top speed",
+                std::to_string(static_cast<int>(kMeasuredTopSpeedKmh[static_cast<std::size_t>(index)])) + " km/h",
+                -172);
   panel.setActive(false);
   return panel;
 }

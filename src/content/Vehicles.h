@@ -73,6 +73,11 @@ platform::SceneObject& buildVehicle(platform::Scene& scene, int index, const Veh
 // static sag at its natural frequency).
 float restingGroundOffset(const VehicleTuning& tuning);
 
+// Each vehicle's top speed on flat ground in km/h, as measured: full throttle
+// for 40 s from rest (tests/level/AutopilotCalibrationTest.cpp measures it
+// again and holds this table to it). The garage's panels show it.
+inline constexpr std::array<float, kVehicleCount> kMeasuredTopSpeedKmh{157, 91, 112, 103, 115};
+
 // How high above the ground a start pose sits for any of the vehicles:
 // enough for the tallest to settle onto its wheels (the others drop a few
 // centimetres).

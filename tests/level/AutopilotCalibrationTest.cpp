@@ -149,4 +149,14 @@ TEST(AutopilotCalibrationTest, TablePromisesNoMoreThanEachVehicleDoes) {
   }
 }
 
+// The garage shows each vehicle's top speed from a table; it must be what the
+// vehicle does (within 2 %).
+TEST(GarageFiguresTest, TheTopSpeedTheGarageShowsIsTheOneMeasured) {
+  for (int i = 0; i < content::kVehicleCount; ++i) {
+    const float measured = measureDrive(i).topSpeed * 3.6f;
+    EXPECT_NEAR(content::kMeasuredTopSpeedKmh[static_cast<std::size_t>(i)], measured, 0.02f * measured)
+        << "vehicle " << i << " measured " << measured << " km/h";
+  }
+}
+
 }  // namespace
