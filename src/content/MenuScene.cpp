@@ -26,6 +26,7 @@
 #include "promo/Demo.h"
 #include "promo/MyReviewManager.h"
 #include "promo/RateUs.h"
+#include "screens/DragTurn.h"
 #include "screens/LanguageChoice.h"
 #include "screens/LevelScreen.h"
 #include "screens/MenuScreen.h"
@@ -327,7 +328,11 @@ void buildMainPage(SceneObject& page, MenuScreen& menu, VideoAdsScript& offer, c
   offer.RewardAdsPanel = &panel;
 }
 
-void buildGaragePage(SceneObject& page, MenuScreen& menu, const Pages& pages) {
+void buildGaragePage(SceneObject& page, MenuScreen& menu, const Pages& pages, SceneObject& turntable) {
+  // Dragging across the vehicle turns the turntable (under the page's buttons).
+  SceneObject& dragArea = makeImage(page, "DragArea", {0, 0, 0, 0});
+  place(dragArea, {0.5f, 0.5f}, {200, 20}, {860, 480});
+  dragArea.add<DragTurn>().target = &turntable;
   SceneObject& title = addTitle(page, "GARAGE", {0.5f, 1}, {0, -56});
   title.get<platform::Text>()->fontSize = 46;
   makeButton(page, "CloseGarage", "\xE2\x80\xB9  BACK", {0, 1}, {110, -52}, {180, 62}, palette::slate, 26)
@@ -593,7 +598,7 @@ void buildMenuScene(platform::Scene& scene, const SoundBank& sounds) {
   auto& levelScreen = pages.levels->object().add<LevelScreen>();
   buildMainPage(pages.menu->object(), menu, offer, pages, coins);
   buildLevelPage(pages.levels->object(), levelScreen, pages, coins);
-  buildGaragePage(pages.garage->object(), menu, pages);
+  buildGaragePage(pages.garage->object(), menu, pages, turntable);
   buildSettingsPage(pages.settings->object(), menu, links, pages);
   buildLanguagePage(pages.language->object(), menu, pages);
   buildQuitPage(pages.quit->object(), links, pages);
