@@ -110,6 +110,10 @@ bool Game::start() {
   analytics_ = std::make_unique<platform::AnalyticsLog>(options_.dataDir, *log_, engine_->mainThread(), clock);
   engine_->provide<platform::Analytics>(analytics_.get());
   sound_ = std::make_unique<platform::SoundOutput>(*engine_, options_.headless);
+  // A player at the window, as against a headless or scripted run: only then
+  // do shown ads and dialogs wait for a tap, links open in the browser and the
+  // network is reached on the game's own.
+  const bool playing = !options_.headless && options_.windowInput;
   // The ad SDK: a test network answering each of the deployment's ad units
   // as its slot is set. Headless or scripted, a shown ad closes itself; in
   // play the player closes it.
@@ -119,28 +123,26 @@ bool Game::start() {
                        {d.interstitialLow, platform::ads::AdSlot::InterstitialLow},
                        {d.rewardedHigh, platform::ads::AdSlot::RewardedHigh},
                        {d.rewardedLow, platform::ads::AdSlot::RewardedLow}};
-  adOptions.selfClosing = options_.headless || !options_.windowInput;
+  adOptions.selfClosing = !playing;
   adOptions.settings = options_.adSettings;
   ads_ = std::make_unique<platform::ads::SimulatedAdSdk>(*engine_, std::move(adOptions));
   // The review service: headless or scripted, its rating dialog closes itself.
   platform::SimulatedReviewOptions reviewOptions;
   reviewOptions.requestSucceeds = options_.reviewSucceeds;
-  reviewOptions.selfClosing = options_.headless || !options_.windowInput;
+  reviewOptions.selfClosing = !playing;
   review_ = std::make_unique<platform::SimulatedReviewService>(*engine_, reviewOptions);
   java_ = std::make_unique<platform::DesktopJavaBridge>(*log_);
   engine_->provide<platform::JavaBridge>(java_.get());
-  // Links open in the desktop's browser only in play; headless or scripted
-  // runs write the platform line alone.
-  if (options_.headless || !options_.windowInput)
-    urlOpener_ = std::make_unique<platform::LoggingUrlOpener>(*log_);
-  else
+  // Headless or scripted, a link is the platform line alone.
+  if (playing)
     urlOpener_ = std::make_unique<platform::DesktopUrlOpener>(*log_);
+  else
+    urlOpener_ = std::make_unique<platform::LoggingUrlOpener>(*log_);
   engine_->provide<platform::UrlOpener>(urlOpener_.get());
-  // Only play in a window reaches the network on its own; headless and
-  // scripted runs do for an address given on the command line, and
-  // otherwise the promotion record's download fails at once, the same way
-  // every run.
-  if ((!options_.headless && options_.windowInput) || options_.promoUrlGiven) {
+  // Headless and scripted runs reach the network only for an address given
+  // on the command line; otherwise the promotion record's download fails at
+  // once, the same way every run.
+  if (playing || options_.promoUrlGiven) {
     http_ = std::make_unique<platform::CurlHttpClient>(engine_->mainThread());
     engine_->provide<platform::HttpClient>(http_.get());
   }

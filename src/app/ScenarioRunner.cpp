@@ -28,6 +28,12 @@ using platform::Vec2;
 
 namespace {
 
+// The text a target shows: its own, or else the first below it (a button's label).
+platform::Text* textOf(SceneObject& object) {
+  if (auto* text = object.get<platform::Text>()) return text;
+  return object.getInChildren<platform::Text>(true);
+}
+
 bool parseDouble(const std::string& s, double& v) {
   if (s.empty()) return false;
   const char* end = s.data() + s.size();
@@ -527,8 +533,7 @@ ScenarioRunner::Outcome ScenarioRunner::print(const Words& w) {
   Outcome o;
   SceneObject* obj = target(w[0].text, o);
   if (!obj) return o;
-  auto* text = obj->get<platform::Text>();
-  if (!text) text = obj->getInChildren<platform::Text>(true);
+  platform::Text* text = textOf(*obj);
   if (!text) return error(w[0].text + " has no text");
   out_ << w[0].text << " " << quote(text->text()) << std::endl;
   return {};
@@ -669,8 +674,7 @@ ScenarioRunner::Outcome ScenarioRunner::hasText(const Words& w, Check& c) {
   SceneObject* obj = target(w[0].text, o);
   if (!obj) return o;
   if (!w[1].quoted) return error("text needs a quoted value");
-  auto* text = obj->get<platform::Text>();
-  if (!text) text = obj->getInChildren<platform::Text>(true);
+  platform::Text* text = textOf(*obj);
   if (!text) return error(w[0].text + " has no text");
   c.holds = text->text() == w[1].text;
   c.found = "text is " + quote(text->text());

@@ -11,15 +11,13 @@ namespace content {
 void addAdControllers(platform::SceneObject& root) {
   platform::Engine& engine = root.engine();
   if (!engine.keepAcrossLoads(root, kAdControllers)) return;
-  const Deployment fallback;
-  const Deployment* deployment = engine.service<Deployment>();
-  if (!deployment) deployment = &fallback;
+  const Deployment& deployment = deploymentOr(engine.service<Deployment>());
   auto& interstitial = root.add<InterstitialAdController>();
-  interstitial._adUnitIdHigh = deployment->interstitialHigh;
-  interstitial._adUnitIdLow = deployment->interstitialLow;
+  interstitial._adUnitIdHigh = deployment.interstitialHigh;
+  interstitial._adUnitIdLow = deployment.interstitialLow;
   auto& rewarded = root.add<RewardedAdController>();
-  rewarded._adUnitIdHigh = deployment->rewardedHigh;
-  rewarded._adUnitIdLow = deployment->rewardedLow;
+  rewarded._adUnitIdHigh = deployment.rewardedHigh;
+  rewarded._adUnitIdLow = deployment.rewardedLow;
 }
 
 }  // namespace content

@@ -39,7 +39,7 @@ void buildCourseScene(platform::Scene& scene, const SoundBank& sounds) {
   const VehicleTuning tuning = vehicleTunings()[0];
   SceneObject& truck = buildVehicle(scene, 0, tuning, sounds);
   truck.setPosition(built->startPosition + platform::Vec3(0, restingGroundOffset(tuning) + 0.05f, 0));
-  truck.setEulerAngles({0, built->startYaw * 57.29577951f, 0});
+  truck.setEulerAngles({0, glm::degrees(built->startYaw), 0});
   truck.setActive(true);
 
   buildDrivingPanel(scene);

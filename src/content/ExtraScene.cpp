@@ -36,7 +36,6 @@ using platform::Vec3;
 
 namespace {
 
-constexpr float kRadiansToDegrees = 57.29577951f;
 constexpr float kLevelFogDensity = 0.006f;  // per metre: nearly opaque by 300 m
 constexpr float kLevelFarClip = 320;        // m
 
@@ -62,17 +61,11 @@ void addRain(SceneObject& camera, Pause& pause) {
   pause.RainStart = &rain;
 }
 
-DrivePath routeOf(const course::Course& c);
-
 }  // namespace
 
 void buildExtraScene(platform::Scene& scene, const SoundBank& sounds) {
   platform::Engine& engine = scene.engine();
   const int levelNumber = engine.settings().getInt(keys::LevelNumber);
-  engine.renderSettings().skybox = platform::SkyMaterial::sunny();
-  engine.renderSettings().skybox.name = "SkyboxSunny";
-  engine.renderSettings().skybox.fogDensity = kLevelFogDensity;
-
   // The level controller comes first: as it is created it activates the
   // level's root, whose course is then built before the vehicle is placed.
   SceneObject& controllerObject = scene.create("LevelController");
@@ -84,6 +77,8 @@ void buildExtraScene(platform::Scene& scene, const SoundBank& sounds) {
   // beyond it is drawn and the course's edge never shows.
   for (platform::SkyMaterial* sky : {&pause.SkyboxSunny, &pause.SkyboxRainy, &pause.SkyboxNight})
     sky->fogDensity = std::max(sky->fogDensity, kLevelFogDensity);
+  // Until the controller applies the level's own preset.
+  engine.renderSettings().skybox = pause.SkyboxSunny;
 
   // The 35 level roots, inactive. The stored level's course is generated
   // here, since its start pose and its route are needed now.
@@ -110,7 +105,7 @@ void buildExtraScene(platform::Scene& scene, const SoundBank& sounds) {
   SceneObject& spawn = scene.create("SpawnTruck");
   if (current) {
     spawn.setPosition(current->startPosition + Vec3(0, startPoseHeight(tunings), 0));
-    spawn.setEulerAngles({0, current->startYaw * kRadiansToDegrees, 0});
+    spawn.setEulerAngles({0, glm::degrees(current->startYaw), 0});
   }
   spawn.add<SpawnTruck>().Truck = trucks;
 
@@ -150,17 +145,9 @@ void buildExtraScene(platform::Scene& scene, const SoundBank& sounds) {
   if (player < 0 || player >= kVehicleCount) player = 0;
   bot.vehicle = trucks[static_cast<std::size_t>(player)];
   bot.input = &input;
-  if (current) bot.path = routeOf(*current);
+  if (current) bot.path = courseDrivePath(*current);
   const PlayOptions* options = engine.service<PlayOptions>();
   bot.engagedAtStart = options && options->autopilot;
 }
-
-namespace {
-
-DrivePath routeOf(const course::Course& c) {
-  return courseDrivePath(c);
-}
-
-}  // namespace
 
 }  // namespace content

@@ -59,6 +59,5 @@ void endScreen::MenuBtn() {
 }
 
 void endScreen::rateus() {
-  const Deployment* deployment = engine().service<Deployment>();
-  platform::openUrl(engine(), deployment ? deployment->ratingLink : Deployment().ratingLink);
+  platform::openUrl(engine(), deploymentOr(engine().service<Deployment>()).ratingLink);
 }

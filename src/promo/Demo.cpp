@@ -84,9 +84,7 @@ std::string readData(const std::string& body, Data& data) {
 }  // namespace
 
 void Demo::onCreate() {
-  static const Deployment compiled;
-  const Deployment* d = engine().service<Deployment>();
-  jsonURL = (d ? *d : compiled).promoUrl;
+  jsonURL = deploymentOr(engine().service<Deployment>()).promoUrl;
 }
 
 void Demo::onStart() {

@@ -30,28 +30,18 @@ OFFROAD_HANDLERS(RateUs, .add("rateus", &RateUs::rateus)
                              .add("OpenGame18", &RateUs::OpenGame18)
                              .add("OpenGame19", &RateUs::OpenGame19))
 
-namespace {
-
-const Deployment& deploymentOf(platform::Engine& engine) {
-  static const Deployment compiled;
-  const Deployment* d = engine.service<Deployment>();
-  return d ? *d : compiled;
-}
-
-}  // namespace
-
 void RateUs::rateus() {
-  platform::openUrl(engine(), deploymentOf(engine()).ratingLink);
+  platform::openUrl(engine(), deploymentOr(engine().service<Deployment>()).ratingLink);
 }
 void RateUs::Privacypolicy() {
-  platform::openUrl(engine(), deploymentOf(engine()).privacyLink);
+  platform::openUrl(engine(), deploymentOr(engine().service<Deployment>()).privacyLink);
 }
 void RateUs::QuitBtn() {
   engine().requestQuit();
 }
 
 void RateUs::openGame(int n) {
-  const auto& links = deploymentOf(engine()).moreGames;
+  const auto& links = deploymentOr(engine().service<Deployment>()).moreGames;
   if (n < 1 || n > static_cast<int>(links.size())) {
     // A deployment with fewer games than buttons: the button has nothing to open.
     log().error("no store link for other game " + std::to_string(n));

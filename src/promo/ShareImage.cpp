@@ -19,12 +19,6 @@ namespace {
 constexpr const char* kIntent = "android.content.Intent";
 constexpr const char* kUri = "android.net.Uri";
 
-const Deployment& deploymentOf(platform::Engine& engine) {
-  static const Deployment compiled;
-  const Deployment* d = engine.service<Deployment>();
-  return d ? *d : compiled;
-}
-
 void setPromos(platform::SceneObject* promos, bool active) {
   if (promos) promos->setActive(active);
 }
@@ -77,7 +71,7 @@ platform::Routine ShareImage::shareScreenshot(std::string destination) {
     co_return;
   }
   if (!java->runsInEditor()) {
-    const Deployment& deployment = deploymentOf(engine());
+    const Deployment& deployment = deploymentOr(engine().service<Deployment>());
     std::string subject = deployment.title;
     for (char& c : subject) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 

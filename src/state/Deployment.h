@@ -27,3 +27,7 @@ struct Deployment {
 
   Deployment();
 };
+
+// `provided` (the deployment the engine was given, if any), or else the
+// compiled defaults: engine().service<Deployment>() may be null in tests and tools.
+const Deployment& deploymentOr(const Deployment* provided);

@@ -31,19 +31,9 @@ Text& addText(SceneObject& parent, std::string name, Vec2 position, Vec2 size, f
 }  // namespace
 
 TestAdOverlay& TestAdOverlay::build(Scene& scene, AdFormat format, const std::string& adUnitId) {
-  SceneObject& root = scene.create("TestAd");
-  root.add<Canvas>().sortOrder = kSortOrder;
-
   // The shade covers the screen and takes every tap meant for the game.
-  SceneObject& shade = root.createChild("Shade");
-  shade.add<UiRect>().stretch();
-  shade.add<Image>().color = kShade;
-
-  SceneObject& card = root.createChild("Card");
-  card.add<UiRect>().place({0.5f, 0.5f}, {0, 0}, {600, 430});
-  Image& cardImage = card.add<Image>();
-  cardImage.color = kCard;
-  cardImage.sprite = "rounded shadow";
+  SceneObject& card = makeModalCard(scene, "TestAd", kSortOrder, kShade, kCard, {600, 430});
+  SceneObject& root = *card.parent();
 
   SceneObject& badge = card.createChild("Badge");
   badge.add<UiRect>().place({0, 1}, {24, -24}, {120, 36}, {0, 1});

@@ -38,19 +38,8 @@ void addButton(SceneObject& parent, ReviewDialog& dialog, std::string name, Vec2
 }  // namespace
 
 ReviewDialog& ReviewDialog::build(Scene& scene) {
-  SceneObject& root = scene.create("ReviewDialog");
-  root.add<Canvas>().sortOrder = kSortOrder;
-  ReviewDialog& dialog = root.add<ReviewDialog>();
-
-  SceneObject& shade = root.createChild("Shade");
-  shade.add<UiRect>().stretch();
-  shade.add<Image>().color = kShade;
-
-  SceneObject& card = root.createChild("Card");
-  card.add<UiRect>().place({0.5f, 0.5f}, {0, 0}, {520, 300});
-  Image& cardImage = card.add<Image>();
-  cardImage.color = kCard;
-  cardImage.sprite = "rounded shadow";
+  SceneObject& card = makeModalCard(scene, "ReviewDialog", kSortOrder, kShade, kCard, {520, 300});
+  ReviewDialog& dialog = card.parent()->add<ReviewDialog>();
 
   SceneObject& question = card.createChild("Question");
   question.add<UiRect>().place({0.5f, 0.5f}, {0, 90}, {480, 50});

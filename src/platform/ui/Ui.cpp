@@ -270,4 +270,19 @@ void Scrollbar::updateHandleRect() {
   h->anchoredPosition = Vec2(0);
 }
 
+SceneObject& makeModalCard(Scene& scene, const std::string& name, int sortOrder, glm::vec4 shade, glm::vec4 card,
+                           Vec2 size) {
+  SceneObject& root = scene.create(name);
+  root.add<Canvas>().sortOrder = sortOrder;
+  SceneObject& cover = root.createChild("Shade");
+  cover.add<UiRect>().stretch();
+  cover.add<Image>().color = shade;
+  SceneObject& panel = root.createChild("Card");
+  panel.add<UiRect>().place({0.5f, 0.5f}, {0, 0}, size);
+  Image& image = panel.add<Image>();
+  image.color = card;
+  image.sprite = "rounded shadow";
+  return panel;
+}
+
 }  // namespace platform

@@ -257,6 +257,12 @@ class Scrollbar : public Behaviour, public PointerDragReceiver {
   bool notifying_ = false;
 };
 
+// A modal panel over everything: a root canvas of `sortOrder` in `scene`,
+// a full-screen shade that takes every tap meant for what is beneath, and a
+// centred rounded card of `size` ("Card"), which is returned.
+SceneObject& makeModalCard(Scene& scene, const std::string& name, int sortOrder, glm::vec4 shade, glm::vec4 card,
+                           Vec2 size);
+
 // Turns the mouse (left button, pointer id -1) and every finger (pointer id
 // = finger id) into UI pointer events, in the engine's input phase.
 //
