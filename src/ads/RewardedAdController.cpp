@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
 #include "platform/SettingsStore.h"
+#include "state/Catalogue.h"
 #include "state/Keys.h"
 
 OFFROAD_HANDLERS(RewardedAdController, .add("LoadAdHigh", &RewardedAdController::LoadAdHigh)
@@ -30,7 +31,7 @@ const ads::slot::Texts kTexts{
 };
 
 // What the controller's own ShowAd pays, whatever the SDK reports.
-constexpr int kShowAdCoins = 500;
+constexpr int kShowAdCoins = catalogue::kRewardedShowCoins;
 
 }  // namespace
 

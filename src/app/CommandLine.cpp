@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/DeploymentFile.h"
+#include "state/Catalogue.h"
 
 #include <CLI/CLI.hpp>
 #include <charconv>
@@ -42,7 +43,9 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
   app.add_option("--seed", seed, "Seed of the random generator (default 0)");
   app.add_option("--scene", cl.game.scene, "Start in this scene instead of the boot scene");
   app.add_flag("--autopilot", cl.game.play.autopilot, "The driving bot drives every level");
-  app.add_option("--level", cl.game.level, "Store this level (1 ... 35) as the one to play before the first scene");
+  app.add_option("--level", cl.game.level,
+                 "Store this level (1 ... " + std::to_string(catalogue::kLevelCount) +
+                     ") as the one to play before the first scene");
   app.add_option("--ads", ads,
                  "How the test ad network answers: KEY=VALUE items, comma-separated, each optionally for one slot "
                  "(e.g. fill=yes,latency=0.5,rewarded-high:fill=no)");
@@ -86,8 +89,8 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
     err << "offroad: --scene: needs a scene name" << std::endl;
     return 2;
   }
-  if (app.count("--level") && (cl.game.level < 1 || cl.game.level > 35)) {
-    err << "offroad: --level: " << cl.game.level << " is not within 1 ... 35" << std::endl;
+  if (app.count("--level") && (cl.game.level < 1 || cl.game.level > catalogue::kLevelCount)) {
+    err << "offroad: --level: " << cl.game.level << " is not within 1 ... " << catalogue::kLevelCount << std::endl;
     return 2;
   }
   if (app.count("--review")) cl.game.reviewSucceeds = review == "ok";

@@ -12,6 +12,7 @@
 #include "platform/ui/ActiveSwitch.h"
 #include "promo/RateUs.h"
 #include "promo/ShareImage.h"
+#include "state/Catalogue.h"
 
 namespace content {
 
@@ -64,11 +65,12 @@ void buildEndingScene(platform::Scene& scene, const SoundBank& sounds) {
   place(winTitle, {0.5f, 1}, {0, -70}, {700, 80});
   SceneObject& winSub = makeText(winCard, "Subtitle", "You made it to the finish in time.", 26, palette::mist);
   place(winSub, {0.5f, 1}, {0, -122}, {700, 40});
-  addRewardLine(winCard, "LevelReward", "Level reward", "500", 90, palette::sand);
+  addRewardLine(winCard, "LevelReward", "Level reward", std::to_string(catalogue::kWinCoins), 90, palette::sand);
   reward.AdsTextColor = &addRewardLine(winCard, "AdReward", "Video bonus", "0", 46, palette::gold);
   SceneObject& rule = makeImage(winCard, "Rule", palette::slate);
   place(rule, {0.5f, 0.5f}, {0, 20}, {460, 3});
-  reward.totalReward = &addRewardLine(winCard, "TotalReward", "Total", "500", -6, palette::sand);
+  reward.totalReward =
+      &addRewardLine(winCard, "TotalReward", "Total", std::to_string(catalogue::kWinCoins), -6, palette::sand);
 
   SceneObject& fiveTimes = winCard.createChild("RewardAdsPanel");
   place(fiveTimes, {0.5f, 0.5f}, {0, -82}, {520, 76});
@@ -88,8 +90,8 @@ void buildEndingScene(platform::Scene& scene, const SoundBank& sounds) {
   SceneObject& loseSub =
       makeText(loseCard, "Subtitle", "Out of time, off the course or too many hits.", 26, palette::mist);
   place(loseSub, {0.5f, 1}, {0, -122}, {700, 40});
-  addButton(loseCard, "SkipBtn", "SKIP LEVEL  \xC2\xB7  2,500 COINS", {0.5f, 0.5f}, {0, 40}, {520, 72}, palette::slate,
-            screen, "SkipBtn", 26);
+  addButton(loseCard, "SkipBtn", "SKIP LEVEL  \xC2\xB7  " + catalogue::coinsCaption(catalogue::kSkipCost), {0.5f, 0.5f},
+            {0, 40}, {520, 72}, palette::slate, screen, "SkipBtn", 26);
   SceneObject& skipOffer = loseCard.createChild("SkipLevelPanel");
   place(skipOffer, {0.5f, 0.5f}, {0, -50}, {520, 76});
   addButton(skipOffer, "SkipAdBtn", "\xE2\x96\xB6  SKIP WITH A VIDEO", {0.5f, 0.5f}, {0, 0}, {520, 76}, palette::green,

@@ -1,5 +1,9 @@
 #include "content/UiKit.h"
 
+#include <string>
+
+#include "state/Catalogue.h"
+
 namespace content {
 
 using platform::SceneObject;
@@ -70,8 +74,10 @@ SceneObject& addPromoBanner(SceneObject& canvas) {
   band.get<platform::Image>()->raycastTarget = false;
   stretch(band);
   makeLabel(banner, "Title", "OFF-ROAD", 56, palette::night, {0.5f, 0.5f}, {0, 16}, {1200, 70});
-  makeLabel(banner, "Subtitle", "Five trucks, 35 courses, 160 seconds. Get it free on the store.", 24,
-            palette::night, {0.5f, 0.5f}, {0, -34}, {1200, 36});
+  makeLabel(
+      banner, "Subtitle",
+      "Five trucks, " + std::to_string(catalogue::kLevelCount) + " courses, 160 seconds. Get it free on the store.", 24,
+      palette::night, {0.5f, 0.5f}, {0, -34}, {1200, 36});
   banner.setActive(false);
   return banner;
 }

@@ -1,11 +1,7 @@
 #pragma once
 
-#include <array>
-#include <string>
-#include <vector>
-
-#include "platform/Math.h"
-#include "platform/physics/WheelSettings.h"
+#include "state/Catalogue.h"
+#include "vehicle/VehicleTuning.h"
 
 namespace platform {
 class Scene;
@@ -16,71 +12,14 @@ namespace content {
 
 struct SoundBank;
 
-// How a vehicle handles doors, if it has any.
-enum class DoorKind { None, KeySwing, Tap };
-
-// One vehicle's tuning and looks: everything the builder needs, no runtime
-// state. Lengths in metres, masses in kg, torques in N·m, angles in degrees.
-struct VehicleTuning {
-  std::string name;  // shown in the garage
-  glm::vec4 paint{1};
-  glm::vec4 trim{0.15f, 0.15f, 0.17f, 1};
-
-  // Body.
-  float mass = 1200;
-  platform::Vec3 chassisSize{1.8f, 0.6f, 4.0f};  // the lower box
-  platform::Vec3 cabinSize{1.6f, 0.7f, 1.9f};    // on top of it
-  float cabinOffsetZ = -0.2f;                    // cabin centre behind the chassis centre
-  platform::Vec3 centerOfMass{0, -0.15f, 0.1f};  // local; low keeps it upright
-  float linearDrag = 0.04f;                      // of the velocity lost per second
-  float angularDrag = 0.3f;
-
-  // Wheels: mounts at (±track/2, mountHeight, ±wheelbase/2).
-  float wheelbase = 2.6f;
-  float track = 1.6f;
-  float mountHeight = -0.05f;
-  float wheelWidth = 0.32f;
-  platform::WheelSettings wheel;
-
-  // Controller.
-  float motorForce = 50;
-  std::vector<float> gearRatios{3.0f};
-  float shiftThreshold = 5000;
-  float brakeForce = 500;
-  bool brakeAllWheels = true;  // otherwise the rear pair only
-  float maxSteerAngle = 30;
-  bool enable4x4 = false;
-
-  // Extras.
-  bool siren = false;
-  DoorKind doors = DoorKind::None;
-};
-
-inline constexpr int kVehicleCount = 5;
-
-// The five vehicles of the garage, in the order of the stored choice
-// ("player"). Vehicle 0 is the easiest to drive.
-std::array<VehicleTuning, kVehicleCount> vehicleTunings();
+// The vehicles each level, the garage and the proving ground build, one per
+// catalogue entry.
+inline constexpr int kVehicleCount = catalogue::kVehicleCount;
 
 // Builds vehicle `index` as the inactive root object "Truck[index]": body,
 // colliders, four wheel colliders and meshes, dust, engine sounds, lights and
 // the behaviours that drive them.
 platform::SceneObject& buildVehicle(platform::Scene& scene, int index, const VehicleTuning& tuning,
                                     const SoundBank& sounds);
-
-// Where the bottom of the tyres sits below the vehicle's origin with the
-// suspension at rest under the vehicle's weight (approximately: the spring's
-// static sag at its natural frequency).
-float restingGroundOffset(const VehicleTuning& tuning);
-
-// Each vehicle's top speed on flat ground in km/h, as measured: full throttle
-// for 40 s from rest (tests/level/AutopilotCalibrationTest.cpp measures it
-// again and holds this table to it). The garage's panels show it.
-inline constexpr std::array<float, kVehicleCount> kMeasuredTopSpeedKmh{157, 91, 112, 103, 115};
-
-// How high above the ground a start pose sits for any of the vehicles:
-// enough for the tallest to settle onto its wheels (the others drop a few
-// centimetres).
-float startPoseHeight(const std::array<VehicleTuning, kVehicleCount>& tunings);
 
 }  // namespace content

@@ -1,11 +1,14 @@
 #include "level/EndScreenReward.h"
 
+#include <string>
+
 #include "ads/AdService.h"
 #include "level/endScreen.h"
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
 #include "platform/SettingsStore.h"
 #include "platform/ui/Ui.h"
+#include "state/Catalogue.h"
 #include "state/Keys.h"
 
 OFFROAD_HANDLERS(EndScreenReward, .add("CheckingRewardAds", &EndScreenReward::CheckingRewardAds)
@@ -39,8 +42,8 @@ void EndScreenReward::CheckingRewardAds() {
 void EndScreenReward::FiveTimeReward() {
   ads::showRewardedWaterfall(log(), [this] {
     settings().setInt(keys::coins, settings().getInt(keys::coins) + kRewardCoins);
-    if (totalReward) totalReward->setText("3000");
-    if (AdsTextColor) AdsTextColor->setText("2500");
+    if (totalReward) totalReward->setText(std::to_string(catalogue::kWinCoins + kRewardCoins));
+    if (AdsTextColor) AdsTextColor->setText(std::to_string(kRewardCoins));
   });
   _keepRepeating = true;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Behaviour.h"
 #include "platform/Routine.h"
+#include "state/Catalogue.h"
 
 namespace platform {
 class SceneObject;
@@ -9,7 +10,7 @@ class Text;
 }  // namespace platform
 
 // The result screen's two video rewards, beside endScreen in "Ending": five
-// times the level's coins (2500 more) and a skip to the next level through
+// times the level's coins (kRewardCoins more) and a skip to the next level through
 // endScreen::instance's SkipBtn(). Both panels stay hidden until the ad
 // service has an ad ready, checked at once and every 5 s until one is.
 //
@@ -21,7 +22,7 @@ class EndScreenReward : public platform::Behaviour {
 
  public:
   static constexpr double kCheckSeconds = 5;
-  static constexpr int kRewardCoins = 2500;
+  static constexpr int kRewardCoins = catalogue::kFiveTimesReward;
 
   platform::SceneObject* RewardAdsPanel = nullptr;
   platform::SceneObject* SkipLevelPanel = nullptr;
@@ -39,7 +40,7 @@ class EndScreenReward : public platform::Behaviour {
   platform::Routine RepeatCode();
   // Shows both panels when an ad is ready (and stops the checks), else hides them.
   void CheckingRewardAds();
-  // A rewarded ad paying 2500 coins.
+  // A rewarded ad paying kRewardCoins.
   void FiveTimeReward();
   // A rewarded ad paying the result screen's skip.
   void SkipLevelAds();

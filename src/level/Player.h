@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Behaviour.h"
+#include "state/Catalogue.h"
 
 namespace platform {
 class AudioSource;
@@ -34,8 +35,8 @@ class Player : public platform::Behaviour {
   // Health below this loses the level.
   static constexpr float kLosingHealth = 10;
   // The last level number a win advances from.
-  static constexpr int kLastAdvancingLevel = 35;
-  static constexpr int kWinCoins = 500;
+  static constexpr int kLastAdvancingLevel = catalogue::kLastAdvancingLevel;
+  static constexpr int kWinCoins = catalogue::kWinCoins;
 
   JSFollowCamera* JSPlayer = nullptr;
 

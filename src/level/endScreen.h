@@ -2,6 +2,7 @@
 
 #include "platform/Behaviour.h"
 #include "platform/Handle.h"
+#include "state/Catalogue.h"
 #include "state/Flow.h"
 
 namespace platform {
@@ -11,7 +12,7 @@ class SceneObject;
 
 // The result scene "Ending": covers the screen with the loading panel for
 // 5 s, then shows the win or the loss panel by Player::winlose. Its buttons
-// lead back to "Menu": skip to the next level for 2500 coins, the level
+// lead back to "Menu": skip to the next level for kSkipCost coins, the level
 // selection, the main menu page; one opens the store page for rating.
 // EndingBool tells the next menu start to open on the level selection.
 //
@@ -23,9 +24,9 @@ class endScreen : public platform::Behaviour {
 
  public:
   static constexpr double kLoadingSeconds = 5;
-  static constexpr int kSkipCost = 2500;
+  static constexpr int kSkipCost = catalogue::kSkipCost;
   // The last level number a skip advances from.
-  static constexpr int kLastSkippableLevel = 35;
+  static constexpr int kLastSkippableLevel = catalogue::kLastAdvancingLevel;
 
   platform::SceneObject* Loading = nullptr;
   platform::SceneObject* winpanel = nullptr;
@@ -44,7 +45,7 @@ class endScreen : public platform::Behaviour {
 
   // The result panel, 5 s after the start.
   void func();
-  // 2500 coins for the next level, at levels 1 ... 35; then "Menu" on the level selection.
+  // kSkipCost coins for the next level, at levels 1 ... kLastSkippableLevel; then "Menu" on the level selection.
   void SkipBtn();
   void RestartBtn();
   void MenuBtn();

@@ -10,6 +10,7 @@
 #include "platform/SceneObject.h"
 #include "platform/SettingsStore.h"
 #include "platform/ui/Ui.h"
+#include "state/Catalogue.h"
 #include "state/Keys.h"
 
 OFFROAD_HANDLERS(LevelScreen, .add("LevelBarFunc", &LevelScreen::LevelBarFunc)
@@ -21,18 +22,20 @@ namespace {
 
 // The last playable level: the unlock button is offered while "LevelNumber" is 1 ... this,
 // and an unlock raises a counter that is at most this.
-constexpr int kLastLevel = 35;
-// The highest counter the scroll table knows; above it the list stays where it is.
-constexpr int kLastLockNumber = 36;
+constexpr int kLastLevel = catalogue::kLastAdvancingLevel;
+// The highest counter the scroll table knows (the counters' cap); above it the
+// list stays where it is.
+constexpr int kLastLockNumber = catalogue::kProgressCap;
 // Levels per group of the scroll table.
 constexpr int kGroupSize = 4;
 // The price of a coin unlock.
-constexpr int kUnlockPrice = 2500;  // coins
+constexpr int kUnlockPrice = catalogue::kUnlockCost;  // coins
 // The wait between choosing a level and its load, in scaled game time.
 constexpr double kLoadDelay = 0.5;  // s
 
 // The scroll value of each group of four levels, group 1 first.
 constexpr std::array<float, 9> kGroupScroll{0.0f, 0.12f, 0.25f, 0.37f, 0.5f, 0.62f, 0.75f, 0.87f, 1.0f};
+static_assert(kGroupScroll.size() * kGroupSize >= kLastLockNumber, "a counter up to the cap has a scroll group");
 
 }  // namespace
 

@@ -1,6 +1,5 @@
 #include "screens/MenuScreen.h"
 
-#include <array>
 #include <cstddef>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "platform/SceneObject.h"
 #include "platform/SettingsStore.h"
 #include "platform/ui/Ui.h"
+#include "state/Catalogue.h"
 #include "state/Flow.h"
 #include "state/Keys.h"
 
@@ -26,25 +26,14 @@ OFFROAD_HANDLERS(MenuScreen, .add("NextQuad", &MenuScreen::NextQuad)
 
 namespace {
 
-constexpr int kVehicles = 5;
+constexpr int kVehicles = catalogue::kVehicleCount;
 
-// Vehicles 2 ... 5 (index 1 ... 4): vehicle 1 is always owned and costs nothing.
-struct ForSale {
-  int price;  // coins
-  const char* key;
-  const char* buyLabel;
-  const char* notEnoughLabel;
-};
-constexpr std::array<ForSale, kVehicles - 1> kForSale{{
-    {5000, keys::quad2, "Buy in 5,000 coins", "Not Enough Coins! Buy in 5,000 coins"},
-    {10000, keys::quad3, "Buy in 10,000 coins", "Not Enough Coins! Buy in 10,000 coins"},
-    {15000, keys::quad4, "Buy in 15,000 coins", "Not Enough Coins! Buy in 15,000 coins"},
-    {20000, keys::quad5, "Buy in 20,000 coins", "Not Enough Coins! Buy in 20,000 coins"},
-}};
-
-// The vehicle for sale at a garage index, or null for vehicle 1 and indices outside 0 ... 4.
-const ForSale* forSale(int index) {
-  return index >= 1 && index < kVehicles ? &kForSale[static_cast<std::size_t>(index - 1)] : nullptr;
+// The vehicle for sale at a garage index (vehicles 2 ... 5, index 1 ... 4), or
+// null for vehicle 1, which is always owned, and for indices outside the garage.
+const catalogue::Vehicle* forSale(int index) {
+  if (index < 1 || index >= kVehicles) return nullptr;
+  const catalogue::Vehicle& vehicle = catalogue::kVehicles[static_cast<std::size_t>(index)];
+  return vehicle.ownedKey ? &vehicle : nullptr;
 }
 
 void show(platform::SceneObject* object, bool on) {
@@ -115,8 +104,8 @@ void MenuScreen::openStartPage() {
   // Back from a result: the garage, on the first unowned vehicle the balance
   // buys with coins to spare, else the level screen.
   for (int index = 1; index < kVehicles; ++index) {
-    const ForSale& vehicle = *forSale(index);
-    if (settings().getInt(vehicle.key) == 0 && settings().getInt(keys::coins) > vehicle.price) {
+    const catalogue::Vehicle* vehicle = forSale(index);
+    if (vehicle && settings().getInt(vehicle->ownedKey) == 0 && settings().getInt(keys::coins) > vehicle->price) {
       selectedIndex = index;
       show(VehicleSelection, true);
       QuadFunction();
@@ -153,15 +142,15 @@ void MenuScreen::QuadFunction() {
     show(BuyBtn, false);
     return;
   }
-  const ForSale* vehicle = forSale(selectedIndex);
+  const catalogue::Vehicle* vehicle = forSale(selectedIndex);
   if (!vehicle) return;
-  if (settings().getInt(vehicle->key) != 0) {
+  if (settings().getInt(vehicle->ownedKey) != 0) {
     show(SelectBtn, true);
     show(BuyBtn, false);
   } else {
     show(SelectBtn, false);
     show(BuyBtn, true);
-    if (BuyPrice) BuyPrice->setText(vehicle->buyLabel);
+    if (BuyPrice) BuyPrice->setText(catalogue::buyLabel(vehicle->price));
   }
 }
 
@@ -172,15 +161,15 @@ void MenuScreen::QuadChanger() {
 }
 
 void MenuScreen::QuadPurchaser() {
-  if (const ForSale* vehicle = forSale(selectedIndex)) {
+  if (const catalogue::Vehicle* vehicle = forSale(selectedIndex)) {
     if (settings().getInt(keys::coins) < vehicle->price) {
       show(SelectBtn, false);
       show(BuyBtn, true);
-      if (BuyPrice) BuyPrice->setText(vehicle->notEnoughLabel);
+      if (BuyPrice) BuyPrice->setText(catalogue::notEnoughLabel(vehicle->price));
     } else {
       show(SelectBtn, true);
       show(BuyBtn, false);
-      commitPurchase(vehicle->price, vehicle->key);
+      commitPurchase(vehicle->price, vehicle->ownedKey);
     }
   }
   showCoins();

@@ -7,6 +7,7 @@
 #include "platform/SceneObject.h"
 #include "platform/SettingsStore.h"
 #include "platform/ui/Ui.h"
+#include "state/Catalogue.h"
 #include "state/Keys.h"
 
 OFFROAD_HANDLERS(VideoAdsScript, .add("CheckingRewardAds", &VideoAdsScript::CheckingRewardAds)
@@ -19,7 +20,7 @@ constexpr int kFirstLevel = 3;
 // The wait between two checks, in scaled game time.
 constexpr double kCheckInterval = 5;  // s
 // What one shown ad pays.
-constexpr int kReward = 2500;  // coins
+constexpr int kReward = catalogue::kCoinOfferReward;  // coins
 
 void show(platform::SceneObject* object, bool on) {
   if (object) object->setActive(on);

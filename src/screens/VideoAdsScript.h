@@ -8,8 +8,8 @@ class SceneObject;
 class Text;
 }  // namespace platform
 
-// The coin offer of "Menu": from level 3 on, a panel offers 2500 coins for a
-// video. The panel stays hidden until the ad service has an ad ready (checked
+// The coin offer of "Menu": from level 3 on, a panel offers
+// catalogue::kCoinOfferReward coins for a video. The panel stays hidden until the ad service has an ad ready (checked
 // at the start and then every 5 s); its button shows an ad through the
 // rewarded waterfall and pays as soon as the show returns.
 //
@@ -26,7 +26,7 @@ class VideoAdsScript : public platform::Behaviour {
   platform::Routine RepeatCode();
   // Shows the panel when an ad is ready (and stops the checking), else hides it.
   void CheckingRewardAds();
-  // Shows an ad and pays 2500 coins when one was shown.
+  // Shows an ad and pays the offer's coins when one was shown.
   void VideoAdCoins();
 
   bool keepRepeatingForTests() const { return _keepRepeating; }

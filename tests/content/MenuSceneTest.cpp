@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "content/Content.h"
-#include "content/Vehicles.h"
 #include "platform/AudioSource.h"
 #include "platform/SceneObject.h"
 #include "platform/physics/RigidBody.h"
@@ -17,9 +16,11 @@
 #include "screens/LevelScreen.h"
 #include "screens/MenuScreen.h"
 #include "screens/VideoAdsScript.h"
+#include "state/Catalogue.h"
 #include "state/Keys.h"
 #include "support/EngineFixture.h"
 #include "vehicle/JsVehicleController.h"
+#include "vehicle/VehicleTuning.h"
 
 namespace contenttest {
 using namespace testsupport;
@@ -202,13 +203,13 @@ TEST_F(MenuSceneTest, TheGarageVehiclesTurnInPlaceWithTheirControllersOff) {
 
 TEST_F(MenuSceneTest, EachVehiclePanelShowsItsTuningAndPrice) {
   start();
-  const auto tunings = content::vehicleTunings();
-  const char* prices[] = {"FREE", "5,000 COINS", "10,000 COINS", "15,000 COINS", "20,000 COINS"};
-  for (int i = 0; i < 5; ++i) {
+  const auto tunings = vehicleTunings();
+  for (int i = 0; i < catalogue::kVehicleCount; ++i) {
+    const catalogue::Vehicle& vehicle = catalogue::kVehicles[i];
     SceneObject& card = *menu->QuadSpecs[i]->find("Card");
     auto text = [&](const char* path) { return card.find(path)->get<platform::Text>()->text(); };
-    EXPECT_EQ(text("Name"), tunings[i].name);
-    EXPECT_EQ(text("Price"), prices[i]);
+    EXPECT_EQ(text("Name"), vehicle.name);
+    EXPECT_EQ(text("Price"), vehicle.price == 0 ? "FREE" : catalogue::coinsCaption(vehicle.price));
     EXPECT_EQ(text("Gears/Value"), std::to_string(tunings[i].gearRatios.size()));
     EXPECT_EQ(text("Drive/Value"), tunings[i].enable4x4 ? "4\xC3\x97"
                                                           "4"

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "content/Content.h"
-#include "content/Vehicles.h"
 #include "course/CourseBuilder.h"
 #include "platform/Input.h"
 #include "platform/physics/BoxCollider.h"
@@ -20,6 +19,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "state/Keys.h"
 #include "support/EngineFixture.h"
+#include "vehicle/VehicleTuning.h"
 
 namespace {
 
@@ -255,7 +255,7 @@ TEST(CourseScene, AVehicleOnTheFirstStartSettlesAndDrivesStraightDownTheRoad) {
   SceneObject* truck = rig.engine.findObjects("Truck[0]").at(0);
   const CourseRoute& route = *rig.engine.findObjects("Course").at(0)->get<CourseRoute>();
   const Course& c = route.course();
-  const float offset = content::restingGroundOffset(content::vehicleTunings()[0]);
+  const float offset = restingGroundOffset(vehicleTunings()[0]);
 
   rig.simulate(2.0);
   auto* body = truck->get<platform::RigidBody>();

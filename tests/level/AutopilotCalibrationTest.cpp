@@ -7,7 +7,8 @@
 #include <cstdio>
 
 #include "AutopilotScene.h"
-#include "content/Vehicles.h"
+#include "state/Catalogue.h"
+#include "vehicle/VehicleTuning.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ float modelTimeTo10(const SpeedLimits& limits) {
 // Each row keeps under what its vehicle does, and above half of it (a row
 // left behind by a change of the vehicle shows either way).
 TEST(AutopilotCalibrationTest, TablePromisesNoMoreThanEachVehicleDoes) {
-  for (int i = 0; i < content::kVehicleCount; ++i) {
+  for (int i = 0; i < catalogue::kVehicleCount; ++i) {
     SCOPED_TRACE("vehicle " + std::to_string(i));
     const AutopilotTuning t = autopilotTuning(i);
     const Drive d = measureDrive(i);
@@ -152,9 +153,9 @@ TEST(AutopilotCalibrationTest, TablePromisesNoMoreThanEachVehicleDoes) {
 // The garage shows each vehicle's top speed from a table; it must be what the
 // vehicle does (within 2 %).
 TEST(GarageFiguresTest, TheTopSpeedTheGarageShowsIsTheOneMeasured) {
-  for (int i = 0; i < content::kVehicleCount; ++i) {
+  for (int i = 0; i < catalogue::kVehicleCount; ++i) {
     const float measured = measureDrive(i).topSpeed * 3.6f;
-    EXPECT_NEAR(content::kMeasuredTopSpeedKmh[static_cast<std::size_t>(i)], measured, 0.02f * measured)
+    EXPECT_NEAR(kMeasuredTopSpeedKmh[static_cast<std::size_t>(i)], measured, 0.02f * measured)
         << "vehicle " << i << " measured " << measured << " km/h";
   }
 }

@@ -127,7 +127,7 @@ TEST(AutopilotDriveTest, GetsItsNoseOffARockWithinSixSeconds) {
   Course c;
   c.path = routeOf({{80, 0}});
   // A boulder across the line, a hand's width from the front bumper.
-  const auto tuning = content::vehicleTunings()[0];
+  const auto tuning = vehicleTunings()[0];
   const float bumper = tuning.chassisSize.z * 0.5f + 0.24f;
   const float rockZ = bumper + 0.1f + 1.0f;
   c.blocks = {{{0, 0.75f, rockZ}, {2.0f, 1.5f, 2.0f}}};
@@ -233,7 +233,7 @@ Course climbAndBend(int vehicle) {
 }
 
 TEST(AutopilotDriveTest, EveryVehicleClimbsAndTakesTheBend) {
-  for (int i = 0; i < content::kVehicleCount; ++i) {
+  for (int i = 0; i < catalogue::kVehicleCount; ++i) {
     SCOPED_TRACE("vehicle " + std::to_string(i));
     const Course c = climbAndBend(i);
     BotScene s(c);

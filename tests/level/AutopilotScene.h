@@ -138,11 +138,11 @@ class BotScene {
     }
     input_ = &content::buildDrivingPanel(s);
 
-    const auto tunings = content::vehicleTunings();
+    const auto tunings = vehicleTunings();
     const auto& tuning = tunings.at(static_cast<std::size_t>(setup_.vehicle));
     truck_ = &content::buildVehicle(s, setup_.vehicle, tuning, sounds_);
     truck_->setRotation(platform::quatFromEuler({0, setup_.heading, setup_.roll}));
-    truck_->setPosition(setup_.start + Vec3(0, content::restingGroundOffset(tuning) + 0.03f, 0));
+    truck_->setPosition(setup_.start + Vec3(0, restingGroundOffset(tuning) + 0.03f, 0));
     truck_->setActive(true);
 
     SceneObject& driver = s.create("Autopilot");

@@ -52,7 +52,7 @@ class ProvingGround {
     body_ = truck_->get<platform::RigidBody>();
     wheels_ = {controller_->frontLeftWheel, controller_->frontRightWheel, controller_->rearLeftWheel,
                controller_->rearRightWheel};
-    groundOffset_ = content::restingGroundOffset(content::vehicleTunings()[static_cast<std::size_t>(vehicle)]);
+    groundOffset_ = restingGroundOffset(vehicleTunings()[static_cast<std::size_t>(vehicle)]);
   }
 
   // Puts the vehicle with its tyres `clearance` above the ground point

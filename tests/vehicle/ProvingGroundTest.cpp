@@ -241,15 +241,15 @@ TEST(DrivingStepRateTest, StoppingDistanceAndTopSpeedAgreeAt30_50And120Hz) {
 
 // Every vehicle of the garage settles, drives forward and stops.
 TEST(GarageVehiclesTest, EachSettlesDrivesAndStops) {
-  for (int v = 0; v < content::kVehicleCount; ++v) {
-    SCOPED_TRACE(content::vehicleTunings()[static_cast<std::size_t>(v)].name);
+  for (int v = 0; v < catalogue::kVehicleCount; ++v) {
+    SCOPED_TRACE(catalogue::kVehicles[static_cast<std::size_t>(v)].name);
     ProvingGround g(v);
     g.place({0, 0, 0});
     g.run(2.0);
     EXPECT_LT(g.speed(), 0.02f);
     const DriveResult r = throttleThenBrake(g, 5.0);
     std::printf("%-8s top %.1f m/s in 5 s, stops in %.1f m, gear %d\n",
-                content::vehicleTunings()[static_cast<std::size_t>(v)].name.c_str(), r.topSpeed, r.stoppingDistance,
+                catalogue::kVehicles[static_cast<std::size_t>(v)].name, r.topSpeed, r.stoppingDistance,
                 g.controller().gear());
     EXPECT_GT(r.topSpeed, 8.0f);
     EXPECT_LT(g.speed(), 0.02f);

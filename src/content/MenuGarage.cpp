@@ -1,0 +1,222 @@
+#include "content/MenuGarage.h"
+
+#include <cstddef>
+#include <string>
+
+#include "content/MenuParts.h"
+#include "content/Sun.h"
+#include "content/UiKit.h"
+#include "content/Vehicles.h"
+#include "platform/AudioListener.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/Light.h"
+#include "platform/RenderSettings.h"
+#include "platform/Scene.h"
+#include "platform/SceneObject.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/ui/ActiveSwitch.h"
+#include "screens/DragTurn.h"
+#include "screens/MenuScreen.h"
+#include "state/Catalogue.h"
+#include "vehicle/JSObjectRotator.h"
+#include "vehicle/JsVehicleController.h"
+#include "vehicle/VehicleTuning.h"
+
+namespace content::menuscene {
+
+using platform::Material;
+using platform::MeshRenderer;
+using platform::SceneObject;
+using platform::Vec2;
+using platform::Vec3;
+
+namespace {
+
+constexpr float kTurntableHeight = 0.16f;
+
+SceneObject& addBox(SceneObject& parent, std::string name, Vec3 position, Vec3 size, const Material& material) {
+  SceneObject& o = parent.createChild(std::move(name));
+  o.setLocalPosition(position);
+  o.add<MeshRenderer>().box(size).withMaterial(material);
+  return o;
+}
+
+platform::Light& addSpot(SceneObject& parent, std::string name, Vec3 position, Vec3 target, float intensity) {
+  SceneObject& o = parent.createChild(std::move(name));
+  o.setPosition(position);
+  o.lookAt(target);
+  auto& light = o.add<platform::Light>();
+  light.kind = platform::Light::Kind::Spot;
+  light.color = {1, 0.94f, 0.84f};
+  light.intensity = intensity;
+  light.range = 16;
+  light.spotAngle = 55;
+  return light;
+}
+
+// A line of a vehicle's panel: a name on the left, its value on the right.
+void addTuningLine(SceneObject& card, std::string name, std::string label, std::string value, float y) {
+  SceneObject& row = card.createChild(std::move(name));
+  place(row, {0.5f, 0.5f}, {0, y}, {320, 40});
+  SceneObject& left = makeText(row, "Name", std::move(label), 22, palette::mist);
+  left.get<platform::Text>()->alignment = platform::Text::Alignment::Left;
+  place(left, {0, 0.5f}, {80, 0}, {160, 40});
+  SceneObject& right = makeText(row, "Value", std::move(value), 26, palette::sand);
+  right.get<platform::Text>()->alignment = platform::Text::Alignment::Right;
+  place(right, {1, 0.5f}, {-80, 0}, {160, 40});
+}
+
+// QuadSpecs[index]: the vehicle's name, price and tuning.
+SceneObject& addVehiclePanel(SceneObject& page, int index, const VehicleTuning& t) {
+  const catalogue::Vehicle& vehicle = catalogue::kVehicles[static_cast<std::size_t>(index)];
+  SceneObject& panel = page.createChild(indexed("QuadSpecs", index));
+  place(panel, {0, 0.5f}, {225, -10}, {370, 440});
+  SceneObject& card = makeImage(panel, "Card", palette::card);
+  card.get<platform::Image>()->sprite = "rounded shadow";
+  stretch(card);
+  SceneObject& name = makeText(card, "Name", vehicle.name, 46, palette::sand);
+  place(name, {0.5f, 1}, {0, -50}, {340, 60});
+  const int price = vehicle.price;
+  SceneObject& cost = makeText(card, "Price", price == 0 ? "FREE" : catalogue::coinsCaption(price), 24,
+                               price == 0 ? palette::green : palette::gold);
+  place(cost, {0.5f, 1}, {0, -92}, {340, 34});
+  SceneObject& rule = makeImage(card, "Rule", palette::slate);
+  rule.get<platform::Image>()->raycastTarget = false;
+  place(rule, {0.5f, 1}, {0, -120}, {300, 3});
+  addTuningLine(card, "Power", "Engine torque",
+                catalogue::withThousands(static_cast<int>(t.motorForce)) + " N\xC2\xB7m", 48);
+  addTuningLine(card, "Gears", "Gears", std::to_string(t.gearRatios.size()), 4);
+  addTuningLine(card, "Drive", "Drive",
+                t.enable4x4 ? "4\xC3\x97"
+                              "4"
+                            : "Front wheels",
+                -40);
+  addTuningLine(card, "Mass", "Mass", catalogue::withThousands(static_cast<int>(t.mass)) + " kg", -84);
+  addTuningLine(card, "Brakes", "Brakes", t.brakeAllWheels ? "All wheels" : "Rear wheels", -128);
+  addTuningLine(card, "TopSpeed", "Top speed",
+                std::to_string(static_cast<int>(kMeasuredTopSpeedKmh[static_cast<std::size_t>(index)])) + " km/h",
+                -172);
+  panel.setActive(false);
+  return panel;
+}
+
+}  // namespace
+
+SceneObject& buildGarage(platform::Scene& scene) {
+  platform::RenderSettings& render = scene.engine().renderSettings();
+  render.skybox = platform::SkyMaterial::night();
+  render.skybox.name = "GarageRoom";
+  render.skybox.zenithColor = {0.05f, 0.06f, 0.08f};
+  render.skybox.horizonColor = {0.10f, 0.11f, 0.13f};
+  render.skybox.groundColor = {0.06f, 0.06f, 0.07f};
+  render.skybox.ambientSky = {0.30f, 0.32f, 0.38f};
+  render.skybox.ambientGround = {0.14f, 0.12f, 0.10f};
+  render.skybox.starDensity = 0;
+  render.skybox.cloudCover = 0;
+  render.skybox.sunDisc = false;
+  render.fog = false;
+
+  SceneObject& room = scene.create("Garage");
+  SceneObject& floor =
+      addBox(room, "Floor", {0, -0.1f, 0}, {40, 0.2f, 40}, Material::colored({0.20f, 0.21f, 0.23f, 1}));
+  floor.add<platform::BoxCollider>(Vec3(40, 0.2f, 40));
+  const Material wall = Material::colored({0.24f, 0.25f, 0.28f, 1});
+  addBox(room, "BackWall", {0, 4, 9}, {30, 8, 0.3f}, wall);
+  addBox(room, "LeftWall", {-9, 4, 0}, {0.3f, 8, 30}, wall);
+  addBox(room, "RightWall", {9, 4, 0}, {0.3f, 8, 30}, wall);
+  const Material stripe = Material::colored({0.96f, 0.55f, 0.13f, 1});
+  addBox(room, "WallStripe", {0, 1.1f, 8.8f}, {30, 0.18f, 0.1f}, stripe);
+  for (int i = 0; i < 3; ++i) {
+    const float x = -5.0f + 5.0f * static_cast<float>(i);
+    addBox(room, indexed("Lamp", i), {x, 6.2f, 8.8f}, {3.2f, 0.16f, 0.1f}, Material::lamp({1, 0.95f, 0.85f}, 0.35f));
+  }
+
+  // The turntable: a dark rim and a lighter plate that turns slowly. Its
+  // collider is a thin square at the plate's height, so that the vehicles'
+  // shadows fall on the plate.
+  SceneObject& rim = room.createChild("TurntableRim");
+  rim.setLocalPosition({0, kTurntableHeight * 0.5f - 0.02f, 0});
+  rim.add<MeshRenderer>()
+      .cylinder(3.7f, kTurntableHeight - 0.04f)
+      .withMaterial(Material::colored({0.10f, 0.10f, 0.11f, 1}));
+  SceneObject& plate = room.createChild("Turntable");
+  plate.setLocalPosition({0, 0, 0});
+  SceneObject& disc = plate.createChild("Plate");
+  disc.setLocalPosition({0, kTurntableHeight * 0.5f, 0});
+  disc.add<MeshRenderer>().cylinder(3.5f, kTurntableHeight).withMaterial(Material::colored({0.34f, 0.35f, 0.38f, 1}));
+  for (int i = 0; i < 2; ++i) {
+    SceneObject& line = addBox(plate, indexed("Groove", i), {0, kTurntableHeight + 0.002f, 0}, {6.8f, 0.004f, 0.06f},
+                               Material::colored({0.22f, 0.23f, 0.25f, 1}));
+    line.setLocalEulerAngles({0, 90.0f * static_cast<float>(i), 0});
+  }
+  auto& rotator = plate.add<JSObjectRotator>();
+  rotator.rotationSpeed = 12;
+  SceneObject& top = room.createChild("TurntableTop");
+  top.setLocalPosition({0, kTurntableHeight - 0.01f, 0});
+  top.add<platform::BoxCollider>(Vec3(7, 0.02f, 7));
+
+  addSpot(room, "KeyLight", {-3.5f, 6.5f, -3}, {0, 0.6f, 0}, 2.4f);
+  addSpot(room, "FillLight", {4, 6, -1}, {0, 0.6f, 0}, 1.6f);
+  addSpot(room, "BackLight", {0, 6.5f, 5}, {0, 0.6f, 0}, 1.4f);
+  makeSun(scene, "RoomLight", {55, 30, 0}, 0.35f);
+
+  SceneObject& eye = scene.create("GarageCamera");
+  eye.setTag(platform::Camera::kMainCameraTag);
+  eye.setPosition({-3.0f, 3.0f, -11.0f});
+  eye.lookAt({-1.5f, 0.7f, 0});
+  eye.add<platform::Camera>().fieldOfView = 38;
+  eye.add<platform::AudioListener>();
+  return plate;
+}
+
+std::vector<SceneObject*> buildShowVehicles(platform::Scene& scene, SceneObject& turntable, const SoundBank& sounds) {
+  const auto tunings = vehicleTunings();
+  std::vector<SceneObject*> quads;
+  for (int i = 0; i < catalogue::kVehicleCount; ++i) {
+    const VehicleTuning& tuning = tunings[static_cast<std::size_t>(i)];
+    SceneObject& vehicle = buildVehicle(scene, i, tuning, sounds);
+    vehicle.setName(indexed("Quads", i));
+    if (auto* body = vehicle.get<platform::RigidBody>()) body->setKinematic(true);
+    if (auto* controller = vehicle.get<JsVehicleController>()) controller->setEnabled(false);
+    vehicle.setParent(&turntable, false);
+    vehicle.setLocalPosition({0, kTurntableHeight + restingGroundOffset(tuning), 0});
+    vehicle.setLocalEulerAngles({0, 0, 0});
+    quads.push_back(&vehicle);
+  }
+  return quads;
+}
+
+void buildGaragePage(SceneObject& page, MenuScreen& menu, const Pages& pages, SceneObject& turntable) {
+  // Dragging across the vehicle turns the turntable (under the page's buttons).
+  SceneObject& dragArea = makeImage(page, "DragArea", {0, 0, 0, 0});
+  place(dragArea, {0.5f, 0.5f}, {200, 20}, {860, 480});
+  dragArea.add<DragTurn>().target = &turntable;
+  SceneObject& title = addTitle(page, "GARAGE", {0.5f, 1}, {0, -56});
+  title.get<platform::Text>()->fontSize = 46;
+  makeButton(page, "CloseGarage", "\xE2\x80\xB9  BACK", {0, 1}, {110, -52}, {180, 62}, palette::slate, 26)
+      .bind(*pages.garage, "Hide")
+      .bind(*pages.menu, "Show");
+
+  const auto tunings = vehicleTunings();
+  for (int i = 0; i < catalogue::kVehicleCount; ++i)
+    menu.QuadSpecs.push_back(&addVehiclePanel(page, i, tunings[static_cast<std::size_t>(i)]));
+
+  makeButton(page, "PrevBtn", "\xE2\x80\xB9", {0, 0.5f}, {480, 10}, {84, 84}, palette::slate, 56)
+      .bind(menu, "PreviousQuad");
+  makeButton(page, "NextBtn", "\xE2\x80\xBA", {1, 0.5f}, {-80, 10}, {84, 84}, palette::slate, 56)
+      .bind(menu, "NextQuad");
+
+  platform::Button& select = makeButton(page, "SelectBtn", "SELECT", {1, 0}, {-220, 74}, {340, 84}, palette::green, 34)
+                                 .bind(menu, "SelectBrn");
+  menu.SelectBtn = &select.object();
+  platform::Button& buy =
+      makeButton(page, "BuyBtn", "", {1, 0}, {-300, 74}, {500, 84}, palette::orange, 26).bind(menu, "QuadPurchaser");
+  menu.BuyBtn = &buy.object();
+  menu.BuyPrice = buy.object().find("Label")->get<platform::Text>();
+  buy.object().setActive(false);
+}
+
+}  // namespace content::menuscene

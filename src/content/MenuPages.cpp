@@ -1,0 +1,180 @@
+#include "content/MenuPages.h"
+
+#include <string>
+
+#include "content/MenuParts.h"
+#include "content/UiKit.h"
+#include "platform/SceneObject.h"
+#include "platform/ui/ActiveSwitch.h"
+#include "promo/Demo.h"
+#include "promo/RateUs.h"
+#include "screens/LanguageChoice.h"
+#include "screens/MenuScreen.h"
+#include "screens/VideoAdsScript.h"
+#include "state/Catalogue.h"
+
+namespace content::menuscene {
+
+using platform::SceneObject;
+
+void buildMainPage(SceneObject& page, MenuScreen& menu, VideoAdsScript& offer, const Pages& pages, int coins) {
+  // A dark band on the left keeps the buttons readable over the garage.
+  SceneObject& band = makeImage(page, "Band", {palette::night.r, palette::night.g, palette::night.b, 0.72f});
+  band.get<platform::Image>()->raycastTarget = false;
+  place(band, {0, 0.5f}, {230, 0}, {460, 720});
+  SceneObject& title = makeText(page, "Title", "OFF-ROAD", 78, palette::sand);
+  place(title, {0, 1}, {230, -92}, {440, 100});
+  SceneObject& accent = makeImage(page, "Accent", palette::orange);
+  accent.get<platform::Image>()->sprite = "pill";
+  accent.get<platform::Image>()->raycastTarget = false;
+  place(accent, {0, 1}, {230, -150}, {140, 7});
+  SceneObject& tagline =
+      makeText(page, "Tagline", "Five trucks \xC2\xB7 " + std::to_string(catalogue::kLevelCount) + " courses", 24,
+               palette::mist);
+  place(tagline, {0, 1}, {230, -184}, {440, 36});
+
+  makeButton(page, "PlayBtn", "\xE2\x96\xB6  PLAY", {0, 0.5f}, {230, 40}, {360, 100}, palette::orange, 44)
+      .bind(*pages.levels, "Show")
+      .bind(*pages.menu, "Hide");
+  makeButton(page, "GarageBtn", "GARAGE", {0, 0.5f}, {230, -80}, {360, 76}, palette::slate, 30)
+      .bind(*pages.garage, "Show")
+      .bind(*pages.menu, "Hide");
+  makeButton(page, "SettingsBtn", "SETTINGS", {0, 0.5f}, {230, -172}, {360, 76}, palette::slate, 30)
+      .bind(*pages.settings, "Show")
+      .bind(*pages.menu, "Hide");
+  makeButton(page, "QuitMenuBtn", "QUIT", {0, 0.5f}, {230, -264}, {360, 76}, palette::slate, 30)
+      .bind(*pages.quit, "Show");
+
+  menu.CoinsTxt = &addCoinChip(page, {1, 1}, {-150, -50}, coins);
+  offer.coinstxt = menu.CoinsTxt;
+  SceneObject& panel = page.createChild("RewardAdsPanel");
+  place(panel, {1, 1}, {-200, -124}, {340, 66});
+  makeButton(panel, "VideoCoinsBtn", "\xE2\x96\xB6  FREE " + catalogue::coinsCaption(catalogue::kCoinOfferReward),
+             {0.5f, 0.5f}, {0, 0}, {340, 66}, palette::green, 24)
+      .bind(offer, "VideoAdCoins");
+  offer.RewardAdsPanel = &panel;
+}
+
+void buildSettingsPage(SceneObject& page, MenuScreen& menu, RateUs& links, const Pages& pages) {
+  SceneObject& card = makeCard(page, {880, 560}, {0, -4});
+  addTitle(card, "SETTINGS", {0.5f, 1}, {0, -56}, 48);
+  addClose(card, "CloseSettings", {1, 1}, {-52, -52}).bind(*pages.settings, "Hide").bind(*pages.menu, "Show");
+
+  struct Toggle {
+    const char* row;
+    const char* label;
+    const char* handler;
+    float y;
+    SceneObject** on;
+    SceneObject** off;
+  };
+  for (const Toggle& t : {Toggle{"MusicRow", "MUSIC", "MusicBtn", 130, &menu.MusicON, &menu.MusicOFF},
+                          Toggle{"SoundRow", "SOUND", "SoundBtn", 40, &menu.SoundON, &menu.SoundOFF}}) {
+    SceneObject& name = makeText(card, t.row, t.label, 30, palette::mist);
+    name.get<platform::Text>()->alignment = platform::Text::Alignment::Left;
+    place(name, {0.5f, 0.5f}, {-220, t.y}, {300, 50});
+    platform::Button& toggle =
+        makeButton(card, std::string(t.handler), "", {0.5f, 0.5f}, {180, t.y}, {220, 66}, palette::slate, 26);
+    toggle.bind(menu, t.handler);
+    const std::string base = std::string(t.label) == "MUSIC" ? "Music" : "Sound";
+    *t.on = &addIndicator(toggle.object(), base + "ON", "ON", palette::green);
+    *t.off = &addIndicator(toggle.object(), base + "OFF", "OFF", palette::slate);
+  }
+
+  SceneObject& controls = makeText(card, "ControlsRow", "CONTROLS", 30, palette::mist);
+  controls.get<platform::Text>()->alignment = platform::Text::Alignment::Left;
+  place(controls, {0.5f, 0.5f}, {-220, -50}, {300, 50});
+  for (int i = 0; i < 4; ++i) {
+    platform::Button& b = makeButton(card, indexed("ContBtn", i), "STYLE " + std::to_string(i + 1), {0.5f, 0.5f},
+                                     {-285.0f + 190.0f * static_cast<float>(i), -118}, {170, 62}, palette::slate, 22);
+    b.object().get<platform::Image>()->sprite = "rounded gradient shadow";
+    // The image's own colour marks the choice (white, the chosen one green):
+    // the tint of the button stays neutral.
+    b.normalColor = {0.42f, 0.47f, 0.55f, 1};
+    b.bind(menu, "ControlerNumber", i);
+    menu.ContBtn.push_back(&b.object());
+  }
+
+  makeButton(card, "LanguageBtn", "LANGUAGE", {0.5f, 0}, {-270, 62}, {250, 64}, palette::slate, 24)
+      .bind(*pages.language, "Show");
+  makeButton(card, "PrivacyBtn", "PRIVACY POLICY", {0.5f, 0}, {0, 62}, {250, 64}, palette::slate, 22)
+      .bind(links, "Privacypolicy");
+  makeButton(card, "RateBtn", "\xE2\x98\x85 RATE US", {0.5f, 0}, {270, 62}, {250, 64}, palette::slate, 24)
+      .bind(links, "rateus");
+
+  // The guidance: the music and sound toggles, the close button, and after
+  // the language the control schemes.
+  menu.hand3 = &addHand(card, "hand3", kHandLeft, {0.5f, 0.5f}, {340, 130});
+  menu.hand4 = &addHand(card, "hand4", kHandLeft, {0.5f, 0.5f}, {340, 40});
+  menu.hand2 = &addHand(card, "hand2", kHandRight, {0.5f, 0.5f}, {-420, -118});
+  menu.hand5 = &addHand(card, "hand5", kHandRight, {1, 1}, {-140, -52});
+}
+
+void buildLanguagePage(SceneObject& page, MenuScreen& menu, const Pages& pages) {
+  SceneObject& card = makeCard(page, {580, 400}, {0, 0});
+  addTitle(card, "LANGUAGE", {0.5f, 1}, {0, -56}, 44);
+  auto& choice = page.add<LanguageChoice>();
+  platform::Button& english =
+      makeButton(card, "English", "ENGLISH", {0.5f, 0.5f}, {0, 20}, {380, 72}, palette::slate, 28);
+  english.bind(choice, "ChooseLanguage", 0);
+  SceneObject& mark = makeText(english.object(), "Check", "\xE2\x9C\x93", 36, palette::green);
+  place(mark, {1, 0.5f}, {-40, 0}, {50, 50});
+  choice.marks.push_back(&mark);
+  makeButton(card, "CloseLanguage", "OK", {0.5f, 0}, {0, 66}, {240, 70}, palette::orange, 30)
+      .bind(*pages.language, "Hide");
+  menu.handLang = &addHand(card, "handLang", kHandLeft, {0.5f, 0.5f}, {250, 20});
+  menu.hand1 = &addHand(card, "hand1", kHandLeft, {0.5f, 0}, {180, 66});
+}
+
+void buildPrivacyPage(SceneObject& page, RateUs& links, const Pages& pages) {
+  SceneObject& card = makeCard(page, {720, 400}, {0, 0});
+  addTitle(card, "YOUR PRIVACY", {0.5f, 1}, {0, -60}, 44);
+  const char* lines[] = {"We show ads and count anonymous game events", "to keep this game free to play.",
+                         "Read how in our privacy policy."};
+  for (int i = 0; i < 3; ++i) {
+    SceneObject& line = makeText(card, indexed("Line", i), lines[i], 24, palette::mist);
+    place(line, {0.5f, 1}, {0, -126.0f - 36.0f * static_cast<float>(i)}, {660, 34});
+  }
+  makeButton(card, "PolicyBtn", "PRIVACY POLICY", {0.5f, 0}, {-150, 70}, {260, 68}, palette::slate, 24)
+      .bind(links, "Privacypolicy");
+  makeButton(card, "AcceptPrivacy", "ACCEPT", {0.5f, 0}, {150, 70}, {260, 68}, palette::green, 28)
+      .bind(*pages.privacy, "Hide");
+}
+
+void buildQuitPage(SceneObject& page, RateUs& links, const Pages& pages) {
+  SceneObject& card = makeCard(page, {1040, 600}, {0, 0});
+  SceneObject& text = makeText(card, "Title", "Quit the game?", 44, palette::sand);
+  place(text, {0.5f, 1}, {0, -64}, {900, 60});
+  // Before leaving: our other games, one button each, five to a row.
+  SceneObject& more = makeText(card, "MoreGames", "More games from us", 24, palette::mist);
+  place(more, {0.5f, 1}, {0, -124}, {900, 36});
+  for (int i = 0; i < RateUs::kMoreGames; ++i) {
+    const int column = i % 5, row = i / 5;
+    makeButton(card, "MoreGame[" + std::to_string(i) + "]", "GAME " + std::to_string(i + 1), {0.5f, 1},
+               {-392.0f + 196 * column, -180.0f - 62 * row}, {180, 50}, palette::slate, 20)
+        .bind(links, "OpenGame" + std::to_string(i + 1));
+  }
+  makeButton(card, "QuitYes", "QUIT", {0.5f, 0}, {-115, 60}, {200, 68}, palette::red).bind(links, "QuitBtn");
+  makeButton(card, "QuitNo", "STAY", {0.5f, 0}, {115, 60}, {200, 68}, palette::orange).bind(*pages.quit, "Hide");
+}
+
+void buildPromoPage(SceneObject& page, SceneObject& mainPage, Demo& demo, const Pages& pages) {
+  addTitle(page, "MORE GAMES", {0.5f, 1}, {0, -56}, 46);
+  makeButton(page, "ClosePromo", "\xE2\x80\xB9  BACK", {0, 1}, {110, -52}, {180, 60}, palette::slate, 24)
+      .bind(*pages.promo, "Hide")
+      .bind(*pages.menu, "Show");
+  for (int i = 0; i < Demo::kEntries; ++i) {
+    const int column = i % 4, row = i / 4;
+    platform::Button& entry = makeButton(page, "Names[" + std::to_string(i) + "]", "", {0.5f, 1},
+                                         {-435.0f + 290 * column, -140.0f - 66 * row}, {270, 54}, palette::slate, 20);
+    entry.bind(demo, "OpenLink" + std::to_string(i));
+    demo.Names.push_back(entry.object().find("Label")->get<platform::Text>());
+  }
+  platform::Button& more =
+      makeButton(mainPage, "CustomBtn[0]", "MORE GAMES", {1, 0}, {-150, 60}, {240, 64}, palette::slate, 24);
+  more.bind(*pages.promo, "Show").bind(*pages.menu, "Hide");
+  more.object().setActive(false);
+  demo.CustomBtn.push_back(&more.object());
+}
+
+}  // namespace content::menuscene

@@ -1,0 +1,66 @@
+#include "content/MenuParts.h"
+
+#include <utility>
+
+#include "content/UiKit.h"
+#include "platform/SceneObject.h"
+#include "platform/ui/ActiveSwitch.h"
+
+namespace content::menuscene {
+
+using platform::SceneObject;
+using platform::Vec2;
+
+std::string indexed(const char* field, int i) {
+  return std::string(field) + "[" + std::to_string(i) + "]";
+}
+
+platform::ActiveSwitch& addPage(platform::Scene& scene, std::string name, int layer, glm::vec4 shade) {
+  SceneObject& page = makeCanvas(scene, std::move(name), layer);
+  if (shade.a > 0) makePanel(page, "Shade", shade);
+  page.setActive(false);
+  return page.add<platform::ActiveSwitch>();
+}
+
+SceneObject& addTitle(SceneObject& parent, std::string text, Vec2 anchor, Vec2 position, float size) {
+  SceneObject& title = makeText(parent, "Title", std::move(text), size, palette::sand);
+  place(title, anchor, position, {700, size + 20});
+  return title;
+}
+
+SceneObject& addHand(SceneObject& parent, std::string name, const char* glyph, Vec2 anchor, Vec2 position) {
+  SceneObject& hand = makeText(parent, std::move(name), glyph, 64, palette::gold);
+  place(hand, anchor, position, {90, 90});
+  hand.setActive(false);
+  return hand;
+}
+
+platform::Text& addCoinChip(SceneObject& parent, Vec2 anchor, Vec2 position, int coins) {
+  SceneObject& chip = makeImage(parent, "CoinChip", palette::chip);
+  chip.get<platform::Image>()->sprite = "pill";
+  chip.get<platform::Image>()->raycastTarget = false;
+  place(chip, anchor, position, {230, 58});
+  SceneObject& coin = makeImage(chip, "Coin", palette::gold);
+  coin.get<platform::Image>()->sprite = "circle gradient";
+  coin.get<platform::Image>()->raycastTarget = false;
+  place(coin, {0, 0.5f}, {32, 0}, {38, 38});
+  platform::Text& text = makeLabel(parent, "CoinsTxt", std::to_string(coins), 30, palette::sand, anchor,
+                                   position + Vec2(20, 0), {160, 58});
+  return text;
+}
+
+SceneObject& addIndicator(SceneObject& toggle, std::string name, std::string label, glm::vec4 color) {
+  SceneObject& pill = makeImage(toggle, std::move(name), color);
+  pill.get<platform::Image>()->sprite = "pill gradient";
+  pill.get<platform::Image>()->raycastTarget = false;
+  stretch(pill);
+  SceneObject& text = makeText(pill, "Label", std::move(label), 28, palette::sand);
+  stretch(text);
+  return pill;
+}
+
+platform::Button& addClose(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position) {
+  return makeButton(parent, std::move(name), "\xE2\x9C\x95", anchor, position, {68, 68}, palette::red, 30);
+}
+
+}  // namespace content::menuscene
