@@ -18,7 +18,7 @@ CourseParams courseParamsFor(int level) {
   CourseParams s;
   s.level = level;
   s.seed = mix64(0x0ff20adULL * 1000003ULL + static_cast<std::uint64_t>(level));
-  const float t = static_cast<float>(level - 1) / static_cast<float>(kLevelCount - 1);
+  const float t = std::min(1.0f, static_cast<float>(level - 1) / static_cast<float>(kDifficultySpan));
   // Eased so the first levels stay gentle a little longer.
   const float e = t * (0.6f + 0.4f * t);
   s.length = std::round(lerp(740, 840, t));

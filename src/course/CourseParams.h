@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "state/Catalogue.h"
+
 namespace course {
 
 // What grows between the hills.
@@ -9,7 +11,7 @@ enum class Scenery { Meadow, Forest, Rocky };
 
 // The knobs of one level's course. Lengths in metres, angles in degrees.
 struct CourseParams {
-  int level = 1;            // 1 ... 35
+  int level = 1;            // 1 ... kLevelCount
   std::uint64_t seed = 0;   // with the attempt, the whole course
   float length = 600;       // along the route, start to end
   float width = 14;         // of the road
@@ -26,10 +28,17 @@ struct CourseParams {
   Scenery scenery = Scenery::Meadow;
 };
 
-// The course of level `level` (clamped to 1 ... 35). Difficulty rises with
-// the level: longer, rougher, narrower, steeper, twistier, more obstacles.
-CourseParams courseParamsFor(int level);
+// The game's courses, one per level.
+inline constexpr int kLevelCount = catalogue::kLevelCount;
 
-inline constexpr int kLevelCount = 35;
+// The levels over which difficulty rises from the first level's (0) to the
+// hardest (1): level 1 + kDifficultySpan is the hardest, and any later level
+// keeps its settings. A level's parameters depend on its number alone, so a
+// level added at the end leaves every earlier course as it is.
+inline constexpr int kDifficultySpan = 34;
+
+// The course of level `level` (clamped to 1 ... kLevelCount). Difficulty rises
+// with the level: longer, rougher, narrower, steeper, twistier, more obstacles.
+CourseParams courseParamsFor(int level);
 
 }  // namespace course

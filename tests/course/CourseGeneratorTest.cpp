@@ -5,11 +5,14 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "course/Course.h"
+#include "course/CourseParams.h"
 
 namespace {
 
@@ -46,7 +49,7 @@ const RouteSample& nearestSample(const Course& c, const Vec3& p) {
 }
 
 TEST(CourseGenerator, TheSameLevelGivesTheSameCourseAndLevelOneIsPinned) {
-  for (int level : {1, 2, 17, 35}) {
+  for (int level : {1, 2, 17, course::kLevelCount}) {
     const Course a = course::generateCourse(course::courseParamsFor(level));
     const Course b = course::generateCourse(course::courseParamsFor(level));
     EXPECT_EQ(course::courseHash(a), course::courseHash(b)) << "level " << level;
@@ -58,11 +61,41 @@ TEST(CourseGenerator, TheSameLevelGivesTheSameCourseAndLevelOneIsPinned) {
   EXPECT_NE(course::courseHash(levelCourse(1)), course::courseHash(levelCourse(2)));
 }
 
+// Every level's course as the game ships it: a level's course depends on its
+// number alone, so a change of the level count (or of anything but the
+// generator) leaves each one as it is.
+TEST(CourseGenerator, EveryLevelsCourseIsPinned) {
+  static constexpr std::uint64_t kHashes[] = {
+      73546470263168876ULL,    5663457841853545239ULL,  13522236850982491360ULL, 4531624005272687890ULL,
+      4451689858767414495ULL,  394399462562845607ULL,   4300801115301648929ULL,  1576697007498806575ULL,
+      13229346691560584398ULL, 15386322065718488895ULL, 6257318698236404309ULL,  14069039992258916356ULL,
+      66438653149457972ULL,    4902342472802682168ULL,  911372334760622223ULL,   1178776633640638659ULL,
+      10294201565580353985ULL, 10687997189389094510ULL, 14148079393729296121ULL, 2031144081981182410ULL,
+      1872305727125575313ULL,  18107227815125165390ULL, 6967680310866729136ULL,  10593254366278571147ULL,
+      6902142966695577783ULL,  9750133484697062068ULL,  5750052209941590301ULL,  13874242827304472551ULL,
+      9658145833503686666ULL,  10638353035003830043ULL, 4632918123539024055ULL,  13484948807709713841ULL,
+      10320729741814506766ULL, 18308406804858920588ULL, 1618044726317583028ULL,
+  };
+  static_assert(std::size(kHashes) == course::kLevelCount);
+  for (int level = 1; level <= course::kLevelCount; ++level)
+    EXPECT_EQ(course::courseHash(levelCourse(level)), kHashes[level - 1]) << "level " << level;
+}
+
+// Difficulty rises over a span of its own, not over the level count: the
+// level at the end of the span has the hardest settings.
+TEST(CourseGenerator, DifficultyRisesOverAFixedSpanOfLevels) {
+  const CourseParams hardest = course::courseParamsFor(1 + course::kDifficultySpan);
+  EXPECT_FLOAT_EQ(hardest.width, 7);
+  EXPECT_FLOAT_EQ(hardest.shoulder, 6);
+  EXPECT_FLOAT_EQ(hardest.length, 840);
+  EXPECT_FLOAT_EQ(hardest.maxGrade, 18);
+}
+
 TEST(CourseGenerator, LevelsOutsideTheRangeAreClamped) {
   EXPECT_EQ(course::courseParamsFor(0).seed, course::courseParamsFor(1).seed);
   EXPECT_EQ(course::courseParamsFor(-7).level, 1);
-  EXPECT_EQ(course::courseParamsFor(36).seed, course::courseParamsFor(35).seed);
-  EXPECT_EQ(course::courseParamsFor(1000).level, 35);
+  EXPECT_EQ(course::courseParamsFor(course::kLevelCount + 1).seed, course::courseParamsFor(course::kLevelCount).seed);
+  EXPECT_EQ(course::courseParamsFor(1000).level, course::kLevelCount);
 }
 
 TEST(CourseGenerator, DifficultyNeverFallsFromOneLevelToTheNext) {
@@ -81,7 +114,7 @@ TEST(CourseGenerator, DifficultyNeverFallsFromOneLevelToTheNext) {
     EXPECT_GE(levelCourse(level).obstacles.size(), levelCourse(level - 1).obstacles.size());
   }
   // The ends: an easy first drive, a hard last one, obstacles only later.
-  const CourseParams first = course::courseParamsFor(1), last = course::courseParamsFor(35);
+  const CourseParams first = course::courseParamsFor(1), last = course::courseParamsFor(course::kLevelCount);
   EXPECT_EQ(first.obstacles, 0);
   EXPECT_GE(last.obstacles, 10);
   EXPECT_GT(last.length, first.length);
@@ -92,7 +125,7 @@ TEST(CourseGenerator, DifficultyNeverFallsFromOneLevelToTheNext) {
 TEST(CourseGenerator, EveryLevelFitsTheCountdownAtACalmPace) {
   // 160 s on every level: the first takes under 45 % of it, the last under 75 %.
   const float first = course::estimatedDriveTime(levelCourse(1));
-  const float last = course::estimatedDriveTime(levelCourse(35));
+  const float last = course::estimatedDriveTime(levelCourse(course::kLevelCount));
   EXPECT_LE(first, 0.45f * 160);
   EXPECT_GE(first, 0.25f * 160);
   EXPECT_LE(last, 0.75f * 160);
