@@ -37,7 +37,7 @@ struct GameOptions {
   platform::Vec2 screen{1280, 720};
   std::uint32_t seed = 0;
   std::string scene;  // empty: the boot scene
-  int level = 0;      // 1 ... 35: stored as "LevelNumber" before the first scene; 0: left as stored
+  int level = 0;      // 1 ... catalogue::kLevelCount: stored as "LevelNumber" before the first scene; 0: left as stored
   bool logToStdout = true;
   // The driving bot and the like (--autopilot).
   content::PlayOptions play;

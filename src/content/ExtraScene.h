@@ -14,7 +14,7 @@ struct PlayOptions {
   bool autopilot = false;
 };
 
-// The level scene "extra": the 35 level roots (each course built the first
+// The level scene "extra": the kLevelCount level roots (each course built the first
 // time its root is activated), the sky, sun and rain, the five vehicles with
 // the mission rules, the vehicle placement on the start of the stored level,
 // the driving panel, the cameras, the HUD, the level controller and the

@@ -33,7 +33,7 @@ class LevelScreen : public platform::Behaviour {
   void LevelBarFunc();
   // Coin unlock of one more level.
   void SkipLevel();
-  // Starts level i (1 ... 35).
+  // Starts level i (1 ... catalogue::kLevelCount).
   void levelNumber(int i);
   // Loads "extra"; reached through the delayed call of levelNumber.
   void LoadScene();

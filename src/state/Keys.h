@@ -7,9 +7,9 @@ namespace keys {
 
 // Integers. An absent key reads 0, so a fresh installation is a store in which
 // every key holds 0 (or the empty string).
-// The level to play, 1-based; also the progress, since a win advances it (0 ... 36).
+// The level to play, 1-based; also the progress, since a win advances it (0 ... catalogue::kProgressCap).
 inline constexpr const char* LevelNumber = "LevelNumber";
-// How many level buttons are open: buttons 1 ... LockNumber can be chosen (0 ... 36).
+// How many level buttons are open: buttons 1 ... LockNumber can be chosen (0 ... catalogue::kProgressCap).
 inline constexpr const char* LockNumber = "LockNumber";
 // The coin balance (0 and up).
 inline constexpr const char* coins = "coins";

@@ -7,6 +7,7 @@
 #include "ads/AdService.h"
 #include "ads/InterstitialAdController.h"
 #include "ads/RewardedAdController.h"
+#include "state/Catalogue.h"
 #include "support/EngineFixture.h"
 #include "support/FakeAdSdk.h"
 
@@ -299,7 +300,7 @@ TEST_F(AdControllersTest, ShowAdShowsHighThenLowElseAsksForBoth) {
        0,
        {kIH, kIL},
        0},
-      {true, true, true, {"Showing rewarded ad High."}, 1, 0, {}, 500},
+      {true, true, true, {"Showing rewarded ad High."}, 1, 0, {}, catalogue::kRewardedShowCoins},
       {true,
        false,
        true,
@@ -307,7 +308,7 @@ TEST_F(AdControllersTest, ShowAdShowsHighThenLowElseAsksForBoth) {
        0,
        1,
        {kRH},
-       500},
+       catalogue::kRewardedShowCoins},
       {true,
        false,
        false,

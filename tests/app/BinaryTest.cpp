@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "state/Catalogue.h"
 #include "support/RunCommand.h"
 #include "support/TestDir.h"
 
@@ -48,8 +49,10 @@ TEST_F(BinaryFixture, BadOptionsGiveOneLineNamingTheOptionAndStatus2) {
            {"--headless --script", "--script"},
            {"--headless --script /nonexistent/file.txt", "--script"},
            {"--headless --ads fill=often", "--ads: ads item 'fill=often'"},
-           {"--headless --level 0", "--level: 0 is not within 1 ... 35"},
-           {"--headless --level 36", "--level: 36 is not within 1 ... 35"},
+           {"--headless --level 0", "--level: 0 is not within 1 ... " + std::to_string(catalogue::kLevelCount)},
+           {"--headless --level " + std::to_string(catalogue::kLevelCount + 1),
+            "--level: " + std::to_string(catalogue::kLevelCount + 1) + " is not within 1 ... " +
+                std::to_string(catalogue::kLevelCount)},
            {"--headless --level one", "--level"},
            {"--headless --ads latency=1,,close=2", "--ads"},
            {"--headless --ads rewarded-middle:fill=no", "--ads: ads item 'rewarded-middle:fill=no'"},

@@ -8,6 +8,7 @@
 #include "level/endScreen.h"
 #include "platform/Input.h"
 #include "platform/ui/Ui.h"
+#include "state/Catalogue.h"
 #include "state/Deployment.h"
 #include "state/Keys.h"
 #include "support/EngineFixture.h"
@@ -45,7 +46,7 @@ class EndingSceneTest : public EngineFixture {
 };
 
 TEST_F(EndingSceneTest, AWinShowsTheWinPageAfterTheLoadingPanelAndItsOfferPaysFiveTimes) {
-  settings.setInt(keys::coins, 500);
+  settings.setInt(keys::coins, catalogue::kWinCoins);
   start(1);
   EXPECT_TRUE(shown("EndingCanvas/Loading"));
   EXPECT_FALSE(shown("EndingCanvas/winpanel"));
@@ -58,9 +59,11 @@ TEST_F(EndingSceneTest, AWinShowsTheWinPageAfterTheLoadingPanelAndItsOfferPaysFi
   EXPECT_FALSE(shown("EndingCanvas/losepanel"));
   ASSERT_TRUE(shown("EndingCanvas/winpanel/Card/RewardAdsPanel")) << "an ad is ready";
   click("EndingCanvas/winpanel/Card/RewardAdsPanel/FiveTimesBtn");
-  EXPECT_EQ(settings.getInt(keys::coins), 3000);
-  EXPECT_EQ(object("EndingCanvas/winpanel/Card/TotalReward/Value").get<platform::Text>()->text(), "3000");
-  EXPECT_EQ(object("EndingCanvas/winpanel/Card/AdReward/Value").get<platform::Text>()->text(), "2500");
+  EXPECT_EQ(settings.getInt(keys::coins), catalogue::kWinCoins + catalogue::kFiveTimesReward);
+  EXPECT_EQ(object("EndingCanvas/winpanel/Card/TotalReward/Value").get<platform::Text>()->text(),
+            std::to_string(catalogue::kWinCoins + catalogue::kFiveTimesReward));
+  EXPECT_EQ(object("EndingCanvas/winpanel/Card/AdReward/Value").get<platform::Text>()->text(),
+            std::to_string(catalogue::kFiveTimesReward));
   click("EndingCanvas/winpanel/Card/NextBtn");
   frame();
   EXPECT_EQ(engine.sceneName(), scenes::Menu);
@@ -68,13 +71,17 @@ TEST_F(EndingSceneTest, AWinShowsTheWinPageAfterTheLoadingPanelAndItsOfferPaysFi
 }
 
 TEST_F(EndingSceneTest, ALossShowsTheLossPageWithItsSkipsAndMenu) {
-  settings.setInt(keys::coins, 2500);
+  settings.setInt(keys::coins, catalogue::kSkipCost);
   settings.setInt(keys::LevelNumber, 4);
   start(0);
   simulate(5.1);
   EXPECT_TRUE(shown("EndingCanvas/losepanel"));
   EXPECT_FALSE(shown("EndingCanvas/winpanel"));
   EXPECT_FALSE(shown("EndingCanvas/losepanel/Card/SkipLevelPanel")) << "no ad is ready";
+  EXPECT_EQ(object("EndingCanvas/losepanel/Card/SkipBtn/Label").get<platform::Text>()->text(),
+            "SKIP LEVEL  \xC2\xB7  2,500 COINS");
+  EXPECT_EQ(object("EndingCanvas/promos/Subtitle").get<platform::Text>()->text(),
+            "Five trucks, 35 courses, 160 seconds. Get it free on the store.");
   click("EndingCanvas/losepanel/Card/SkipBtn");
   frame();
   EXPECT_EQ(settings.getInt(keys::coins), 0);

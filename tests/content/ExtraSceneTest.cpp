@@ -7,6 +7,7 @@
 #include "level/Autopilot.h"
 #include "level/Player.h"
 #include "platform/ui/Ui.h"
+#include "state/Catalogue.h"
 #include "state/Keys.h"
 #include "support/EngineFixture.h"
 
@@ -39,7 +40,7 @@ class ExtraSceneTest : public EngineFixture {
 TEST_F(ExtraSceneTest, OnlyTheStoredLevelIsBuiltAndTheChosenVehicleStandsOnItsStart) {
   start(7, 2);
   int built = 0;
-  for (int i = 0; i < 35; ++i) {
+  for (int i = 0; i < catalogue::kLevelCount; ++i) {
     auto& root = object("level[" + std::to_string(i) + "]");
     const bool isCurrent = i == 6;
     EXPECT_EQ(root.activeSelf(), isCurrent) << i;
@@ -71,7 +72,8 @@ TEST_F(ExtraSceneTest, ALevelNumberWithoutACourseBuildsNoneAndDrivesNothing) {
   for (int level : {0, 36}) {
     SCOPED_TRACE(level);
     start(level);
-    for (int i = 0; i < 35; ++i) EXPECT_FALSE(object("level[" + std::to_string(i) + "]").activeSelf());
+    for (int i = 0; i < catalogue::kLevelCount; ++i)
+      EXPECT_FALSE(object("level[" + std::to_string(i) + "]").activeSelf());
     simulate(1);
     EXPECT_EQ(engine.sceneName(), scenes::extra);
   }

@@ -102,9 +102,9 @@ TEST_F(MenuSceneTest, EveryWiredObjectIsThereNamedAfterItsField) {
   }
 
   LevelScreen& levels = levelScreen();
-  ASSERT_EQ(levels.levels.size(), 35u);
-  ASSERT_EQ(levels.LevelLocks.size(), 35u);
-  for (int i = 0; i < 35; ++i) {
+  ASSERT_EQ(levels.levels.size(), std::size_t{catalogue::kLevelCount});
+  ASSERT_EQ(levels.LevelLocks.size(), std::size_t{catalogue::kLevelCount});
+  for (int i = 0; i < catalogue::kLevelCount; ++i) {
     EXPECT_EQ(levels.levels[i]->name(), "levels[" + std::to_string(i) + "]");
     EXPECT_EQ(levels.LevelLocks[i]->name(), "LevelLocks[" + std::to_string(i) + "]");
     const platform::Button* b = levels.levels[i]->get<platform::Button>();
@@ -158,7 +158,7 @@ TEST_F(MenuSceneTest, TheNavigationButtonsOpenAndCloseTheirPages) {
 TEST_F(MenuSceneTest, TheLevelListShowsTheGroupOfTheNewestOpenLevel) {
   // Groups of four, four groups in view: the newest open level's group is
   // among the four shown, which are neighbours.
-  for (int lockNumber : {1, 4, 5, 8, 9, 13, 17, 21, 25, 29, 33, 35}) {
+  for (int lockNumber : {1, 4, 5, 8, 9, 13, 17, 21, 25, 29, 33, catalogue::kLevelCount}) {
     settings.setInt(keys::LockNumber, lockNumber);
     start();
     button("PlayBtn").click();
@@ -174,7 +174,7 @@ TEST_F(MenuSceneTest, TheLevelListShowsTheGroupOfTheNewestOpenLevel) {
     EXPECT_TRUE(shown("levels[" + std::to_string(lockNumber - 1) + "]")) << lockNumber;
     EXPECT_TRUE(button("levels[" + std::to_string(lockNumber - 1) + "]").interactable) << lockNumber;
     EXPECT_FALSE(object("LevelLocks[" + std::to_string(lockNumber - 1) + "]").activeSelf()) << lockNumber;
-    if (lockNumber < 35) {
+    if (lockNumber < catalogue::kLevelCount) {
       EXPECT_FALSE(button("levels[" + std::to_string(lockNumber) + "]").interactable) << lockNumber;
     }
   }
@@ -199,6 +199,16 @@ TEST_F(MenuSceneTest, TheGarageVehiclesTurnInPlaceWithTheirControllersOff) {
   button("NextBtn").click();
   EXPECT_TRUE(menu->Quads[1]->activeInHierarchy());
   EXPECT_FALSE(menu->Quads[0]->activeInHierarchy());
+}
+
+// The labels that show the game's figures keep their texts, character for
+// character, as the catalogue formats them.
+TEST_F(MenuSceneTest, TheLabelsShowTheGamesFigures) {
+  start();
+  auto label = [&](const char* path) { return object(path).find("Label")->get<platform::Text>()->text(); };
+  EXPECT_EQ(object("Tagline").get<platform::Text>()->text(), "Five trucks \xC2\xB7 35 courses");
+  EXPECT_EQ(label("VideoCoinsBtn"), "\xE2\x96\xB6  FREE 2,500 COINS");
+  EXPECT_EQ(label("SkipLevelBtn"), "UNLOCK NEXT LEVEL  \xC2\xB7  2,500 COINS");
 }
 
 TEST_F(MenuSceneTest, EachVehiclePanelShowsItsTuningAndPrice) {

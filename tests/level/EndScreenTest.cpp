@@ -1,5 +1,5 @@
 // The result screen: the loading panel and the result panel after 5 s, the
-// skip for 2500 coins, the menu buttons, the quit panel, the rating link and
+// skip for its coins, the menu buttons, the quit panel, the rating link and
 // the checked instance; and its two reward offers over the ad waterfall.
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "level/FileStoreRun.h"
 #include "level/LevelRunFixture.h"
 #include "platform/UrlOpeners.h"
+#include "state/Catalogue.h"
 #include "state/Deployment.h"
 
 namespace leveltest {
@@ -78,10 +79,15 @@ struct SkipCase {
   bool skips;
 };
 
-TEST_F(EndScreenTest, SkipCostsTwentyFiveHundredCoinsAtLevelsOneToThirtyFive) {
+TEST_F(EndScreenTest, SkipCostsItsCoinsAtLevelsOneToTheLastThatAdvances) {
   const SkipCase cases[] = {
-      {5, 2499, false}, {5, 2500, true}, {0, 5000, false},  {36, 5000, false},
-      {35, 2500, true}, {1, 9000, true}, {40, 9000, false},
+      {5, catalogue::kSkipCost - 1, false},
+      {5, catalogue::kSkipCost, true},
+      {0, 2 * catalogue::kSkipCost, false},
+      {catalogue::kProgressCap, 2 * catalogue::kSkipCost, false},
+      {catalogue::kLastAdvancingLevel, catalogue::kSkipCost, true},
+      {1, 9000, true},
+      {40, 9000, false},
   };
   for (const SkipCase& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.levelNumber) + " coins " + std::to_string(c.coins));
@@ -89,7 +95,7 @@ TEST_F(EndScreenTest, SkipCostsTwentyFiveHundredCoinsAtLevelsOneToThirtyFive) {
     startResult(0, c.levelNumber, c.coins);
     screen().SkipBtn();
     frame();
-    EXPECT_EQ(settings.getInt(keys::coins), c.skips ? c.coins - 2500 : c.coins);
+    EXPECT_EQ(settings.getInt(keys::coins), c.skips ? c.coins - catalogue::kSkipCost : c.coins);
     EXPECT_EQ(settings.getInt(keys::LevelNumber), c.skips ? c.levelNumber + 1 : c.levelNumber);
     EXPECT_EQ(scene(), c.skips ? scenes::Menu : scenes::Ending);
     EXPECT_EQ(endScreen::EndingBool, c.skips);
@@ -265,9 +271,10 @@ TEST_F(EndScreenTest, FiveTimesRewardPaysOnEveryRowThatShowsAnAd) {
     startResult(1, 6, 1000);
     showRow(ads, *this, row, [&] { reward().FiveTimeReward(); });
     const bool pays = *row.shown != 0;
-    EXPECT_EQ(settings.getInt(keys::coins), pays ? 3500 : 1000);
-    EXPECT_EQ(reward().totalReward->text(), pays ? "3000" : "500");
-    EXPECT_EQ(reward().AdsTextColor->text(), pays ? "2500" : "0");
+    EXPECT_EQ(settings.getInt(keys::coins), pays ? 1000 + catalogue::kFiveTimesReward : 1000);
+    EXPECT_EQ(reward().totalReward->text(), pays ? std::to_string(catalogue::kWinCoins + catalogue::kFiveTimesReward)
+                                                 : std::to_string(catalogue::kWinCoins));
+    EXPECT_EQ(reward().AdsTextColor->text(), pays ? std::to_string(catalogue::kFiveTimesReward) : "0");
     EXPECT_TRUE(reward().keepRepeatingForTests());
   }
 }
@@ -281,9 +288,9 @@ TEST_F(EndScreenTest, FiveTimesRewardTwicePaysTwice) {
   reward().FiveTimeReward();  // rewarded low (which asks for a new high one)
   EXPECT_EQ(AdRig::showsOf(*high, "RH"), 1);
   EXPECT_EQ(AdRig::showsOf(*low, "RL"), 1);
-  EXPECT_EQ(settings.getInt(keys::coins), 5500);
-  EXPECT_EQ(reward().totalReward->text(), "3000");
-  EXPECT_EQ(reward().AdsTextColor->text(), "2500");
+  EXPECT_EQ(settings.getInt(keys::coins), 500 + 2 * catalogue::kFiveTimesReward);
+  EXPECT_EQ(reward().totalReward->text(), std::to_string(catalogue::kWinCoins + catalogue::kFiveTimesReward));
+  EXPECT_EQ(reward().AdsTextColor->text(), std::to_string(catalogue::kFiveTimesReward));
 }
 
 TEST_F(EndScreenTest, SkipOfferRunsTheScreensSkipOnEveryRowThatShowsAnAd) {
@@ -296,7 +303,7 @@ TEST_F(EndScreenTest, SkipOfferRunsTheScreensSkipOnEveryRowThatShowsAnAd) {
     const bool pays = *row.shown != 0;
     EXPECT_TRUE(reward().keepRepeatingForTests());
     frame();
-    EXPECT_EQ(settings.getInt(keys::coins), pays ? 1500 : 4000);
+    EXPECT_EQ(settings.getInt(keys::coins), pays ? 4000 - catalogue::kSkipCost : 4000);
     EXPECT_EQ(settings.getInt(keys::LevelNumber), pays ? 13 : 12);
     EXPECT_EQ(scene(), pays ? scenes::Menu : scenes::Ending);
     EXPECT_EQ(endScreen::EndingBool, pays);
@@ -305,7 +312,8 @@ TEST_F(EndScreenTest, SkipOfferRunsTheScreensSkipOnEveryRowThatShowsAnAd) {
 
 TEST_F(EndScreenTest, SkipOfferTheScreenRefusesShowsTheAdAndNothingElse) {
   startAds();
-  const SkipCase cases[] = {{12, 1000, false}, {0, 4000, false}, {36, 4000, false}};
+  const SkipCase cases[] = {
+      {12, catalogue::kSkipCost - 1, false}, {0, 4000, false}, {catalogue::kProgressCap, 4000, false}};
   for (const SkipCase& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.levelNumber) + " coins " + std::to_string(c.coins));
     ads.refill(*this);

@@ -7,6 +7,7 @@
 
 #include "level/FileStoreRun.h"
 #include "level/LevelRunFixture.h"
+#include "state/Catalogue.h"
 
 namespace leveltest {
 namespace {
@@ -62,21 +63,22 @@ TEST_F(PlayerTest, FinishWinsTwoSecondsLaterAndEndsTheLevel) {
 }
 
 TEST_F(PlayerTest, WinAtTheLastLevelChangesOnlyTheResult) {
-  startDriving(36, 700);
+  startDriving(catalogue::kProgressCap, 700);
   trigger(extra.finish);
   simulate(2.0);
   EXPECT_EQ(Player::winlose, 1);
-  EXPECT_EQ(settings.getInt(keys::LevelNumber), 36);
+  EXPECT_EQ(settings.getInt(keys::LevelNumber), catalogue::kProgressCap);
   EXPECT_EQ(settings.getInt(keys::coins), 700);
-  EXPECT_EQ(analytics.events, (std::vector<Event>{{events::LevelUp, events::Level, "36"}}));
+  EXPECT_EQ(analytics.events,
+            (std::vector<Event>{{events::LevelUp, events::Level, std::to_string(catalogue::kProgressCap)}}));
 }
 
-TEST_F(PlayerTest, WinAtLevelThirtyFiveStillAdvances) {
-  startDriving(35, 0);
+TEST_F(PlayerTest, WinAtTheLastAdvancingLevelStillAdvances) {
+  startDriving(catalogue::kLastAdvancingLevel, 0);
   trigger(extra.finish);
   simulate(2.0);
-  EXPECT_EQ(settings.getInt(keys::LevelNumber), 36);
-  EXPECT_EQ(settings.getInt(keys::coins), 500);
+  EXPECT_EQ(settings.getInt(keys::LevelNumber), catalogue::kProgressCap);
+  EXPECT_EQ(settings.getInt(keys::coins), catalogue::kWinCoins);
 }
 
 TEST_F(PlayerTest, BoundsLoseTwoSecondsLaterAndReportTheLevelEnd) {
@@ -152,7 +154,7 @@ TEST_F(PlayerTest, ALevelIsDecidedOnce) {
     simulate(1.5);
     EXPECT_EQ(Player::winlose, c.firstWins ? 1 : 0);
     EXPECT_EQ(settings.getInt(keys::LevelNumber), c.firstWins ? 11 : 10);
-    EXPECT_EQ(settings.getInt(keys::coins), c.firstWins ? 500 : 0);
+    EXPECT_EQ(settings.getInt(keys::coins), c.firstWins ? catalogue::kWinCoins : 0);
     ASSERT_EQ(analytics.events.size(), 1u);
     EXPECT_EQ(analytics.events[0].event, c.firstWins ? events::LevelUp : events::LevelEnd);
     simulate(0.2);
@@ -222,7 +224,7 @@ TEST_F(PlayerTest, FinishNearTheTimeoutIsShownAsItIsPaid) {
     simulate(5.04);
     EXPECT_GT(engine.frameCount(), 8000u);
     EXPECT_EQ(settings.getInt(keys::LevelNumber), 13);
-    EXPECT_EQ(settings.getInt(keys::coins), 500);
+    EXPECT_EQ(settings.getInt(keys::coins), catalogue::kWinCoins);
     EXPECT_EQ(Player::winlose, 1);
     EXPECT_TRUE(ending.active("winpanel"));
     EXPECT_FALSE(ending.active("losepanel"));

@@ -9,6 +9,7 @@
 
 #include "platform/ui/Ui.h"
 #include "screens/LevelScreen.h"
+#include "state/Catalogue.h"
 #include "state/Keys.h"
 #include "support/EngineFixture.h"
 #include "support/RecordingAnalytics.h"
@@ -21,7 +22,10 @@ using platform::Scene;
 using platform::SceneObject;
 using Strings = std::vector<std::string>;
 
-constexpr int kLevels = 35;
+constexpr int kLevels = catalogue::kLevelCount;
+constexpr int kLast = catalogue::kLastAdvancingLevel;
+constexpr int kCap = catalogue::kProgressCap;
+constexpr int kPrice = catalogue::kUnlockCost;
 
 class LevelScreenTest : public EngineFixture {
  protected:
@@ -122,7 +126,7 @@ TEST_F(LevelScreenTest, TheCounterRisesToTheLevelAndOpensEveryButtonUpToIt) {
   EXPECT_EQ(infos(), Strings{"2"});
 
   // A counter above the level stays, and one past the buttons opens them all.
-  for (int lockNumber : {9, 36}) {
+  for (int lockNumber : {9, kCap}) {
     settings.setInt(keys::LockNumber, lockNumber);
     startLevels();
     EXPECT_EQ(settings.getInt(keys::LockNumber), lockNumber);
@@ -145,7 +149,7 @@ TEST_F(LevelScreenTest, TheSetUpRunsAtTheFirstShowingOfThePageOnly) {
   EXPECT_EQ(settings.getInt(keys::LockNumber), 3);
 }
 
-TEST_F(LevelScreenTest, TheUnlockButtonIsOfferedFromLevelOneToThirtyFiveWithTheUnlocksPrice) {
+TEST_F(LevelScreenTest, TheUnlockButtonIsOfferedFromLevelOneToTheLastWithTheUnlocksPrice) {
   struct Case {
     int level;
     int coins;
@@ -153,8 +157,9 @@ TEST_F(LevelScreenTest, TheUnlockButtonIsOfferedFromLevelOneToThirtyFiveWithTheU
     bool shown;
   };
   const Case cases[] = {
-      {0, 5000, true, false},  {1, 2499, true, false},   {1, 2500, false, true}, {35, 2500, false, true},
-      {35, 2499, true, false}, {36, 5000, false, false}, {36, 0, true, true},
+      {0, 2 * kPrice, true, false}, {1, kPrice - 1, true, false},     {1, kPrice, false, true},
+      {kLast, kPrice, false, true}, {kLast, kPrice - 1, true, false}, {kCap, 2 * kPrice, false, false},
+      {kCap, 0, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.level) + " with " + std::to_string(c.coins));
@@ -176,11 +181,11 @@ TEST_F(LevelScreenTest, ACoinUnlockTakesItsPriceAndOpensOneMoreLevel) {
     float bar;
   };
   const Case cases[] = {
-      {"from a fresh counter two open", 0, 0, 5000, 2, 2500, false, 0},
-      {"with exactly the price", 3, 3, 2500, 4, 0, false, 0},
-      {"into the next group", 4, 4, 7500, 5, 5000, true, 0.12f},
-      {"to the last counter", 35, 35, 5000, 36, 2500, true, 1},
-      {"at the last counter", 35, 36, 3000, 36, 500, false, 1},
+      {"from a fresh counter two open", 0, 0, 2 * kPrice, 2, kPrice, false, 0},
+      {"with exactly the price", 3, 3, kPrice, 4, 0, false, 0},
+      {"into the next group", 4, 4, 3 * kPrice, 5, 2 * kPrice, true, 0.12f},
+      {"to the last counter", kLast, kLast, 2 * kPrice, kCap, kPrice, true, 1},
+      {"at the last counter", kLast, kCap, kPrice + 500, kCap, 500, false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -201,14 +206,14 @@ TEST_F(LevelScreenTest, ACoinUnlockTakesItsPriceAndOpensOneMoreLevel) {
 
 TEST_F(LevelScreenTest, AnUnlockTheBalanceDoesNotCoverDoesNothing) {
   settings.setInt(keys::LevelNumber, 4);
-  settings.setInt(keys::coins, 2499);
+  settings.setInt(keys::coins, kPrice - 1);
   startLevels();
   const auto before = settings.all();
   screen->SkipLevelBtn->setActive(true);
   log.clearCapture();
   screen->SkipLevel();
   EXPECT_EQ(settings.all().size(), before.size());
-  EXPECT_EQ(settings.getInt(keys::coins), 2499);
+  EXPECT_EQ(settings.getInt(keys::coins), kPrice - 1);
   EXPECT_EQ(settings.getInt(keys::LockNumber), 4);
   EXPECT_EQ(screen->CoinsTxt->text(), "--");
   EXPECT_EQ(open(), upTo(4));

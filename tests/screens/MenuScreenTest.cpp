@@ -11,6 +11,7 @@
 #include "platform/AudioSource.h"
 #include "platform/ui/Ui.h"
 #include "screens/MenuScreen.h"
+#include "state/Catalogue.h"
 #include "state/Flow.h"
 #include "state/Keys.h"
 #include "support/EngineFixture.h"
@@ -22,6 +23,17 @@ namespace {
 using platform::Scene;
 using platform::SceneObject;
 using Strings = std::vector<std::string>;
+
+// Vehicle `index`'s price and its labels, from the catalogue.
+int price(int index) {
+  return catalogue::kVehicles[static_cast<std::size_t>(index)].price;
+}
+std::string buy(int index) {
+  return catalogue::buyLabel(price(index));
+}
+std::string notEnough(int index) {
+  return catalogue::notEnoughLabel(price(index));
+}
 
 const glm::vec4 kWhite{1, 1, 1, 1};
 const glm::vec4 kGreen{0, 1, 0, 1};
@@ -171,7 +183,7 @@ TEST_F(MenuScreenTest, TheSecondVisitEndsTheGuidanceAndOpensTheMenuOrAfterAResul
     for (bool initial : {false, true}) {
       SCOPED_TRACE(std::string(ending ? "after a result" : "no result") + (initial ? ", active" : ", inactive"));
       settings.setInt(keys::onlyone, 1);
-      settings.setInt(keys::coins, 50000);  // the garage is not opened on the second visit
+      settings.setInt(keys::coins, 10 * price(4));  // the garage is not opened on the second visit
       flow::EndingBool = ending;
       startMenu(initial);
       EXPECT_EQ(settings.getInt(keys::onlyone), 2);
@@ -200,21 +212,15 @@ TEST_F(MenuScreenTest, LaterVisitsOpenTheMenuOrAfterAResultTheGarageOnAVehicleTh
     std::string price;
   };
   const Case cases[] = {
-      {"no result", 50000, {}, false, "MenuScr", 0, "--"},
-      {"exactly the price of vehicle 2", 5000, {}, true, "LevelScr", 0, "--"},
-      {"one coin above it", 5001, {}, true, "VehicleSelection", 1, "Buy in 5,000 coins"},
-      {"the first unowned in order", 15001, {}, true, "VehicleSelection", 1, "Buy in 5,000 coins"},
-      {"vehicle 2 owned", 12000, {true}, true, "VehicleSelection", 2, "Buy in 10,000 coins"},
-      {"the first unowned is beyond the balance", 12000, {true, true}, true, "LevelScr", 0, "--"},
-      {"an owned one is skipped",
-       20001,
-       {true, true, false, false},
-       true,
-       "VehicleSelection",
-       3,
-       "Buy in 15,000 coins"},
-      {"the last one", 20001, {true, true, true, false}, true, "VehicleSelection", 4, "Buy in 20,000 coins"},
-      {"all owned", 100000, {true, true, true, true}, true, "LevelScr", 0, "--"},
+      {"no result", 10 * price(4), {}, false, "MenuScr", 0, "--"},
+      {"exactly the price of vehicle 2", price(1), {}, true, "LevelScr", 0, "--"},
+      {"one coin above it", price(1) + 1, {}, true, "VehicleSelection", 1, buy(1)},
+      {"the first unowned in order", price(3) + 1, {}, true, "VehicleSelection", 1, buy(1)},
+      {"vehicle 2 owned", price(2) + 2000, {true}, true, "VehicleSelection", 2, buy(2)},
+      {"the first unowned is beyond the balance", price(2) + 2000, {true, true}, true, "LevelScr", 0, "--"},
+      {"an owned one is skipped", price(4) + 1, {true, true, false, false}, true, "VehicleSelection", 3, buy(3)},
+      {"the last one", price(4) + 1, {true, true, true, false}, true, "VehicleSelection", 4, buy(4)},
+      {"all owned", 5 * price(4), {true, true, true, true}, true, "LevelScr", 0, "--"},
   };
   for (const Case& c : cases) {
     for (bool initial : {false, true}) {
@@ -264,7 +270,7 @@ TEST_F(MenuScreenTest, NextAndPreviousWrapRoundAndShowTheRightButton) {
   settings.setInt(keys::onlyone, 2);
   settings.setInt(keys::quad3, 1);  // vehicle 3 (index 2) owned
   startMenu();
-  const std::string labels[] = {"", "Buy in 5,000 coins", "", "Buy in 15,000 coins", "Buy in 20,000 coins"};
+  const std::string labels[] = {"", buy(1), "", buy(3), buy(4)};
   auto check = [&](int index) {
     SCOPED_TRACE(index);
     EXPECT_EQ(menu->selectedIndexForTests(), index);
@@ -294,12 +300,11 @@ TEST_F(MenuScreenTest, APurchaseNeedsAtLeastThePriceAndTakesExactlyIt) {
     std::string label;  // BuyPrice after a refused purchase
   };
   const Case cases[] = {
-      {1, 5000, true, ""},  {1, 4999, false, "Not Enough Coins! Buy in 5,000 coins"},
-      {2, 10000, true, ""}, {2, 9999, false, "Not Enough Coins! Buy in 10,000 coins"},
-      {3, 15001, true, ""}, {3, 14999, false, "Not Enough Coins! Buy in 15,000 coins"},
-      {4, 20000, true, ""}, {4, 0, false, "Not Enough Coins! Buy in 20,000 coins"},
+      {1, price(1), true, ""},     {1, price(1) - 1, false, notEnough(1)},
+      {2, price(2), true, ""},     {2, price(2) - 1, false, notEnough(2)},
+      {3, price(3) + 1, true, ""}, {3, price(3) - 1, false, notEnough(3)},
+      {4, price(4), true, ""},     {4, 0, false, notEnough(4)},
   };
-  const int prices[] = {0, 5000, 10000, 15000, 20000};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.index) + " with " + std::to_string(c.coins));
     settings.setInt(keys::onlyone, 2);
@@ -312,7 +317,7 @@ TEST_F(MenuScreenTest, APurchaseNeedsAtLeastThePriceAndTakesExactlyIt) {
     call("QuadPurchaser");
     const std::string key = "quad" + std::to_string(c.index + 1);
     if (c.bought) {
-      EXPECT_EQ(settings.getInt(keys::coins), c.coins - prices[c.index]);
+      EXPECT_EQ(settings.getInt(keys::coins), c.coins - price(c.index));
       EXPECT_EQ(settings.getInt(key), 1);
       EXPECT_TRUE(on("SelectBtn"));
       EXPECT_FALSE(on("BuyBtn"));

@@ -13,6 +13,7 @@
 #include "content/AdControllers.h"
 #include "platform/ui/Ui.h"
 #include "screens/VideoAdsScript.h"
+#include "state/Catalogue.h"
 #include "state/Keys.h"
 #include "support/EngineFixture.h"
 #include "support/FakeAdSdk.h"
@@ -169,8 +170,8 @@ TEST_F(VideoAdsScriptTest, TheButtonPaysThroughEachRowOfTheWaterfallThatShowsAnA
     rig.press();
     ASSERT_FALSE(rig.log.lines().empty());
     EXPECT_EQ(rig.log.lines()[0].text, c.line);
-    EXPECT_EQ(rig.settings.getInt(keys::coins), c.paid ? 2600 : 100);
-    EXPECT_EQ(rig.offer->coinstxt->text(), c.paid ? "2600" : "--");
+    EXPECT_EQ(rig.settings.getInt(keys::coins), c.paid ? 100 + catalogue::kCoinOfferReward : 100);
+    EXPECT_EQ(rig.offer->coinstxt->text(), c.paid ? std::to_string(100 + catalogue::kCoinOfferReward) : "--");
     EXPECT_TRUE(rig.offer->keepRepeatingForTests());
     if (!c.paid) {
       EXPECT_EQ(rig.sdk.requests.size() - requestsBefore, 4u) << "all four slots are asked to load";
@@ -186,8 +187,8 @@ TEST_F(VideoAdsScriptTest, EachPressWithAnAdReadyPaysAgain) {
   const std::shared_ptr<platform::ads::Ad> low = RewardedAdController::instance->_rewardedAdLow;
   press();
   press();
-  EXPECT_EQ(settings.getInt(keys::coins), 5000);
-  EXPECT_EQ(offer->coinstxt->text(), "5000");
+  EXPECT_EQ(settings.getInt(keys::coins), 2 * catalogue::kCoinOfferReward);
+  EXPECT_EQ(offer->coinstxt->text(), std::to_string(2 * catalogue::kCoinOfferReward));
   EXPECT_EQ(static_cast<fakeads::Rewarded*>(high.get())->shows, 1);
   EXPECT_EQ(static_cast<fakeads::Rewarded*>(low.get())->shows, 1);
 }
