@@ -80,7 +80,7 @@ void buildExtraScene(platform::Scene& scene, const SoundBank& sounds) {
   // Until the controller applies the level's own preset.
   engine.renderSettings().skybox = pause.SkyboxSunny;
 
-  // The 35 level roots, inactive. The stored level's course is generated
+  // The course::kLevelCount level roots, inactive. The stored level's course is generated
   // here, since its start pose and its route are needed now.
   std::shared_ptr<const course::Course> current;
   for (int i = 0; i < course::kLevelCount; ++i) {
