@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "app/Game.h"
-#include "level/Autopilot.h"
+#include "bot/Autopilot.h"
 #include "platform/AnalyticsLog.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"

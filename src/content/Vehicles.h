@@ -74,7 +74,7 @@ platform::SceneObject& buildVehicle(platform::Scene& scene, int index, const Veh
 float restingGroundOffset(const VehicleTuning& tuning);
 
 // Each vehicle's top speed on flat ground in km/h, as measured: full throttle
-// for 40 s from rest (tests/level/AutopilotCalibrationTest.cpp measures it
+// for 40 s from rest (tests/bot/AutopilotCalibrationTest.cpp measures it
 // again and holds this table to it). The garage's panels show it.
 inline constexpr std::array<float, kVehicleCount> kMeasuredTopSpeedKmh{157, 91, 112, 103, 115};
 
