@@ -17,8 +17,8 @@
 #include <string>
 
 #include "app/Game.h"
+#include "bot/Autopilot.h"
 #include "course/CourseParams.h"
-#include "level/Autopilot.h"
 #include "level/Player.h"
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"

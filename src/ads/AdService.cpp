@@ -27,7 +27,7 @@ struct Slots {
 };
 
 // The waterfalls' own rewarded shows pay through their grant, not the SDK's report.
-void ignoreReward(const platform::ads::Reward&) {}
+void ignoreReward(const platform::adsdk::Reward&) {}
 
 }  // namespace
 

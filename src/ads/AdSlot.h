@@ -10,7 +10,7 @@
 #include "platform/Log.h"
 #include "platform/MainThreadQueue.h"
 #include "platform/SceneObject.h"
-#include "platform/ads/AdSdk.h"
+#include "platform/adsdk/AdSdk.h"
 
 // What the two ad controllers do alike for each of their slots: ready,
 // destroy, and the load completion with its event handlers. Only the log
@@ -27,7 +27,7 @@ struct Texts {
 };
 
 // Holds an ad that the SDK says can be shown; an empty slot is not ready.
-inline bool isReady(const std::shared_ptr<platform::ads::Ad>& ad) {
+inline bool isReady(const std::shared_ptr<platform::adsdk::Ad>& ad) {
   return ad && ad->canShowAd();
 }
 
@@ -53,8 +53,8 @@ void release(std::shared_ptr<AdT>& high, std::shared_ptr<AdT>& low) {
 }
 
 // The SDK the engine was given; without one, the load fails with its line.
-inline platform::ads::AdSdk* sdkFor(platform::Behaviour& controller, const Texts& texts) {
-  auto* sdk = controller.engine().service<platform::ads::AdSdk>();
+inline platform::adsdk::AdSdk* sdkFor(platform::Behaviour& controller, const Texts& texts) {
+  auto* sdk = controller.engine().service<platform::adsdk::AdSdk>();
   if (!sdk) controller.log().error(std::string(texts.failedToLoad) + "there is no ad SDK");
   return sdk;
 }
@@ -75,7 +75,7 @@ void destroy(platform::Log& log, const Texts& texts, std::shared_ptr<AdT>& slot)
 // the earlier, which is destroyed, so a slot never holds more than one.
 template <class AdT>
 void complete(platform::Behaviour& owner, const Texts& texts, std::shared_ptr<AdT>& slot, std::shared_ptr<AdT> ad,
-              const std::optional<platform::ads::AdError>& error, platform::SceneObject* status,
+              const std::optional<platform::adsdk::AdError>& error, platform::SceneObject* status,
               std::function<void()> reload) {
   platform::Log& log = owner.log();
   if (error) {
@@ -99,7 +99,7 @@ void complete(platform::Behaviour& owner, const Texts& texts, std::shared_ptr<Ad
         self->log().info(closedText);
         reload();
       },
-      [self, failedText, reload](const platform::ads::AdError& e) {
+      [self, failedText, reload](const platform::adsdk::AdError& e) {
         if (!self) return;
         self->log().error(std::string(failedText) + e.message);
         reload();

@@ -41,26 +41,26 @@ void InterstitialAdController::LoadAdLow() {
   load(Slot::Low);
 }
 
-std::shared_ptr<platform::ads::InterstitialAd>& InterstitialAdController::slotAd(Slot slot) {
+std::shared_ptr<platform::adsdk::InterstitialAd>& InterstitialAdController::slotAd(Slot slot) {
   return slot == Slot::High ? _interstitialAdHigh : _interstitialAdLow;
 }
 
 void InterstitialAdController::load(Slot slot) {
   ads::slot::destroy(log(), kTexts, slotAd(slot));
   log().info("Loading interstitial ad.");
-  const platform::ads::AdRequest request;
+  const platform::adsdk::AdRequest request;
   auto* sdk = ads::slot::sdkFor(*this, kTexts);
   if (!sdk) return;
   const std::string& unit = slot == Slot::High ? _adUnitIdHigh : _adUnitIdLow;
   sdk->loadInterstitial(
       unit, request, platform::guardOf(*this),
-      [this, slot](std::shared_ptr<platform::ads::InterstitialAd> ad, std::optional<platform::ads::AdError> error) {
+      [this, slot](std::shared_ptr<platform::adsdk::InterstitialAd> ad, std::optional<platform::adsdk::AdError> error) {
         loaded(slot, std::move(ad), error);
       });
 }
 
-void InterstitialAdController::loaded(Slot slot, std::shared_ptr<platform::ads::InterstitialAd> ad,
-                                      const std::optional<platform::ads::AdError>& error) {
+void InterstitialAdController::loaded(Slot slot, std::shared_ptr<platform::adsdk::InterstitialAd> ad,
+                                      const std::optional<platform::adsdk::AdError>& error) {
   ads::slot::complete(*this, kTexts, slotAd(slot), std::move(ad), error, AdLoadedStatus, [this, slot] { load(slot); });
 }
 

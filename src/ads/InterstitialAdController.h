@@ -5,7 +5,7 @@
 
 #include "platform/Behaviour.h"
 #include "platform/Handle.h"
-#include "platform/ads/AdSdk.h"
+#include "platform/adsdk/AdSdk.h"
 
 namespace platform {
 class SceneObject;
@@ -24,8 +24,8 @@ class InterstitialAdController : public platform::Behaviour {
   platform::SceneObject* AdLoadedStatus = nullptr;
   std::string _adUnitIdHigh;
   std::string _adUnitIdLow;
-  std::shared_ptr<platform::ads::InterstitialAd> _interstitialAdHigh;
-  std::shared_ptr<platform::ads::InterstitialAd> _interstitialAdLow;
+  std::shared_ptr<platform::adsdk::InterstitialAd> _interstitialAdHigh;
+  std::shared_ptr<platform::adsdk::InterstitialAd> _interstitialAdLow;
 
   void LoadAdHigh();
   void LoadAdLow();
@@ -38,8 +38,8 @@ class InterstitialAdController : public platform::Behaviour {
  private:
   enum class Slot { High, Low };
   void load(Slot slot);
-  void loaded(Slot slot, std::shared_ptr<platform::ads::InterstitialAd> ad,
-              const std::optional<platform::ads::AdError>& error);
-  std::shared_ptr<platform::ads::InterstitialAd>& slotAd(Slot slot);
+  void loaded(Slot slot, std::shared_ptr<platform::adsdk::InterstitialAd> ad,
+              const std::optional<platform::adsdk::AdError>& error);
+  std::shared_ptr<platform::adsdk::InterstitialAd>& slotAd(Slot slot);
   void setStatus(bool on);
 };

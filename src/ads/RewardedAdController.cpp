@@ -51,24 +51,26 @@ void RewardedAdController::LoadAdLow() {
   load(Slot::Low);
 }
 
-std::shared_ptr<platform::ads::RewardedAd>& RewardedAdController::slotAd(Slot slot) {
+std::shared_ptr<platform::adsdk::RewardedAd>& RewardedAdController::slotAd(Slot slot) {
   return slot == Slot::High ? _rewardedAdHigh : _rewardedAdLow;
 }
 
 void RewardedAdController::load(Slot slot) {
   if (slotAd(slot)) slot == Slot::High ? DestroyAdHigh() : DestroyAdLow();
   log().info("Loading rewarded ad.");
-  const platform::ads::AdRequest request;
+  const platform::adsdk::AdRequest request;
   auto* sdk = ads::slot::sdkFor(*this, kTexts);
   if (!sdk) return;
   const std::string& unit = slot == Slot::High ? _adUnitIdHigh : _adUnitIdLow;
-  sdk->loadRewarded(unit, request, platform::guardOf(*this),
-                    [this, slot](std::shared_ptr<platform::ads::RewardedAd> ad,
-                                 std::optional<platform::ads::AdError> error) { loaded(slot, std::move(ad), error); });
+  sdk->loadRewarded(
+      unit, request, platform::guardOf(*this),
+      [this, slot](std::shared_ptr<platform::adsdk::RewardedAd> ad, std::optional<platform::adsdk::AdError> error) {
+        loaded(slot, std::move(ad), error);
+      });
 }
 
-void RewardedAdController::loaded(Slot slot, std::shared_ptr<platform::ads::RewardedAd> ad,
-                                  const std::optional<platform::ads::AdError>& error) {
+void RewardedAdController::loaded(Slot slot, std::shared_ptr<platform::adsdk::RewardedAd> ad,
+                                  const std::optional<platform::adsdk::AdError>& error) {
   ads::slot::complete(*this, kTexts, slotAd(slot), std::move(ad), error, AdLoadedStatus, [this, slot] { load(slot); });
 }
 
@@ -85,7 +87,7 @@ void RewardedAdController::DestroyAdLow() {
 void RewardedAdController::ShowAd() {
   // The logging reward callback; the coins are paid at the show, not by it.
   const platform::Handle<RewardedAdController> self(this);
-  auto logReward = [self](const platform::ads::Reward& reward) {
+  auto logReward = [self](const platform::adsdk::Reward& reward) {
     if (!self) return;
     std::ostringstream line;
     line << "Rewarded ad granted a reward: " << reward.amount << ' ' << reward.type;

@@ -5,7 +5,7 @@
 
 #include "platform/Behaviour.h"
 #include "platform/Handle.h"
-#include "platform/ads/AdSdk.h"
+#include "platform/adsdk/AdSdk.h"
 
 namespace platform {
 class SceneObject;
@@ -24,8 +24,8 @@ class RewardedAdController : public platform::Behaviour {
   platform::SceneObject* AdLoadedStatus = nullptr;
   std::string _adUnitIdHigh;
   std::string _adUnitIdLow;
-  std::shared_ptr<platform::ads::RewardedAd> _rewardedAdHigh;
-  std::shared_ptr<platform::ads::RewardedAd> _rewardedAdLow;
+  std::shared_ptr<platform::adsdk::RewardedAd> _rewardedAdHigh;
+  std::shared_ptr<platform::adsdk::RewardedAd> _rewardedAdLow;
 
   void LoadAdHigh();
   void LoadAdLow();
@@ -40,8 +40,8 @@ class RewardedAdController : public platform::Behaviour {
  private:
   enum class Slot { High, Low };
   void load(Slot slot);
-  void loaded(Slot slot, std::shared_ptr<platform::ads::RewardedAd> ad,
-              const std::optional<platform::ads::AdError>& error);
-  std::shared_ptr<platform::ads::RewardedAd>& slotAd(Slot slot);
+  void loaded(Slot slot, std::shared_ptr<platform::adsdk::RewardedAd> ad,
+              const std::optional<platform::adsdk::AdError>& error);
+  std::shared_ptr<platform::adsdk::RewardedAd>& slotAd(Slot slot);
   void setStatus(bool on);
 };

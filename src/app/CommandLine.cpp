@@ -95,7 +95,7 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
   }
   if (app.count("--review")) cl.game.reviewSucceeds = review == "ok";
   if (app.count("--ads")) {
-    if (auto bad = platform::ads::applyAdList(cl.game.adSettings, ads)) {
+    if (auto bad = platform::adsdk::applyAdList(cl.game.adSettings, ads)) {
       err << "offroad: --ads: " << *bad << std::endl;
       return 2;
     }

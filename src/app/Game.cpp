@@ -10,7 +10,7 @@
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
 #include "platform/UrlOpeners.h"
-#include "platform/ads/SimulatedAdSdk.h"
+#include "platform/adsdk/SimulatedAdSdk.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/openal/SoundOutput.h"
 #include "platform/physics/ColliderPointer.h"
@@ -117,15 +117,15 @@ bool Game::start() {
   // The ad SDK: a test network answering each of the deployment's ad units
   // as its slot is set. Headless or scripted, a shown ad closes itself; in
   // play the player closes it.
-  platform::ads::SimulatedAdSdkOptions adOptions;
+  platform::adsdk::SimulatedAdSdkOptions adOptions;
   const Deployment& d = options_.deployment;
-  adOptions.adUnits = {{d.interstitialHigh, platform::ads::AdSlot::InterstitialHigh},
-                       {d.interstitialLow, platform::ads::AdSlot::InterstitialLow},
-                       {d.rewardedHigh, platform::ads::AdSlot::RewardedHigh},
-                       {d.rewardedLow, platform::ads::AdSlot::RewardedLow}};
+  adOptions.adUnits = {{d.interstitialHigh, platform::adsdk::AdSlot::InterstitialHigh},
+                       {d.interstitialLow, platform::adsdk::AdSlot::InterstitialLow},
+                       {d.rewardedHigh, platform::adsdk::AdSlot::RewardedHigh},
+                       {d.rewardedLow, platform::adsdk::AdSlot::RewardedLow}};
   adOptions.selfClosing = !playing;
   adOptions.settings = options_.adSettings;
-  ads_ = std::make_unique<platform::ads::SimulatedAdSdk>(*engine_, std::move(adOptions));
+  ads_ = std::make_unique<platform::adsdk::SimulatedAdSdk>(*engine_, std::move(adOptions));
   // The review service: headless or scripted, its rating dialog closes itself.
   platform::SimulatedReviewOptions reviewOptions;
   reviewOptions.requestSucceeds = options_.reviewSucceeds;

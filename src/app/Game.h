@@ -7,7 +7,7 @@
 
 #include "content/ExtraScene.h"
 #include "platform/Math.h"
-#include "platform/ads/AdSettings.h"
+#include "platform/adsdk/AdSettings.h"
 #include "state/Deployment.h"
 
 namespace platform {
@@ -25,7 +25,7 @@ class SdlBackend;
 class SettingsStore;
 class SoundOutput;
 class UrlOpener;
-namespace ads {
+namespace adsdk {
 class SimulatedAdSdk;
 }
 }  // namespace platform
@@ -45,7 +45,7 @@ struct GameOptions {
   // promotion record only then, so that their log never depends on the network.
   bool promoUrlGiven = false;
   // How the ad SDK simulator answers each slot (--ads).
-  platform::ads::AdSettings adSettings;
+  platform::adsdk::AdSettings adSettings;
   // Whether the review service simulator grants a review flow (--review ok|error).
   bool reviewSucceeds = true;
   Deployment deployment;  // the compiled values, or those of --config
@@ -91,7 +91,7 @@ class Game {
   platform::Engine& engine() { return *engine_; }
   platform::Log& log() { return *log_; }
   platform::EventSystem& events() { return *events_; }
-  platform::ads::SimulatedAdSdk& ads() { return *ads_; }
+  platform::adsdk::SimulatedAdSdk& ads() { return *ads_; }
   content::PlayOptions& playOptions() { return options_.play; }
   // The analytics sink (after a successful start).
   platform::AnalyticsLog& analytics() { return *analytics_; }
@@ -112,7 +112,7 @@ class Game {
   std::unique_ptr<platform::Engine> engine_;
   std::unique_ptr<platform::AnalyticsLog> analytics_;
   std::unique_ptr<platform::SoundOutput> sound_;
-  std::unique_ptr<platform::ads::SimulatedAdSdk> ads_;
+  std::unique_ptr<platform::adsdk::SimulatedAdSdk> ads_;
   std::unique_ptr<platform::SimulatedReviewService> review_;
   std::unique_ptr<platform::DesktopJavaBridge> java_;
   std::unique_ptr<platform::UrlOpener> urlOpener_;

@@ -12,14 +12,14 @@
 #include <sstream>
 
 #include "app/Game.h"
-#include "level/Autopilot.h"
+#include "bot/Autopilot.h"
 #include "platform/AnalyticsLog.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Light.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
-#include "platform/ads/SimulatedAdSdk.h"
+#include "platform/adsdk/SimulatedAdSdk.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/ui/Ui.h"
 
@@ -508,7 +508,7 @@ ScenarioRunner::Outcome ScenarioRunner::screenshot(const Words& w) {
 }
 
 ScenarioRunner::Outcome ScenarioRunner::ads(const Words& w) {
-  platform::ads::SimulatedAdSdk& sdk = game_.ads();
+  platform::adsdk::SimulatedAdSdk& sdk = game_.ads();
   if (w[0].text == "close" && !w[0].quoted) {
     if (w.size() != 1) return usage(w);
     if (!sdk.closeShown()) return error("ads close: no ad is on screen");
@@ -516,9 +516,9 @@ ScenarioRunner::Outcome ScenarioRunner::ads(const Words& w) {
   }
   // A first word without "=" names the slot the items are for.
   std::size_t first = 0;
-  std::optional<platform::ads::AdSlot> slot;
+  std::optional<platform::adsdk::AdSlot> slot;
   if (w[0].text.find('=') == std::string::npos) {
-    slot = platform::ads::slotNamed(w[0].text);
+    slot = platform::adsdk::slotNamed(w[0].text);
     if (!slot) return error("ads: unknown slot " + w[0].text);
     if (w.size() == 1) return usage(w);
     first = 1;

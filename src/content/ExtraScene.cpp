@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "bot/Autopilot.h"
+#include "bot/CourseDrive.h"
 #include "camera/JSFollowCamera.h"
 #include "content/ChaseCameras.h"
 #include "content/DrivingPanel.h"
@@ -13,8 +15,6 @@
 #include "content/Sun.h"
 #include "content/Vehicles.h"
 #include "course/CourseBuilder.h"
-#include "level/Autopilot.h"
-#include "level/CourseDrive.h"
 #include "level/Pause.h"
 #include "level/Player.h"
 #include "level/SpawnTruck.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ads/AdService.h"
-#include "level/Player.h"
+#include "level/Decision.h"
 #include "platform/AudioSource.h"
 #include "platform/Engine.h"
 #include "platform/Light.h"
@@ -142,9 +142,7 @@ void Pause::UpdateLevelTimer(float totalSeconds) {
 void Pause::Lose() {
   // A level the mission rules already decided keeps the result they give it:
   // their Win() may have run just before this, or may still be pending.
-  bool decided = false;
-  engine().forEachLive<Player>([&](const Player& rules) { decided = decided || rules.decided(); });
-  if (!decided) Player::winlose = 0;
+  if (!decision::decidedByRules(engine())) decision::recordLoss();
   if (LoadingPanl) LoadingPanl->setEnabled(true);
   invoke("LoadSceneJun", 2);
   InterstitialAds();

@@ -61,7 +61,7 @@ std::array<VehicleTuning, catalogue::kVehicleCount> vehicleTunings();
 float restingGroundOffset(const VehicleTuning& tuning);
 
 // Each vehicle's top speed on flat ground in km/h, as measured: full throttle
-// for 40 s from rest (tests/level/AutopilotCalibrationTest.cpp measures it
+// for 40 s from rest (tests/bot/AutopilotCalibrationTest.cpp measures it
 // again and holds this table to it). The garage's panels show it.
 inline constexpr std::array<float, catalogue::kVehicleCount> kMeasuredTopSpeedKmh{157, 91, 112, 103, 115};
 

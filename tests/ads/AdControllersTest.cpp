@@ -70,7 +70,7 @@ class AdControllersTest : public EngineFixture {
     log.clearCapture();
   }
   template <class AdT>
-  static AdT* fake(const std::shared_ptr<platform::ads::Ad>& ad) {
+  static AdT* fake(const std::shared_ptr<platform::adsdk::Ad>& ad) {
     return static_cast<AdT*>(ad.get());
   }
   fakeads::Interstitial* ih() { return static_cast<fakeads::Interstitial*>(interstitial->_interstitialAdHigh.get()); }
@@ -96,8 +96,8 @@ TEST_F(AdControllersTest, AllFourSlotsLoadTwoSecondsAfterTheStart) {
   EXPECT_EQ(sdk.unitsSince(0), (Strings{kIH, kIL, kRH, kRL}));
   EXPECT_EQ(infos(), (Strings{"Loading interstitial ad.", "Loading interstitial ad.", "Loading rewarded ad.",
                               "Loading rewarded ad."}));
-  EXPECT_EQ(sdk.requests[0].format, platform::ads::AdFormat::Interstitial);
-  EXPECT_EQ(sdk.requests[2].format, platform::ads::AdFormat::Rewarded);
+  EXPECT_EQ(sdk.requests[0].format, platform::adsdk::AdFormat::Interstitial);
+  EXPECT_EQ(sdk.requests[2].format, platform::adsdk::AdFormat::Rewarded);
 }
 
 TEST_F(AdControllersTest, ALoadCompletionIsLoggedByWhatItBrings) {
@@ -218,8 +218,8 @@ TEST_F(AdControllersTest, AClosedOrFailedShowReloadsTheSameSlot) {
     loadFilled(rig, fakeSdk);
     auto* i = InterstitialAdController::instance.get();
     auto* r = RewardedAdController::instance.get();
-    platform::ads::Ad* ads[] = {i->_interstitialAdHigh.get(), i->_interstitialAdLow.get(), r->_rewardedAdHigh.get(),
-                                r->_rewardedAdLow.get()};
+    platform::adsdk::Ad* ads[] = {i->_interstitialAdHigh.get(), i->_interstitialAdLow.get(), r->_rewardedAdHigh.get(),
+                                  r->_rewardedAdLow.get()};
     auto fire = [&](auto* ad) { c.closed ? ad->close() : ad->failToOpen("broken"); };
     if (c.slot < 2)
       fire(static_cast<fakeads::Interstitial*>(ads[c.slot]));
@@ -242,7 +242,7 @@ TEST_F(AdControllersTest, ALoadOfASlotHoldingAnAdDestroysItFirstReadyOrNot) {
   loadAds();
   fillAll();
   auto* readyAd = ih();
-  std::shared_ptr<platform::ads::InterstitialAd> keepI = interstitial->_interstitialAdHigh;
+  std::shared_ptr<platform::adsdk::InterstitialAd> keepI = interstitial->_interstitialAdHigh;
   interstitial->LoadAdHigh();
   EXPECT_TRUE(readyAd->destroyed);
   EXPECT_EQ(interstitial->_interstitialAdHigh, nullptr);
@@ -250,7 +250,7 @@ TEST_F(AdControllersTest, ALoadOfASlotHoldingAnAdDestroysItFirstReadyOrNot) {
 
   log.clearCapture();
   rl()->ready = false;  // shown, not ready
-  std::shared_ptr<platform::ads::RewardedAd> keepR = rewarded->_rewardedAdLow;
+  std::shared_ptr<platform::adsdk::RewardedAd> keepR = rewarded->_rewardedAdLow;
   auto* shownAd = rl();
   rewarded->LoadAdLow();
   EXPECT_TRUE(shownAd->destroyed);
@@ -326,15 +326,15 @@ TEST_F(AdControllersTest, ShowAdShowsHighThenLowElseAsksForBoth) {
     loadFilled(rig, fakeSdk);
     auto* i = InterstitialAdController::instance.get();
     auto* r = RewardedAdController::instance.get();
-    platform::ads::Ad* high =
-        c.rewardedKind ? static_cast<platform::ads::Ad*>(r->_rewardedAdHigh.get()) : i->_interstitialAdHigh.get();
-    platform::ads::Ad* low =
-        c.rewardedKind ? static_cast<platform::ads::Ad*>(r->_rewardedAdLow.get()) : i->_interstitialAdLow.get();
-    auto shows = [&](platform::ads::Ad* ad) {
+    platform::adsdk::Ad* high =
+        c.rewardedKind ? static_cast<platform::adsdk::Ad*>(r->_rewardedAdHigh.get()) : i->_interstitialAdHigh.get();
+    platform::adsdk::Ad* low =
+        c.rewardedKind ? static_cast<platform::adsdk::Ad*>(r->_rewardedAdLow.get()) : i->_interstitialAdLow.get();
+    auto shows = [&](platform::adsdk::Ad* ad) {
       return c.rewardedKind ? static_cast<fakeads::Rewarded*>(ad)->shows
                             : static_cast<fakeads::Interstitial*>(ad)->shows;
     };
-    auto setReady = [&](platform::ads::Ad* ad, bool on) {
+    auto setReady = [&](platform::adsdk::Ad* ad, bool on) {
       if (c.rewardedKind)
         static_cast<fakeads::Rewarded*>(ad)->ready = on;
       else
@@ -344,8 +344,8 @@ TEST_F(AdControllersTest, ShowAdShowsHighThenLowElseAsksForBoth) {
     setReady(low, c.lowReady);
     // The ads stay alive for the checks even when a reload lets go of them.
     auto keep = c.rewardedKind
-                    ? std::vector<std::shared_ptr<platform::ads::Ad>>{r->_rewardedAdHigh, r->_rewardedAdLow}
-                    : std::vector<std::shared_ptr<platform::ads::Ad>>{i->_interstitialAdHigh, i->_interstitialAdLow};
+                    ? std::vector<std::shared_ptr<platform::adsdk::Ad>>{r->_rewardedAdHigh, r->_rewardedAdLow}
+                    : std::vector<std::shared_ptr<platform::adsdk::Ad>>{i->_interstitialAdHigh, i->_interstitialAdLow};
     rig.log.clearCapture();
     c.rewardedKind ? r->ShowAd() : i->ShowAd();
     Strings got;
@@ -367,8 +367,8 @@ TEST_F(AdControllersTest, TheRewardedShowAdLogsTheRewardTheSdkReports) {
   rewarded->ShowAd();
   ASSERT_TRUE(rh()->lastReward);
   log.clearCapture();
-  rh()->lastReward(platform::ads::Reward{2.5, "coins"});
-  rh()->lastReward(platform::ads::Reward{10, "gems"});
+  rh()->lastReward(platform::adsdk::Reward{2.5, "coins"});
+  rh()->lastReward(platform::adsdk::Reward{10, "gems"});
   EXPECT_EQ(infos(), (Strings{"Rewarded ad granted a reward: 2.5 coins", "Rewarded ad granted a reward: 10 gems"}));
 }
 
@@ -436,7 +436,7 @@ TEST_F(AdControllersTest, TheRewardedWaterfallTakesTheFirstReadyRow) {
       // Its reward callback does nothing: the grant pays.
       ASSERT_TRUE(rewardedAds[c.shown]->lastReward);
       rig.log.clearCapture();
-      rewardedAds[c.shown]->lastReward(platform::ads::Reward{10, "coins"});
+      rewardedAds[c.shown]->lastReward(platform::adsdk::Reward{10, "coins"});
       EXPECT_TRUE(rig.log.lines().empty());
     }
     EXPECT_EQ(rig.settings.getInt("coins"), 0) << "the waterfall pays only through its grant";
@@ -551,7 +551,7 @@ TEST_F(AdControllersTest, OnceTheControllersAreGoneTheServiceFindsNoSlotsAndLate
 }
 
 TEST_F(AdControllersTest, WithoutAnSdkALoadIsAnErrorLine) {
-  engine.provide<platform::ads::AdSdk>(nullptr);
+  engine.provide<platform::adsdk::AdSdk>(nullptr);
   loadAds();
   simulate(2.05);  // the loads are due 2 s after the first frame
   EXPECT_EQ(errors(), (Strings{"Interstitial ad failed to load an ad with error : there is no ad SDK",

@@ -20,7 +20,7 @@
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/SettingsStore.h"
-#include "platform/ads/SimulatedAdSdk.h"
+#include "platform/adsdk/SimulatedAdSdk.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
 #include "support/TestDir.h"
@@ -475,8 +475,8 @@ TEST_F(RunnerFixture, MouseCommandsRefuseBadArguments) {
 }
 
 TEST_F(RunnerFixture, AdsCommandsSetTheTestNetworkAndCloseTheAdOnScreen) {
-  using platform::ads::AdSlot;
-  using platform::ads::Fill;
+  using platform::adsdk::AdSlot;
+  using platform::adsdk::Fill;
   auto r = run("ads rewarded-high fill=no latency=0.5\nads close=7");
   EXPECT_EQ(r.status, 0) << r.out;
   const auto& settings = game->ads().settings();
@@ -487,13 +487,13 @@ TEST_F(RunnerFixture, AdsCommandsSetTheTestNetworkAndCloseTheAdOnScreen) {
     EXPECT_DOUBLE_EQ(settings.of(slot).close, 7) << "items without a slot are for every slot";
 
   // An ad on screen: "ads close" takes it down and its closed event follows.
-  std::shared_ptr<platform::ads::InterstitialAd> ad;
+  std::shared_ptr<platform::adsdk::InterstitialAd> ad;
   game->ads().loadInterstitial("some-unit", {}, {}, [&](auto loaded, auto) { ad = std::move(loaded); });
   r = run("run 1.1");
   ASSERT_NE(ad, nullptr);
   bool closed = false;
   ad->setEventHandlers(
-      {}, [&] { closed = true; }, [](const platform::ads::AdError&) {});
+      {}, [&] { closed = true; }, [](const platform::adsdk::AdError&) {});
   ad->show();
   r = run("frames 2");
   ASSERT_TRUE(game->ads().adOnScreen());
@@ -513,7 +513,7 @@ TEST_F(RunnerFixture, AdsCommandsRefuseBadItems) {
            {"ads fill=maybe", "ERROR line 1: ads item 'fill=maybe': fill is yes, no or null\n"},
        })
     expectErrorRunningNoFrame(*this, c);
-  EXPECT_EQ(game->ads().settings().of(platform::ads::AdSlot::InterstitialHigh).fill, platform::ads::Fill::Yes);
+  EXPECT_EQ(game->ads().settings().of(platform::adsdk::AdSlot::InterstitialHigh).fill, platform::adsdk::Fill::Yes);
 }
 
 TEST_F(RunnerFixture, PlaceSkyAndIntensityReadAndMoveTheScene) {

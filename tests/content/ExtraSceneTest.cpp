@@ -2,9 +2,9 @@
 // built, the chosen vehicle stands on its start, the HUD counts its
 // checkpoints, and a level number without a course leaves nothing driving.
 
+#include "bot/Autopilot.h"
 #include "content/Content.h"
 #include "course/CourseBuilder.h"
-#include "level/Autopilot.h"
 #include "level/Player.h"
 #include "platform/ui/Ui.h"
 #include "state/Catalogue.h"

@@ -249,7 +249,7 @@ void showRow(AdRig& ads, testsupport::EngineRig& rig, const RowCase& row, Press 
   ads.onlyReady(row.ready);
   rig.log.clearCapture();
   // The ads held now, with their shows so far (a waterfall may empty a slot after its show).
-  std::vector<std::pair<std::shared_ptr<platform::ads::Ad>, int>> before;
+  std::vector<std::pair<std::shared_ptr<platform::adsdk::Ad>, int>> before;
   for (const char* name : {"IH", "IL", "RH", "RL"}) {
     auto ad = ads.slot(name);
     ASSERT_TRUE(ad) << name;

@@ -182,13 +182,13 @@ struct AdRig {
       if (auto ad = slot(name)) setReady(*ad, name, std::find(slots.begin(), slots.end(), name) != slots.end());
   }
   // The ad in a slot ("RH", "RL", "IH", "IL"); null when the slot is empty.
-  std::shared_ptr<platform::ads::Ad> slot(const std::string& name) const {
+  std::shared_ptr<platform::adsdk::Ad> slot(const std::string& name) const {
     if (name == "IH") return interstitial->_interstitialAdHigh;
     if (name == "IL") return interstitial->_interstitialAdLow;
     if (name == "RH") return rewarded->_rewardedAdHigh;
     return rewarded->_rewardedAdLow;
   }
-  static int showsOf(const platform::ads::Ad& ad, const std::string& name) {
+  static int showsOf(const platform::adsdk::Ad& ad, const std::string& name) {
     if (name[0] == 'I') return static_cast<const testsupport::fakeads::Interstitial&>(ad).shows;
     return static_cast<const testsupport::fakeads::Rewarded&>(ad).shows;
   }
@@ -213,7 +213,7 @@ struct AdRig {
   }
 
  private:
-  static void setReady(platform::ads::Ad& ad, const std::string& name, bool ready) {
+  static void setReady(platform::adsdk::Ad& ad, const std::string& name, bool ready) {
     if (name[0] == 'I')
       static_cast<testsupport::fakeads::Interstitial&>(ad).ready = ready;
     else

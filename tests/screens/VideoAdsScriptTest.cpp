@@ -183,8 +183,8 @@ TEST_F(VideoAdsScriptTest, EachPressWithAnAdReadyPaysAgain) {
   fillAll();
   openOffer(4);
   // Held here: the second show asks for a fresh rewarded high, which replaces the first.
-  const std::shared_ptr<platform::ads::Ad> high = RewardedAdController::instance->_rewardedAdHigh;
-  const std::shared_ptr<platform::ads::Ad> low = RewardedAdController::instance->_rewardedAdLow;
+  const std::shared_ptr<platform::adsdk::Ad> high = RewardedAdController::instance->_rewardedAdHigh;
+  const std::shared_ptr<platform::adsdk::Ad> low = RewardedAdController::instance->_rewardedAdLow;
   press();
   press();
   EXPECT_EQ(settings.getInt(keys::coins), 2 * catalogue::kCoinOfferReward);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/Engine.h"
-#include "platform/ads/AdSdk.h"
+#include "platform/adsdk/AdSdk.h"
 
 namespace testsupport {
 
@@ -32,8 +32,8 @@ class FakeAd : public Base {
   }
   std::string responseInfo() const override { return info_; }
   void destroy() override { destroyed = true; }
-  void setEventHandlers(std::weak_ptr<const void> guard, platform::ads::Ad::ClosedHandler closed,
-                        platform::ads::Ad::FailedToOpenHandler failedToOpen) override {
+  void setEventHandlers(std::weak_ptr<const void> guard, platform::adsdk::Ad::ClosedHandler closed,
+                        platform::adsdk::Ad::FailedToOpenHandler failedToOpen) override {
     guard_ = std::move(guard);
     closed_ = std::move(closed);
     failed_ = std::move(failedToOpen);
@@ -47,7 +47,7 @@ class FakeAd : public Base {
   }
   void failToOpen(const std::string& why) {
     post([this, why] {
-      if (failed_) failed_(platform::ads::AdError{3, why});
+      if (failed_) failed_(platform::adsdk::AdError{3, why});
     });
   }
   bool hasHandlers() const { return closed_ != nullptr; }
@@ -76,17 +76,17 @@ class FakeAd : public Base {
   std::string unit_;
   std::string info_;
   std::weak_ptr<const void> guard_;
-  platform::ads::Ad::ClosedHandler closed_;
-  platform::ads::Ad::FailedToOpenHandler failed_;
+  platform::adsdk::Ad::ClosedHandler closed_;
+  platform::adsdk::Ad::FailedToOpenHandler failed_;
 };
 
-class Interstitial : public FakeAd<platform::ads::InterstitialAd> {
+class Interstitial : public FakeAd<platform::adsdk::InterstitialAd> {
  public:
   using FakeAd::FakeAd;
   void show() override { shown(); }
 };
 
-class Rewarded : public FakeAd<platform::ads::RewardedAd> {
+class Rewarded : public FakeAd<platform::adsdk::RewardedAd> {
  public:
   using FakeAd::FakeAd;
   void show(RewardHandler onReward) override {
@@ -98,41 +98,41 @@ class Rewarded : public FakeAd<platform::ads::RewardedAd> {
 
 }  // namespace fakeads
 
-class FakeAdSdk : public platform::ads::AdSdk {
+class FakeAdSdk : public platform::adsdk::AdSdk {
  public:
   struct Request {
-    platform::ads::AdFormat format;
+    platform::adsdk::AdFormat format;
     std::string unit;
     std::weak_ptr<const void> guard;
-    platform::ads::InterstitialLoaded interstitialDone;
-    platform::ads::RewardedLoaded rewardedDone;
+    platform::adsdk::InterstitialLoaded interstitialDone;
+    platform::adsdk::RewardedLoaded rewardedDone;
     bool completed = false;
   };
   enum class Fill { Ad, Error, Null };
 
-  explicit FakeAdSdk(platform::Engine& engine) : engine_(engine) { engine.provide<platform::ads::AdSdk>(this); }
+  explicit FakeAdSdk(platform::Engine& engine) : engine_(engine) { engine.provide<platform::adsdk::AdSdk>(this); }
   ~FakeAdSdk() override {
-    if (engine_.service<platform::ads::AdSdk>() == this) engine_.provide<platform::ads::AdSdk>(nullptr);
+    if (engine_.service<platform::adsdk::AdSdk>() == this) engine_.provide<platform::adsdk::AdSdk>(nullptr);
   }
 
-  void loadInterstitial(const std::string& unit, const platform::ads::AdRequest&, std::weak_ptr<const void> guard,
-                        platform::ads::InterstitialLoaded done) override {
-    requests.push_back({platform::ads::AdFormat::Interstitial, unit, std::move(guard), std::move(done), {}});
+  void loadInterstitial(const std::string& unit, const platform::adsdk::AdRequest&, std::weak_ptr<const void> guard,
+                        platform::adsdk::InterstitialLoaded done) override {
+    requests.push_back({platform::adsdk::AdFormat::Interstitial, unit, std::move(guard), std::move(done), {}});
   }
-  void loadRewarded(const std::string& unit, const platform::ads::AdRequest&, std::weak_ptr<const void> guard,
-                    platform::ads::RewardedLoaded done) override {
-    requests.push_back({platform::ads::AdFormat::Rewarded, unit, std::move(guard), {}, std::move(done)});
+  void loadRewarded(const std::string& unit, const platform::adsdk::AdRequest&, std::weak_ptr<const void> guard,
+                    platform::adsdk::RewardedLoaded done) override {
+    requests.push_back({platform::adsdk::AdFormat::Rewarded, unit, std::move(guard), {}, std::move(done)});
   }
 
   // Completes request `i`; its completion runs in the next frame. Returns the
   // ad it will deliver (null unless `fill` is Ad).
-  std::shared_ptr<platform::ads::Ad> complete(std::size_t i, Fill fill = Fill::Ad, std::string info = "fake info",
-                                              std::string error = "No fill.") {
+  std::shared_ptr<platform::adsdk::Ad> complete(std::size_t i, Fill fill = Fill::Ad, std::string info = "fake info",
+                                                std::string error = "No fill.") {
     Request& r = requests.at(i);
     r.completed = true;
-    std::optional<platform::ads::AdError> err;
-    if (fill == Fill::Error) err = platform::ads::AdError{3, error};
-    if (r.format == platform::ads::AdFormat::Interstitial) {
+    std::optional<platform::adsdk::AdError> err;
+    if (fill == Fill::Error) err = platform::adsdk::AdError{3, error};
+    if (r.format == platform::adsdk::AdFormat::Interstitial) {
       std::shared_ptr<fakeads::Interstitial> ad;
       if (fill == Fill::Ad) ad = std::make_shared<fakeads::Interstitial>(engine_, r.unit, info);
       engine_.mainThread().post(r.guard, [done = r.interstitialDone, ad, err] { done(ad, err); });

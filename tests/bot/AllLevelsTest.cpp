@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
+#include "bot/Autopilot.h"
 #include "content/Content.h"
 #include "content/ExtraScene.h"
 #include "course/CourseParams.h"
-#include "level/Autopilot.h"
 #include "level/Player.h"
 #include "platform/SceneObject.h"
 #include "state/Keys.h"

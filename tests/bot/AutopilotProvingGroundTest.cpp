@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "AutopilotScene.h"
-#include "level/Autopilot.h"
+#include "bot/Autopilot.h"
 #include "vehicle/JSInputController.h"
 #include "vehicle/ProvingGroundFixture.h"
 

@@ -1,10 +1,10 @@
-#include "platform/ads/AdWorker.h"
+#include "platform/adsdk/AdWorker.h"
 
 #include <iterator>
 
 #include "platform/Time.h"
 
-namespace platform::ads {
+namespace platform::adsdk {
 
 AdWorker::AdWorker() : thread_([this] { run(); }) {}
 
@@ -77,4 +77,4 @@ void AdWorker::run() {
   }
 }
 
-}  // namespace platform::ads
+}  // namespace platform::adsdk

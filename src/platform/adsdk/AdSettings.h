@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ads/AdSdk.h"
+#include "platform/adsdk/AdSdk.h"
 
-namespace platform::ads {
+namespace platform::adsdk {
 
 // The simulator's four ad slots; the game's ad unit ids are assigned to them.
 enum class AdSlot { InterstitialHigh, InterstitialLow, RewardedHigh, RewardedLow };
@@ -52,4 +52,4 @@ std::optional<std::string> applyAdItems(AdSettings& settings, const std::vector<
 // The comma-separated form ("fill=yes,latency=0.5,rewarded-high:fill=no").
 std::optional<std::string> applyAdList(AdSettings& settings, std::string_view list);
 
-}  // namespace platform::ads
+}  // namespace platform::adsdk

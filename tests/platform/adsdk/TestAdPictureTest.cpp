@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "platform/ads/SimulatedAdSdk.h"
-#include "platform/ads/TestAdOverlay.h"
+#include "platform/adsdk/SimulatedAdSdk.h"
+#include "platform/adsdk/TestAdOverlay.h"
 #include "platform/sdl/WindowFixture.h"
 
 namespace adstest {
@@ -33,16 +33,16 @@ class TestAdPictureTest : public sdltest::WindowFixture {
         if (near(p.atScreen(x, y), color, tolerance)) ++n;
     return n;
   }
-  std::unique_ptr<platform::ads::SimulatedAdSdk> sdk_;
+  std::unique_ptr<platform::adsdk::SimulatedAdSdk> sdk_;
 };
 
 TEST_F(TestAdPictureTest, TheShownAdCoversTheGameWithACardAndACloseButton) {
   frames(10);
-  platform::ads::SimulatedAdSdkOptions options;
-  options.adUnits = {{"unit-interstitial-high", platform::ads::AdSlot::InterstitialHigh}};
-  sdk_ = std::make_unique<platform::ads::SimulatedAdSdk>(engine(), options);
+  platform::adsdk::SimulatedAdSdkOptions options;
+  options.adUnits = {{"unit-interstitial-high", platform::adsdk::AdSlot::InterstitialHigh}};
+  sdk_ = std::make_unique<platform::adsdk::SimulatedAdSdk>(engine(), options);
   ASSERT_EQ(sdk_->configure("latency=0"), std::nullopt);
-  std::shared_ptr<platform::ads::InterstitialAd> ad;
+  std::shared_ptr<platform::adsdk::InterstitialAd> ad;
   sdk_->loadInterstitial("unit-interstitial-high", {}, {}, [&](auto loaded, auto) { ad = loaded; });
   frames(2);
   ASSERT_TRUE(ad);

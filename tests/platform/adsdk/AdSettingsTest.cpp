@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/ads/AdSettings.h"
+#include "platform/adsdk/AdSettings.h"
 
 namespace adstest {
 namespace {
 
-using platform::ads::AdSettings;
-using platform::ads::AdSlot;
-using platform::ads::Fill;
-using platform::ads::SlotSettings;
+using platform::adsdk::AdSettings;
+using platform::adsdk::AdSlot;
+using platform::adsdk::Fill;
+using platform::adsdk::SlotSettings;
 
 TEST(AdSettingsTest, GoodItemsSetTheirSlotsLeftToRight) {
   struct Case {
@@ -61,12 +61,12 @@ TEST(AdSettingsTest, GoodItemsSetTheirSlotsLeftToRight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.items);
     AdSettings got;
-    EXPECT_EQ(platform::ads::applyAdList(got, c.items), std::nullopt);
+    EXPECT_EQ(platform::adsdk::applyAdList(got, c.items), std::nullopt);
     AdSettings want;
     c.expect(want);
-    for (std::size_t i = 0; i <= platform::ads::kSlotCount; ++i) {
-      const SlotSettings& g = i < platform::ads::kSlotCount ? got.slots[i] : got.unassigned;
-      const SlotSettings& w = i < platform::ads::kSlotCount ? want.slots[i] : want.unassigned;
+    for (std::size_t i = 0; i <= platform::adsdk::kSlotCount; ++i) {
+      const SlotSettings& g = i < platform::adsdk::kSlotCount ? got.slots[i] : got.unassigned;
+      const SlotSettings& w = i < platform::adsdk::kSlotCount ? want.slots[i] : want.unassigned;
       SCOPED_TRACE(i);
       EXPECT_EQ(g.fill, w.fill);
       EXPECT_EQ(g.latency, w.latency);
@@ -114,7 +114,7 @@ TEST(AdSettingsTest, BadItemsNameTheItemAndChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.items);
     AdSettings settings;
-    EXPECT_EQ(platform::ads::applyAdList(settings, c.items), std::optional<std::string>(c.error));
+    EXPECT_EQ(platform::adsdk::applyAdList(settings, c.items), std::optional<std::string>(c.error));
     for (const SlotSettings& s : settings.slots) {
       EXPECT_EQ(s.fill, Fill::Yes);
       EXPECT_EQ(s.latency, 1);
@@ -125,27 +125,27 @@ TEST(AdSettingsTest, BadItemsNameTheItemAndChangeNothing) {
 TEST(AdSettingsTest, ScriptItemsForOneSlot) {
   AdSettings settings;
   // `ads rewarded-high fill=no latency=0`
-  EXPECT_EQ(platform::ads::applyAdItems(settings, {"fill=no", "latency=0"}, AdSlot::RewardedHigh), std::nullopt);
+  EXPECT_EQ(platform::adsdk::applyAdItems(settings, {"fill=no", "latency=0"}, AdSlot::RewardedHigh), std::nullopt);
   EXPECT_EQ(settings.of(AdSlot::RewardedHigh).fill, Fill::No);
   EXPECT_EQ(settings.of(AdSlot::RewardedHigh).latency, 0);
   EXPECT_EQ(settings.of(AdSlot::RewardedLow).fill, Fill::Yes);
   EXPECT_EQ(settings.unassigned.fill, Fill::Yes);
   // The same slot named again is fine; another one is not.
-  EXPECT_EQ(platform::ads::applyAdItems(settings, {"rewarded-high:show=fail"}, AdSlot::RewardedHigh), std::nullopt);
+  EXPECT_EQ(platform::adsdk::applyAdItems(settings, {"rewarded-high:show=fail"}, AdSlot::RewardedHigh), std::nullopt);
   EXPECT_FALSE(settings.of(AdSlot::RewardedHigh).showOk);
-  EXPECT_EQ(platform::ads::applyAdItems(settings, {"rewarded-low:fill=no"}, AdSlot::RewardedHigh),
+  EXPECT_EQ(platform::adsdk::applyAdItems(settings, {"rewarded-low:fill=no"}, AdSlot::RewardedHigh),
             std::optional<std::string>("ads item 'rewarded-low:fill=no': the slot is rewarded-high already"));
   // `ads fill=null` applies to every slot.
-  EXPECT_EQ(platform::ads::applyAdItems(settings, {"fill=null"}), std::nullopt);
+  EXPECT_EQ(platform::adsdk::applyAdItems(settings, {"fill=null"}), std::nullopt);
   for (const SlotSettings& s : settings.slots) EXPECT_EQ(s.fill, Fill::Null);
   EXPECT_EQ(settings.unassigned.fill, Fill::Null);
 }
 
 TEST(AdSettingsTest, SlotNamesGoBothWays) {
   for (AdSlot slot : {AdSlot::InterstitialHigh, AdSlot::InterstitialLow, AdSlot::RewardedHigh, AdSlot::RewardedLow})
-    EXPECT_EQ(platform::ads::slotNamed(platform::ads::slotName(slot)), slot);
-  EXPECT_EQ(platform::ads::slotNamed("rewarded"), std::nullopt);
-  EXPECT_EQ(platform::ads::slotNamed("Rewarded-High"), std::nullopt);
+    EXPECT_EQ(platform::adsdk::slotNamed(platform::adsdk::slotName(slot)), slot);
+  EXPECT_EQ(platform::adsdk::slotNamed("rewarded"), std::nullopt);
+  EXPECT_EQ(platform::adsdk::slotNamed("Rewarded-High"), std::nullopt);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-#include "platform/ads/AdSettings.h"
+#include "platform/adsdk/AdSettings.h"
 
 #include <charconv>
 #include <cmath>
 
-namespace platform::ads {
+namespace platform::adsdk {
 
 namespace {
 
@@ -111,4 +111,4 @@ std::optional<std::string> applyAdList(AdSettings& settings, std::string_view li
   return applyAdItems(settings, items);
 }
 
-}  // namespace platform::ads
+}  // namespace platform::adsdk

@@ -11,9 +11,9 @@
 namespace adstest {
 namespace {
 
-using platform::ads::AdSlot;
-using platform::ads::SimulatedAdSdk;
-namespace errors = platform::ads::errors;
+using platform::adsdk::AdSlot;
+using platform::adsdk::SimulatedAdSdk;
+namespace errors = platform::adsdk::errors;
 using Reports = std::vector<std::string>;
 
 TEST_F(AdSdkTest, FillDecidesWhatTheCompletionCarries) {
@@ -294,7 +294,7 @@ TEST_F(AdSdkTest, ResponseInfoNamesTheAdUnit) {
   loadedRewarded(kRewardedLow);
   EXPECT_EQ(rewarded->responseInfo(), "test network, unit unit-rewarded-low, request 1");
   EXPECT_EQ(rewarded->adUnitId(), kRewardedLow);
-  EXPECT_EQ(rewarded->format(), platform::ads::AdFormat::Rewarded);
+  EXPECT_EQ(rewarded->format(), platform::adsdk::AdFormat::Rewarded);
 }
 
 TEST_F(AdSdkTest, EventsOnADestroyedAdAreDropped) {
@@ -342,9 +342,9 @@ TEST_F(AdSdkTest, EventsUnderAnExpiredGuardAreDropped) {
 
 TEST_F(AdSdkTest, TheSimulatorIsTheEnginesAdSdkWhileItLives) {
   start();
-  EXPECT_EQ(engine.service<platform::ads::AdSdk>(), sdk.get());
+  EXPECT_EQ(engine.service<platform::adsdk::AdSdk>(), sdk.get());
   sdk.reset();
-  EXPECT_EQ(engine.service<platform::ads::AdSdk>(), nullptr);
+  EXPECT_EQ(engine.service<platform::adsdk::AdSdk>(), nullptr);
 }
 
 TEST_F(AdSdkTest, ShutsDownCleanlyWithRequestsPending) {
@@ -374,9 +374,9 @@ std::vector<std::string> oneRun() {
   std::vector<std::string> out;
   platform::SceneObject* owner = nullptr;
   rig.loadNow("Level", [&](platform::Scene& s) { owner = &s.create("Owner"); });
-  platform::ads::SimulatedAdSdk sdk(rig.engine, adOptions());
+  platform::adsdk::SimulatedAdSdk sdk(rig.engine, adOptions());
   EXPECT_EQ(sdk.configure("latency=0.2,close=0.5,interstitial-low:fill=no,rewarded-high:latency=0.05"), std::nullopt);
-  std::vector<std::shared_ptr<platform::ads::Ad>> kept;
+  std::vector<std::shared_ptr<platform::adsdk::Ad>> kept;
   auto note = [&](const std::string& s) { out.push_back(std::to_string(rig.engine.frameCount()) + " " + s); };
   auto onLoad = [&](const std::string& unit) {
     return [&, unit](auto ad, auto e) {
@@ -385,9 +385,9 @@ std::vector<std::string> oneRun() {
       kept.push_back(ad);
       ad->setEventHandlers(
           platform::guardOf(*owner), [&, unit] { note(unit + " closed"); },
-          [&, unit](const platform::ads::AdError& err) { note(unit + " failed " + err.message); });
-      if constexpr (std::is_same_v<decltype(ad), std::shared_ptr<platform::ads::RewardedAd>>)
-        ad->show([&, unit](const platform::ads::Reward& r) { note(unit + " reward " + std::to_string(r.amount)); });
+          [&, unit](const platform::adsdk::AdError& err) { note(unit + " failed " + err.message); });
+      if constexpr (std::is_same_v<decltype(ad), std::shared_ptr<platform::adsdk::RewardedAd>>)
+        ad->show([&, unit](const platform::adsdk::Reward& r) { note(unit + " reward " + std::to_string(r.amount)); });
       else
         ad->show();
     };

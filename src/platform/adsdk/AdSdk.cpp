@@ -1,3 +1,3 @@
 // The ad SDK's interface is declared in AdSdk.h; this file gives the layer's
 // library a translation unit of its own.
-#include "platform/ads/AdSdk.h"
+#include "platform/adsdk/AdSdk.h"

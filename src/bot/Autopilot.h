@@ -3,7 +3,7 @@
 #include <deque>
 #include <string>
 
-#include "level/DrivePath.h"
+#include "bot/DrivePath.h"
 #include "platform/Behaviour.h"
 #include "platform/Math.h"
 

@@ -1,4 +1,4 @@
-#include "level/CourseDrive.h"
+#include "bot/CourseDrive.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "bot/DrivePath.h"
 #include "course/Course.h"
-#include "level/DrivePath.h"
 
 // How the bot's line leaves the centreline to pass an obstacle.
 struct ObstacleLine {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/Engine.h"
-#include "platform/ads/AdSdk.h"
-#include "platform/ads/AdSettings.h"
-#include "platform/ads/AdWorker.h"
+#include "platform/adsdk/AdSdk.h"
+#include "platform/adsdk/AdSettings.h"
+#include "platform/adsdk/AdWorker.h"
 
-namespace platform::ads {
+namespace platform::adsdk {
 
 // Error codes and texts the simulated network reports.
 namespace errors {
@@ -109,4 +109,4 @@ class SimulatedAdSdk final : public AdSdk, public FrameService {
   AdWorker worker_;  // after the state: stopped before it goes
 };
 
-}  // namespace platform::ads
+}  // namespace platform::adsdk

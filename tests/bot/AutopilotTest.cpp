@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "AutopilotScene.h"
-#include "level/Autopilot.h"
-#include "level/DrivePath.h"
+#include "bot/Autopilot.h"
+#include "bot/DrivePath.h"
 #include "platform/Math.h"
 #include "support/Geometry.h"
 

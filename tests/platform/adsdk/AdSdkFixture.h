@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/Log.h"
-#include "platform/ads/SimulatedAdSdk.h"
-#include "platform/ads/TestAdOverlay.h"
+#include "platform/adsdk/SimulatedAdSdk.h"
+#include "platform/adsdk/TestAdOverlay.h"
 #include "support/UiFixture.h"
 
 namespace adstest {
@@ -23,9 +23,9 @@ inline constexpr const char* kRewardedHigh = "unit-rewarded-high";
 inline constexpr const char* kRewardedLow = "unit-rewarded-low";
 inline constexpr const char* kUnassigned = "unit-elsewhere";
 
-inline platform::ads::SimulatedAdSdkOptions adOptions(bool selfClosing = true) {
-  using platform::ads::AdSlot;
-  platform::ads::SimulatedAdSdkOptions o;
+inline platform::adsdk::SimulatedAdSdkOptions adOptions(bool selfClosing = true) {
+  using platform::adsdk::AdSlot;
+  platform::adsdk::SimulatedAdSdkOptions o;
   o.adUnits = {{kInterstitialHigh, AdSlot::InterstitialHigh},
                {kInterstitialLow, AdSlot::InterstitialLow},
                {kRewardedHigh, AdSlot::RewardedHigh},
@@ -52,7 +52,7 @@ class AdSdkTest : public testsupport::UiFixture {
   // Loads the level and starts the SDK, with settings items when given.
   void start(const std::string& items = {}, bool selfClosing = true) {
     if (!owner) loadNow("Level", [&](platform::Scene& s) { buildLevel(s); });
-    sdk = std::make_unique<platform::ads::SimulatedAdSdk>(engine, adOptions(selfClosing));
+    sdk = std::make_unique<platform::adsdk::SimulatedAdSdk>(engine, adOptions(selfClosing));
     if (!items.empty()) {
       ASSERT_EQ(sdk->configure(items), std::nullopt);
     }
@@ -69,7 +69,7 @@ class AdSdkTest : public testsupport::UiFixture {
     EXPECT_EQ(std::this_thread::get_id(), mainThread) << what;
     reports.push_back(at(engine.frameCount()) + " " + what);
   }
-  static std::string outcome(bool withAd, const std::optional<platform::ads::AdError>& e) {
+  static std::string outcome(bool withAd, const std::optional<platform::adsdk::AdError>& e) {
     std::string s = withAd ? "ad" : "no ad";
     if (e) s += ", error " + std::to_string(e->code) + " " + e->message;
     return s;
@@ -87,15 +87,15 @@ class AdSdkTest : public testsupport::UiFixture {
       if (ad) rewarded = ad;
     });
   }
-  void watch(platform::ads::Ad& ad) {
+  void watch(platform::adsdk::Ad& ad) {
     ad.setEventHandlers(
         guard(), [this] { note("closed"); },
-        [this](const platform::ads::AdError& e) {
+        [this](const platform::adsdk::AdError& e) {
           note("failed to open: " + std::to_string(e.code) + " " + e.message);
         });
   }
   void showRewarded() {
-    rewarded->show([this](const platform::ads::Reward& r) {
+    rewarded->show([this](const platform::adsdk::Reward& r) {
       note("reward " + std::to_string(static_cast<int>(r.amount)) + " " + r.type);
     });
   }
@@ -117,9 +117,9 @@ class AdSdkTest : public testsupport::UiFixture {
     auto found = engine.findObjects("TestAd");
     return found.empty() ? nullptr : found.front();
   }
-  platform::ads::TestAdOverlay* overlay() const {
+  platform::adsdk::TestAdOverlay* overlay() const {
     platform::SceneObject* root = overlayRoot();
-    return root && root->activeInHierarchy() ? root->get<platform::ads::TestAdOverlay>() : nullptr;
+    return root && root->activeInHierarchy() ? root->get<platform::adsdk::TestAdOverlay>() : nullptr;
   }
   std::string countdown() const {
     auto* o = overlay();
@@ -148,9 +148,9 @@ class AdSdkTest : public testsupport::UiFixture {
   const std::thread::id mainThread = std::this_thread::get_id();
   testsupport::Recorder* owner = nullptr;
   std::vector<std::string> reports;
-  std::shared_ptr<platform::ads::InterstitialAd> interstitial;
-  std::shared_ptr<platform::ads::RewardedAd> rewarded;
-  std::unique_ptr<platform::ads::SimulatedAdSdk> sdk;  // goes before the engine
+  std::shared_ptr<platform::adsdk::InterstitialAd> interstitial;
+  std::shared_ptr<platform::adsdk::RewardedAd> rewarded;
+  std::unique_ptr<platform::adsdk::SimulatedAdSdk> sdk;  // goes before the engine
 };
 
 }  // namespace adstest

@@ -1,4 +1,4 @@
-#include "level/DrivePath.h"
+#include "bot/DrivePath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/ads/SimulatedAdSdk.h"
+#include "platform/adsdk/SimulatedAdSdk.h"
 
 #include <atomic>
 #include <cmath>
@@ -7,9 +7,9 @@
 #include "platform/Handle.h"
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
-#include "platform/ads/TestAdOverlay.h"
+#include "platform/adsdk/TestAdOverlay.h"
 
-namespace platform::ads {
+namespace platform::adsdk {
 
 namespace {
 
@@ -429,4 +429,4 @@ std::vector<std::shared_ptr<Ad>> SimulatedAdSdk::ads() const {
   return out;
 }
 
-}  // namespace platform::ads
+}  // namespace platform::adsdk

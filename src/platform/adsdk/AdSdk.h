@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace platform::ads {
+namespace platform::adsdk {
 
 // The game's view of a mobile advertising SDK: interstitial and rewarded ads
 // loaded by ad unit id, asked whether they can be shown, shown, destroyed.
@@ -84,4 +84,4 @@ class AdSdk {
                             RewardedLoaded done) = 0;
 };
 
-}  // namespace platform::ads
+}  // namespace platform::adsdk

@@ -1,4 +1,4 @@
-#include "level/Autopilot.h"
+#include "bot/Autopilot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +102,7 @@ AutopilotTuning autopilotTuning(int index) {
   };
   // From full throttle, braking from 12 m/s, 30 m circles at rising speed
   // (drifting under 1 m with the understeer given) and ramps in 5° steps
-  // (tests/level/AutopilotCalibrationTest.cpp), with margins: speeds capped
+  // (tests/bot/AutopilotCalibrationTest.cpp), with margins: speeds capped
   // at 85 % of the top and 25 m/s, 70 % of the lateral grip, 80 % of the
   // braking and of the drive from rest.
   static constexpr Row kRows[] = {

@@ -1,10 +1,10 @@
-#include "platform/ads/TestAdOverlay.h"
+#include "platform/adsdk/TestAdOverlay.h"
 
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 #include "platform/ui/Ui.h"
 
-namespace platform::ads {
+namespace platform::adsdk {
 
 OFFROAD_HANDLERS(TestAdOverlay, .add("Close", &TestAdOverlay::Close))
 
@@ -85,4 +85,4 @@ void TestAdOverlay::Close() {
   if (onClose) onClose();
 }
 
-}  // namespace platform::ads
+}  // namespace platform::adsdk

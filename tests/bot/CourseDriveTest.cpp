@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
+#include "bot/CourseDrive.h"
 #include "course/Course.h"
-#include "level/CourseDrive.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <utility>
 
-namespace platform::ads {
+namespace platform::adsdk {
 
 // The simulated SDK's own thread and clock. The main thread hands it jobs and
 // moves its clock on once a frame; the worker runs the jobs handed over, then
@@ -62,4 +62,4 @@ class AdWorker {
   std::thread thread_;  // last: starts once the rest is ready
 };
 
-}  // namespace platform::ads
+}  // namespace platform::adsdk

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "bot/Autopilot.h"
+#include "bot/DrivePath.h"
 #include "content/DrivingPanel.h"
 #include "content/Sounds.h"
 #include "content/Vehicles.h"
-#include "level/Autopilot.h"
-#include "level/DrivePath.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 #include "platform/physics/BoxCollider.h"

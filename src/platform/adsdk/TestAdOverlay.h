@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/Behaviour.h"
-#include "platform/ads/AdSdk.h"
+#include "platform/adsdk/AdSdk.h"
 
 namespace platform {
 class Button;
@@ -13,7 +13,7 @@ class SceneObject;
 class Text;
 }  // namespace platform
 
-namespace platform::ads {
+namespace platform::adsdk {
 
 // The full-screen test ad the simulator puts over the game while an ad is
 // on screen: a shade that takes every tap, a card with the title, the format
@@ -38,4 +38,4 @@ class TestAdOverlay : public Behaviour {
   void Close();
 };
 
-}  // namespace platform::ads
+}  // namespace platform::adsdk
