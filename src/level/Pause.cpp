@@ -7,13 +7,14 @@
 #include <string>
 
 #include "ads/AdService.h"
-#include "level/Decision.h"
+#include "level/MissionRules.h"
 #include "platform/AudioSource.h"
 #include "platform/Engine.h"
 #include "platform/Light.h"
 #include "platform/SceneObject.h"
 #include "platform/SettingsStore.h"
 #include "platform/ui/Ui.h"
+#include "state/Flow.h"
 #include "state/Keys.h"
 
 OFFROAD_HANDLERS(Pause, .add("LevelStarter", &Pause::LevelStarter)
@@ -142,7 +143,7 @@ void Pause::UpdateLevelTimer(float totalSeconds) {
 void Pause::Lose() {
   // A level the mission rules already decided keeps the result they give it:
   // their Win() may have run just before this, or may still be pending.
-  if (!decision::decidedByRules(engine())) decision::recordLoss();
+  if (!MissionRules::decidedIn(engine())) flow::winlose = 0;
   if (LoadingPanl) LoadingPanl->setEnabled(true);
   invoke("LoadSceneJun", 2);
   InterstitialAds();

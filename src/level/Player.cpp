@@ -4,7 +4,6 @@
 #include <string>
 
 #include "camera/JSFollowCamera.h"
-#include "level/Decision.h"
 #include "level/Pause.h"
 #include "platform/Analytics.h"
 #include "platform/AudioSource.h"
@@ -17,8 +16,6 @@
 
 OFFROAD_HANDLERS(Player,
                  .add("Win", &Player::Win).add("Lose", &Player::Lose).add("NextLoadScene", &Player::NextLoadScene))
-
-int Player::winlose = 0;
 
 namespace {
 
@@ -90,16 +87,6 @@ void Player::Lose() {
 
 void Player::NextLoadScene() {
   engine().loadScene(scenes::Ending);
-}
-
-bool decision::decidedByRules(const platform::Engine& engine) {
-  bool decided = false;
-  engine.forEachLive<Player>([&](const Player& rules) { decided = decided || rules.decided(); });
-  return decided;
-}
-
-void decision::recordLoss() {
-  Player::winlose = 0;
 }
 
 void Player::report(const char* event, int levelNumber) {

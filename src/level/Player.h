@@ -1,7 +1,8 @@
 #pragma once
 
-#include "platform/Behaviour.h"
+#include "level/MissionRules.h"
 #include "state/Catalogue.h"
+#include "state/Flow.h"
 
 namespace platform {
 class AudioSource;
@@ -26,10 +27,13 @@ class Pause;
 // (checkpoint sound), pauseAds (the level controller), Healthtxt and
 // LoadingPanl (the loading overlay canvas). The vehicle needs a collider;
 // the finish, bounds and checkpoint objects trigger colliders with their tags.
-class Player : public platform::Behaviour {
+class Player : public MissionRules {
   OFFROAD_BEHAVIOUR(Player)
 
  public:
+  // The decision is the Ads flag: set once, it guards against a second one.
+  Player() : MissionRules(Ads) {}
+
   static constexpr float kStartHealth = 100;
   static constexpr float kDamagePerHit = 10;
   // Health below this loses the level.
@@ -45,7 +49,7 @@ class Player : public platform::Behaviour {
 
  public:
   // 1 when the last level was won, 0 when lost; read by the result screen.
-  static int winlose;
+  static inline int& winlose = flow::winlose;
   platform::SceneObject* WinTxt = nullptr;
   platform::SceneObject* FailTxt = nullptr;
   platform::Text* RemainCk = nullptr;
@@ -76,8 +80,6 @@ class Player : public platform::Behaviour {
   void Lose();
   void NextLoadScene();
 
-  // Whether the level has been decided (a later finish, bounds or health drop does nothing).
-  bool decided() const { return Ads; }
   int collectedForTests() const { return i; }
   int totalCubesForTests() const { return totalcubes; }
   float healthForTests() const { return health; }

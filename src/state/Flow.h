@@ -8,4 +8,9 @@ namespace flow {
 // screen (or the garage) instead of the main menu page.
 inline bool EndingBool = false;
 
+// The last level run's result for the result screen: 1 won, 0 lost; 0 at
+// program start. Written by the mission rules and by the level controller's
+// timeout loss (Player::winlose is this value).
+inline int winlose = 0;
+
 }  // namespace flow
