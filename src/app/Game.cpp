@@ -172,7 +172,9 @@ bool Game::start() {
   content::registerScenes(*engine_);
   const std::string first = options_.scene.empty() ? scenes::Boot : options_.scene;
   if (!engine_->hasScene(first)) {
-    log_->error("there is no scene named \"" + first + "\"");
+    std::string names;
+    for (const std::string& name : engine_->sceneNames()) names += (names.empty() ? "" : ", ") + name;
+    log_->error("there is no scene named \"" + first + "\"; the scenes are " + names);
     return false;
   }
   // Starting elsewhere than the boot scene first makes what the boot scene

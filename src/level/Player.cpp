@@ -67,11 +67,16 @@ void Player::onCollisionBegin(const platform::ContactInfo& contact) {
 }
 
 void Player::Win() {
-  const int levelNumber = settings().getInt(keys::LevelNumber);
-  if (levelNumber <= kLastAdvancingLevel)
-    // Level and coins commit together: an interrupted win pays both or neither.
-    settings().setInts(
-        {{keys::LevelNumber, levelNumber + 1}, {keys::coins, settings().getInt(keys::coins) + kWinCoins}});
+  int levelNumber = 0;
+  // Level and coins are read and written in one transaction: an interrupted
+  // win pays both or neither, and no other write comes between.
+  settings().updateInts({keys::LevelNumber, keys::coins}, [&](const std::vector<int>& v) {
+    levelNumber = v[0];
+    std::vector<std::pair<std::string, int>> changes;
+    if (levelNumber <= kLastAdvancingLevel)
+      changes = {{keys::LevelNumber, levelNumber + 1}, {keys::coins, v[1] + kWinCoins}};
+    return changes;
+  });
   winlose = 1;
   invoke("NextLoadScene", 0.2);
   if (pauseAds) pauseAds->InterstitialAds();

@@ -1,8 +1,11 @@
 #include "promo/Demo.h"
 
+#include <any>
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Engine.h"
 #include "platform/HttpClient.h"
@@ -75,8 +78,9 @@ std::string readData(const std::string& body, Data& data) {
   }();
   std::array<platform::JsonField, 2 * Demo::kEntries> fields;
   for (std::size_t i = 0; i < static_cast<std::size_t>(Demo::kEntries); ++i) {
-    fields[2 * i] = {names[2 * i], &data.Name[i]};
-    fields[2 * i + 1] = {names[2 * i + 1], &data.Link[i]};
+    // The record holds up to 32 entries: a member left out is an empty one.
+    fields[2 * i] = {names[2 * i], &data.Name[i], true};
+    fields[2 * i + 1] = {names[2 * i + 1], &data.Link[i], true};
   }
   return platform::readJsonRecord(body, fields);
 }
@@ -100,31 +104,43 @@ void Demo::hidePromotion() {
 
 platform::Routine Demo::GetData(std::string url) {
   platform::HttpClient* http = engine().service<platform::HttpClient>();
-  std::shared_ptr<platform::HttpRequest> request = http ? http->get(url) : nullptr;
+  // The body is read into the record on the transfer's thread.
+  auto reader = [](const std::string& body, std::string& why) -> std::any {
+    Data data;
+    why = readData(body, data);
+    return data;
+  };
+  std::shared_ptr<platform::HttpRequest> request = http ? http->get(url, reader) : nullptr;
   if (!request) {
     hidePromotion();
+    log().info("promotion record not downloaded: no network in this run");
     co_return;
   }
   co_await request;
   const platform::HttpResult& result = request->result();
   if (result.outcome != platform::HttpResult::Outcome::Ok) {
     hidePromotion();
+    log().info("promotion record not downloaded: " + (result.outcome == platform::HttpResult::Outcome::HttpError
+                                                          ? "HTTP status " + std::to_string(result.status)
+                                                          : result.error));
     co_return;
   }
-  Data data;
-  const std::string wrong = readData(result.body, data);
-  if (!wrong.empty()) {
+  const Data* data = std::any_cast<Data>(&result.read);
+  if (!result.readError.empty() || !data) {
     // Not the record: handled as a failed download, nothing stored.
-    log().error("promotion record: " + wrong);
+    log().error("promotion record: " + (result.readError.empty() ? std::string("not read") : result.readError));
     hidePromotion();
     co_return;
   }
   log().info("YES Demo");
   platform::SettingsStore& store = settings();
+  // All 64 keys in one transaction: a kill leaves the old record or the new one.
+  std::vector<std::pair<std::string, std::string>> values;
   for (int i = 0; i < kEntries; ++i) {
-    store.setString(nameKey(i), data.Name[static_cast<std::size_t>(i)]);
-    store.setString(linkKey(i), data.Link[static_cast<std::size_t>(i)]);
+    values.emplace_back(nameKey(i), data->Name[static_cast<std::size_t>(i)]);
+    values.emplace_back(linkKey(i), data->Link[static_cast<std::size_t>(i)]);
   }
+  store.setStrings(values);
   for (int i = 0; i < kEntries && i < static_cast<int>(Names.size()); ++i)
     if (platform::Text* label = Names[static_cast<std::size_t>(i)]) label->setText(store.getString(nameKey(i)));
   if (store.getInt(keys::LevelNumber) >= 1)

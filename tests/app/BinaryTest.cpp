@@ -45,6 +45,8 @@ TEST_F(BinaryFixture, BadOptionsGiveOneLineNamingTheOptionAndStatus2) {
            {"--headless --screen 0x720", "--screen"},
            {"--headless --seed -4", "--seed"},
            {"--headless --seed x", "--seed"},
+           {"--headless --seed 4294967296", "--seed: 4294967296 is not within 0 ... 4294967295"},
+           {"--headless --seed 99999999999999999999", "--seed: 99999999999999999999 is not within"},
            {"--headless --script", "--script"},
            {"--headless --script /nonexistent/file.txt", "--script"},
            {"--headless --ads fill=often", "--ads: ads item 'fill=often'"},
@@ -102,7 +104,10 @@ TEST_F(BinaryFixture, WithAGoodConfigFileTheGameRuns) {
 TEST_F(BinaryFixture, UnknownSceneIsAnError) {
   Outcome r = run("--headless --scene Nowhere --data-dir " + (dir / "data").string());
   EXPECT_EQ(r.status, 2) << r.out;
-  EXPECT_NE(r.out.find("there is no scene named \"Nowhere\""), std::string::npos) << r.out;
+  EXPECT_NE(
+      r.out.find("there is no scene named \"Nowhere\"; the scenes are Boot, Ending, Menu, course, extra, proving"),
+      std::string::npos)
+      << r.out;
 }
 
 TEST_F(BinaryFixture, HelpListsTheOptions) {
@@ -133,6 +138,26 @@ TEST_F(BinaryFixture, ScriptStatusesAndLogLines) {
   std::ifstream logFile(dir / "data" / "offroad.log");
   std::string all((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
   EXPECT_NE(all.find(" P scene Menu"), std::string::npos);
+}
+
+TEST_F(BinaryFixture, AScriptWithoutADataDirectoryRunsOnATemporaryOneRemovedAtExit) {
+  const fs::path home = dir / "home";
+  const fs::path tmp = dir / "tmp";
+  fs::create_directories(tmp);
+  const std::string env = "HOME=" + home.string() + " XDG_DATA_HOME= TMPDIR=" + tmp.string() + " ";
+  const std::string script = write("t.txt", "set coins 1234\nexpect key coins 1234\n").string();
+  Outcome r = testsupport::runCommand(env + OFFROAD_BINARY + " --headless --script " + script + " 2>&1");
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string said =
+      "offroad: --script without --data-dir: using the fresh data directory " + tmp.string() + "/offroad-";
+  EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(", removed at exit\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(home / ".local" / "share" / "offroad")) << "the player's own save is left alone";
+  EXPECT_TRUE(fs::is_empty(tmp)) << "the temporary directory is gone";
+  // A second run starts fresh again: nothing of the first is kept.
+  Outcome again = testsupport::runCommand(env + OFFROAD_BINARY + " --headless --script " +
+                                          write("u.txt", "expect key coins 0\n").string() + " 2>&1");
+  EXPECT_EQ(again.status, 0) << again.out;
 }
 
 TEST_F(BinaryFixture, SettingsPersistAcrossRuns) {
