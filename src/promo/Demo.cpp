@@ -1,7 +1,9 @@
 #include "promo/Demo.h"
 
+#include <algorithm>
 #include <any>
 #include <array>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <utility>
@@ -148,10 +150,42 @@ platform::Routine Demo::GetData(std::string url) {
       if (o) o->setActive(true);
 }
 
+namespace {
+
+// The scheme of a link, in small letters ("" when it has none).
+std::string schemeOf(const std::string& link) {
+  const auto colon = link.find(':');
+  if (colon == std::string::npos || colon == 0) return {};
+  std::string scheme = link.substr(0, colon);
+  for (char& c : scheme) {
+    const bool ok = std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    if (!ok) return {};
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return std::isalpha(static_cast<unsigned char>(scheme[0])) ? scheme : std::string();
+}
+
+// A downloaded link reaches the system's opener only with a web scheme or
+// one the deployment's own store links use (such as a store app's).
+bool schemeAllowed(const std::string& scheme, const Deployment& d) {
+  if (scheme == "http" || scheme == "https") return true;
+  std::vector<std::string> own = {d.storeLink, d.ratingLink, d.privacyLink};
+  own.insert(own.end(), d.moreGames.begin(), d.moreGames.end());
+  return std::ranges::any_of(own, [&](const std::string& link) { return schemeOf(link) == scheme; });
+}
+
+}  // namespace
+
 void Demo::openLink(int i) {
   const std::string link = settings().getString(linkKey(i));
   if (link.empty()) {
     log().info("no promotion link stored under " + linkKey(i));
+    return;
+  }
+  const std::string scheme = schemeOf(link);
+  if (scheme.empty() || !schemeAllowed(scheme, deploymentOr(engine().service<Deployment>()))) {
+    log().error("promotion link " + linkKey(i) + " refused: " +
+                (scheme.empty() ? std::string("it has no scheme") : "the scheme " + scheme + " is not opened"));
     return;
   }
   platform::openUrl(engine(), link);

@@ -1,6 +1,9 @@
 // The real binary: command-line errors, exit statuses, and determinism of
 // headless runs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -158,6 +161,44 @@ TEST_F(BinaryFixture, AScriptWithoutADataDirectoryRunsOnATemporaryOneRemovedAtEx
   Outcome again = testsupport::runCommand(env + OFFROAD_BINARY + " --headless --script " +
                                           write("u.txt", "expect key coins 0\n").string() + " 2>&1");
   EXPECT_EQ(again.status, 0) << again.out;
+}
+
+TEST_F(BinaryFixture, ASecondGameOnTheSameDataDirectoryIsRefusedWithOneLine) {
+  const fs::path data = dir / "data";
+  fs::create_directories(data);
+  const std::string args =
+      "--headless --data-dir " + data.string() + " --script " + write("s.txt", "set coins 5\n").string();
+  // The lock a running game holds.
+  const int held = ::open((data / "offroad.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  Outcome refused = run(args);
+  EXPECT_EQ(refused.status, 2) << refused.out;
+  EXPECT_NE(refused.out.find("the data directory " + data.string() + " is in use by another game process"),
+            std::string::npos)
+      << refused.out;
+  ::close(held);  // as the other game's end (or kill) does
+  Outcome ran = run(args);
+  EXPECT_EQ(ran.status, 0) << ran.out;
+}
+
+TEST_F(BinaryFixture, ConfigFilesThatCannotBeReadInBoundsAreRefusedAtOnce) {
+  const fs::path fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path big = write("big.json", "{\"title\": \"" + std::string(std::size_t{1} << 20, 'x') + "\"}");
+  struct Case {
+    std::string file;
+    std::string line;
+  };
+  for (const Case& c : std::vector<Case>{
+           {fifo.string(), "offroad: --config: " + fifo.string() + ": cannot read it: it is not a regular file"},
+           {"/dev/zero", "offroad: --config: /dev/zero: cannot read it: it is not a regular file"},
+           {big.string(), "offroad: --config: " + big.string() + ": cannot read it: it is over 1048576 bytes"},
+       }) {
+    Outcome r = run("--headless --data-dir " + (dir / "data").string() + " --config " + c.file);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(r.out, c.line + "\n");
+  }
 }
 
 TEST_F(BinaryFixture, SettingsPersistAcrossRuns) {

@@ -336,6 +336,7 @@ TEST_F(DemoTest, EachLinkButtonOpensItsStoredLinkUnchanged) {
   settings.setString(linkKey(7), "https://store.example.invalid/seven");
   settings.setString(linkKey(8), shelly);
   settings.setString(linkKey(31), "market://details?id=x");
+  deployment.ratingLink = "market://details?id=com.example.offroad";  // the store's own links use market:
   loadAndFinish();
   EXPECT_TRUE(demo->callHandler("OpenLink7"));
   EXPECT_TRUE(demo->callHandler("OpenLink8"));
@@ -344,6 +345,30 @@ TEST_F(DemoTest, EachLinkButtonOpensItsStoredLinkUnchanged) {
             (std::vector<std::string>{"https://store.example.invalid/seven", shelly, "market://details?id=x"}));
   for (int i = 0; i < Demo::kEntries; ++i) EXPECT_TRUE(demo->hasHandler("OpenLink" + std::to_string(i)));
   EXPECT_FALSE(demo->hasHandler("OpenLink32"));
+}
+
+TEST_F(DemoTest, ALinkOfAnotherSchemeIsRefusedWithOneLine) {
+  loadAndFinish();
+  struct Case {
+    std::string link;
+    std::string line;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"file:///etc/passwd", "promotion link Jlink4 refused: the scheme file is not opened"},
+           {"javascript:alert(1)", "promotion link Jlink4 refused: the scheme javascript is not opened"},
+           {"ssh://host/;id", "promotion link Jlink4 refused: the scheme ssh is not opened"},
+           {"market://details?id=x", "promotion link Jlink4 refused: the scheme market is not opened"},
+           {"/etc/passwd", "promotion link Jlink4 refused: it has no scheme"},
+       }) {
+    log.clearCapture();
+    settings.setString(linkKey(4), c.link);
+    demo->OpenLink4();
+    EXPECT_TRUE(opener.opened.empty()) << c.link;
+    EXPECT_EQ(errors(), std::vector<std::string>{c.line});
+  }
+  settings.setString(linkKey(4), "HTTPS://store.example.invalid/four");
+  demo->OpenLink4();
+  EXPECT_EQ(opener.opened, std::vector<std::string>{"HTTPS://store.example.invalid/four"});
 }
 
 TEST_F(DemoTest, AnEmptyLinkOpensNothingAndSaysSo) {
