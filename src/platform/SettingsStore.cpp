@@ -24,6 +24,9 @@ namespace {
 // stall on it). Writes take tens of microseconds, so only a program that
 // holds the lock on purpose ever makes us wait this long.
 constexpr int kBusyTimeoutMs = 20;
+// Opening waits longer: a file whose lock is briefly held elsewhere must not
+// send the whole session to a memory store.
+constexpr int kOpenBusyTimeoutMs = 1000;
 // The writer thread waits longer, then retries after a pause.
 constexpr int kWriterBusyTimeoutMs = 250;
 constexpr std::chrono::milliseconds kWriterRetry{100};
@@ -321,7 +324,7 @@ SettingsStore::OpenResult SettingsStore::tryOpen(const std::string& target, bool
     why = errorText(db_, rc);
     return fail(rc, false);
   }
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db_, kOpenBusyTimeoutMs);
 
   // Read-only checks come first: nothing is written to a file we may reject.
   std::vector<std::string> check;
@@ -381,6 +384,7 @@ SettingsStore::OpenResult SettingsStore::tryOpen(const std::string& target, bool
     rc = execSql(db_, "ROLLBACK", why);
     if (rc != SQLITE_OK) return fail(rc, false);
   }
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   return OpenResult::Ok;
 }
 
@@ -464,6 +468,40 @@ SettingsStore::WriteResult SettingsStore::writeBatch(sqlite3* db, sqlite3_stmt* 
   return WriteResult::Written;
 }
 
+SettingsStore::WriteResult SettingsStore::writeRerun(sqlite3* db, sqlite3_stmt* get, sqlite3_stmt* stmt,
+                                                     const Rerun& rerun, std::string& why, std::string& failedKey) {
+  int rc = execSql(db, "BEGIN IMMEDIATE", why);
+  if (rc != SQLITE_OK) return meansBusy(rc) ? WriteResult::Busy : WriteResult::Failed;
+  std::vector<int> values;
+  for (const std::string& key : rerun.keys) {
+    StatementScope scope(get);
+    int value = 0;
+    rc = bindText(get, 1, key);
+    if (rc == SQLITE_OK) rc = sqlite3_step(get);
+    if (rc == SQLITE_ROW && sqlite3_column_type(get, 0) == SQLITE_INTEGER)
+      value = clampToInt(sqlite3_column_int64(get, 0));
+    values.push_back(value);
+  }
+  Batch batch;
+  for (const auto& [key, value] : rerun.change(values)) batch.push_back({key, value});
+  std::string ignored;
+  for (const Entry& entry : batch) {
+    rc = put(stmt, entry);
+    if (rc != SQLITE_DONE) {
+      why = errorText(db, rc);
+      failedKey = entry.key;
+      execSql(db, "ROLLBACK", ignored);
+      return WriteResult::Failed;
+    }
+  }
+  rc = execSql(db, "COMMIT", why);
+  if (rc != SQLITE_OK) {
+    if (!sqlite3_get_autocommit(db)) execSql(db, "ROLLBACK", ignored);
+    return meansBusy(rc) ? WriteResult::Busy : WriteResult::Failed;
+  }
+  return WriteResult::Written;
+}
+
 void SettingsStore::logFailure(const Batch& batch, const std::string& why, const std::string& failedKey) {
   if (!failedKey.empty() && batch.size() == 1)
     log_.error("settings store: could not write key \"" + failedKey + "\" (" + why + ")");
@@ -502,11 +540,12 @@ void SettingsStore::write(Batch batch) {
   enqueue(std::move(batch));
 }
 
-void SettingsStore::enqueue(Batch batch) {
+void SettingsStore::enqueue(Batch batch, Rerun rerun) {
   const std::size_t keys = batch.size();
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(batch));
+    reruns_.push_back(std::move(rerun));
     if (!writer_.joinable()) writer_ = std::thread([this] { writerLoop(); });
   }
   wake_.notify_all();
@@ -547,29 +586,36 @@ void SettingsStore::reportWriter() {
 void SettingsStore::writerLoop() {
   sqlite3* db = nullptr;
   sqlite3_stmt* stmt = nullptr;
+  sqlite3_stmt* get = nullptr;
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (queue_.empty()) break;
     if (stopping_ && std::chrono::steady_clock::now() >= giveUpAt_) break;
     const Batch batch = queue_.front();
+    const Rerun rerun = reruns_.front();
     lock.unlock();
     WriteResult result = WriteResult::Busy;
     std::string why, failedKey;
     if (!db) {
       // A connection of its own: the main thread's is only ever used there.
       if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-          sqlite3_prepare_v2(db, kPutSql, -1, &stmt, nullptr) == SQLITE_OK) {
+          sqlite3_prepare_v2(db, kPutSql, -1, &stmt, nullptr) == SQLITE_OK &&
+          sqlite3_prepare_v2(db, kGetSql, -1, &get, nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(db, kWriterBusyTimeoutMs);
       } else {
         why = errorText(db, SQLITE_CANTOPEN);
         sqlite3_finalize(stmt);
+        sqlite3_finalize(get);
         stmt = nullptr;
+        get = nullptr;
         sqlite3_close_v2(db);
         db = nullptr;
       }
     }
-    if (db) result = writeBatch(db, stmt, batch, why, failedKey);
+    if (db)
+      result =
+          rerun.change ? writeRerun(db, get, stmt, rerun, why, failedKey) : writeBatch(db, stmt, batch, why, failedKey);
     lock.lock();
     if (result == WriteResult::Busy) {
       wake_.wait_for(lock, kWriterRetry, [this] { return stopping_ && std::chrono::steady_clock::now() >= giveUpAt_; });
@@ -579,10 +625,12 @@ void SettingsStore::writerLoop() {
       notes_.push_back("settings store: could not write " + std::to_string(batch.size()) + " waiting keys (" +
                        (failedKey.empty() ? why : "key \"" + failedKey + "\": " + why) + ")");
     queue_.pop_front();
+    reruns_.pop_front();
     if (queue_.empty()) drained_.notify_all();
   }
   lock.unlock();
   sqlite3_finalize(stmt);
+  sqlite3_finalize(get);
   if (db) sqlite3_close_v2(db);
 }
 
@@ -660,13 +708,14 @@ std::vector<std::pair<std::string, int>> SettingsStore::updateInts(const std::ve
     return {};
   }
   // The lock is held elsewhere: the change is made on what this store shows
-  // (waiting writes included; no other game writes the file while this one
-  // has it) and waits with the other writes.
+  // (waiting writes included), for the reads meanwhile, and made again under
+  // the lock by the writer thread, so a write by another program in between
+  // is not lost.
   for (const std::string& key : keys) values.push_back(getInt(key));
   changes = change(values);
   Batch batch;
   for (const auto& [key, value] : changes) batch.push_back({key, value});
-  if (!batch.empty()) enqueue(std::move(batch));
+  enqueue(std::move(batch), Rerun{keys, change});
   return changes;
 }
 

@@ -42,7 +42,9 @@ class SettingsStore {
   };
 
   // Gets the values read, in the order of the keys; returns the pairs to write
-  // (none: nothing changes).
+  // (none: nothing changes). A change that waits for the lock runs again on
+  // the store's writer thread, under the lock, so it must only compute from
+  // its arguments and what it holds by value.
   using IntChange = std::function<std::vector<std::pair<std::string, int>>(const std::vector<int>& values)>;
 
   SettingsStore(const std::filesystem::path& file, Log& log);
@@ -77,6 +79,13 @@ class SettingsStore {
 
  private:
   using Batch = std::vector<Entry>;
+  // One per queued batch: the keys and the change of an updateInts that is
+  // made again under the lock (no change for a plain write).
+  struct Rerun {
+    std::vector<std::string> keys;
+    IntChange change;
+  };
+
   enum class WriteResult { Written, Busy, Failed };
 
   // How an attempt to open a database file ended.
@@ -99,10 +108,13 @@ class SettingsStore {
   // `failedKey` (empty when the transaction itself failed) say what.
   static WriteResult writeBatch(sqlite3* db, sqlite3_stmt* put, const Batch& batch, std::string& why,
                                 std::string& failedKey);
+  // Reads `rerun`'s keys and writes its change in one transaction on `db`.
+  static WriteResult writeRerun(sqlite3* db, sqlite3_stmt* get, sqlite3_stmt* put, const Rerun& rerun, std::string& why,
+                                std::string& failedKey);
   // Writes the batch now or, behind writes already waiting or when the
   // lock is held elsewhere, queues it.
   void write(Batch batch);
-  void enqueue(Batch batch);
+  void enqueue(Batch batch, Rerun rerun = {});
   void logFailure(const Batch& batch, const std::string& why, const std::string& failedKey);
   // The newest waiting value of `key`, if any.
   bool waitingValue(const std::string& key, Value& value);
@@ -128,7 +140,8 @@ class SettingsStore {
   std::condition_variable wake_;     // the writer: a batch queued, or stopping
   std::condition_variable drained_;  // waitUntilWritten: the queue emptied
   std::deque<Batch> queue_;          // the front batch is being written
-  std::vector<std::string> notes_;   // error lines for the main thread
+  std::deque<Rerun> reruns_;
+  std::vector<std::string> notes_;  // error lines for the main thread
   bool stopping_ = false;
   std::chrono::steady_clock::time_point giveUpAt_;
   std::thread writer_;
