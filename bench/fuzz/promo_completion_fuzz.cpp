@@ -30,9 +30,11 @@ class CannedClient : public platform::HttpClient {
  public:
   explicit CannedClient(platform::Engine& engine) : engine_(engine) {}
   platform::HttpResult result;
-  std::shared_ptr<platform::HttpRequest> get(const std::string&) override {
+  std::shared_ptr<platform::HttpRequest> get(const std::string&, platform::BodyReader reader = {}) override {
     auto request = std::make_shared<platform::HttpRequest>();
-    engine_.mainThread().post([request, r = result] { request->complete(r); });
+    platform::HttpResult r = result;
+    platform::readBody(r, reader);
+    engine_.mainThread().post([request, r = std::move(r)] { request->complete(r); });
     return request;
   }
 
@@ -81,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     names.push_back("Name" + std::to_string(i));
     names.push_back("Link" + std::to_string(i));
   }
-  for (std::size_t i = 0; i < names.size(); ++i) fields.push_back({names[i], &values[i]});
+  for (std::size_t i = 0; i < names.size(); ++i) fields.push_back({names[i], &values[i], true});
   const bool isRecord = mode >= 2 && platform::readJsonRecord(body, fields).empty();
   for (int i = 0; i < Demo::kEntries; ++i) {
     const std::string name = settings.getString(keys::JNamePrefix + std::to_string(i));

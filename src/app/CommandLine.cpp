@@ -4,6 +4,7 @@
 #include "state/Catalogue.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <ostream>
 
@@ -33,7 +34,7 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
   app.set_help_flag("--help", "Print this help and exit");
   std::string dataDir, screen, ads, config, review, promoUrl;
   double frameDt = 1.0 / 60.0;
-  long long seed = 0;
+  std::string seed;
   app.add_flag("--headless", cl.game.headless,
                "No window and no sound device; fixed-duration frames as fast as possible");
   app.add_option("--script", cl.script, "Run this scenario script, then exit");
@@ -76,11 +77,21 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
     err << "offroad: --screen: \"" << screen << "\" is not WxH (e.g. 1280x720)" << std::endl;
     return 2;
   }
-  if (seed < 0 || seed > 0xffffffffLL) {
-    err << "offroad: --seed: " << seed << " is not within 0 ... 4294967295" << std::endl;
-    return 2;
+  if (app.count("--seed")) {
+    // Read as text, so that a value past any integer type is named as given.
+    const std::string_view digits = std::string_view(seed).substr(seed.starts_with('-') ? 1 : 0);
+    if (digits.empty() || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
+      err << "offroad: --seed: \"" << seed << "\" is not a whole number" << std::endl;
+      return 2;
+    }
+    std::uint32_t value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (seed.starts_with('-') || ec != std::errc() || end != digits.data() + digits.size()) {
+      err << "offroad: --seed: " << seed << " is not within 0 ... 4294967295" << std::endl;
+      return 2;
+    }
+    cl.game.seed = value;
   }
-  cl.game.seed = static_cast<std::uint32_t>(seed);
   if (app.count("--script") && cl.script.empty()) {
     err << "offroad: --script: needs a file" << std::endl;
     return 2;
@@ -117,6 +128,11 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
     cl.game.deployment.promoUrl = promoUrl;  // over --config's
     cl.game.promoUrlGiven = true;
   }
-  cl.game.dataDir = dataDir.empty() ? Game::defaultDataDir() : std::filesystem::path(dataDir);
+  if (!dataDir.empty())
+    cl.game.dataDir = dataDir;
+  else if (!cl.script.empty())
+    cl.temporaryDataDir = true;
+  else
+    cl.game.dataDir = Game::defaultDataDir();
   return -1;
 }

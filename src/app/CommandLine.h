@@ -10,6 +10,10 @@ struct CommandLine {
   GameOptions game;
   std::string script;  // empty: play
   bool help = false;
+  // A script without --data-dir: it runs on a fresh temporary data directory
+  // (game.dataDir is left empty for the caller to make), never on the
+  // player's own.
+  bool temporaryDataDir = false;
 };
 
 // Parses the arguments. On an unknown option or a bad value it writes one line

@@ -4,8 +4,10 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+
 #include <string_view>
 #include <system_error>
+#include "platform/LocalFile.h"
 
 namespace {
 
@@ -103,15 +105,9 @@ bool faultIn(std::string_view fault, const std::filesystem::path& file, std::str
 }  // namespace
 
 bool loadDeploymentFile(const std::filesystem::path& file, Deployment& into, std::string& error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) return faultIn("cannot read it: it is a directory", file, error);
-  std::ifstream in(file, std::ios::binary);
-  if (!in.is_open()) {
-    const int code = errno;
-    return faultIn(code ? "cannot read it: " + std::system_category().message(code) : "cannot read it", file, error);
-  }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return faultIn("cannot read it", file, error);
+  // Bounded: a FIFO, a device or a huge file is refused, never waited on.
+  std::string text, why;
+  if (!platform::readLocalFile(file, text, why)) return faultIn(why, file, error);
 
   json root;
   try {

@@ -1,5 +1,10 @@
 #include "app/Game.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
@@ -69,6 +74,7 @@ Game::~Game() {
   engine_.reset();
   store_.reset();
   window_.reset();
+  if (dataDirLock_ >= 0) ::close(dataDirLock_);  // lets the directory go
 }
 
 std::filesystem::path Game::defaultDataDir() {
@@ -98,6 +104,18 @@ bool Game::start() {
   if (ec || !std::filesystem::is_directory(options_.dataDir)) {
     log_->error("cannot use the data directory " + options_.dataDir.string() + ": " +
                 (ec ? ec.message() : std::string("not a directory")));
+    return false;
+  }
+  // One game per data directory: an advisory lock on a file of its own,
+  // which the system lets go when the process ends, even by a kill.
+  const std::filesystem::path lockFile = options_.dataDir / "offroad.lock";
+  dataDirLock_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (dataDirLock_ < 0 || ::flock(dataDirLock_, LOCK_EX | LOCK_NB) != 0) {
+    const int code = errno;
+    log_->error(code == EWOULDBLOCK ? "the data directory " + options_.dataDir.string() +
+                                          " is in use by another game process; one game at a time plays on it"
+                                    : "cannot lock the data directory " + options_.dataDir.string() + " (" +
+                                          lockFile.string() + ": " + std::generic_category().message(code) + ")");
     return false;
   }
   log_->openFile((options_.dataDir / "offroad.log").string());
@@ -172,7 +190,9 @@ bool Game::start() {
   content::registerScenes(*engine_);
   const std::string first = options_.scene.empty() ? scenes::Boot : options_.scene;
   if (!engine_->hasScene(first)) {
-    log_->error("there is no scene named \"" + first + "\"");
+    std::string names;
+    for (const std::string& name : engine_->sceneNames()) names += (names.empty() ? "" : ", ") + name;
+    log_->error("there is no scene named \"" + first + "\"; the scenes are " + names);
     return false;
   }
   // Starting elsewhere than the boot scene first makes what the boot scene

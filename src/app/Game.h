@@ -123,4 +123,6 @@ class Game {
   std::unique_ptr<platform::InputPhaseHandler> inputPhases_;
   std::unique_ptr<platform::SdlBackend> window_;
   std::string windowError_;
+  // The data directory's lock file, held (flock) while this game runs; -1 before.
+  int dataDirLock_ = -1;
 };

@@ -1,15 +1,52 @@
 // offroad: the game. Plays in a window, or headless (--headless) for tests and
 // tools; --script runs a scenario and exits with its result.
+#include <stdlib.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/CommandLine.h"
 #include "app/Game.h"
 #include "app/ScenarioRunner.h"
 #include "platform/Log.h"
+
+namespace {
+
+// A data directory made for one run and removed, with all it holds, when the
+// run ends.
+class TemporaryDataDir {
+ public:
+  // False with `why` when none can be made.
+  bool make(std::string& why) {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "offroad-XXXXXX").string();
+    if (ec) {
+      why = ec.message();
+      return false;
+    }
+    if (!mkdtemp(pattern.data())) {
+      why = pattern + ": " + std::generic_category().message(errno);
+      return false;
+    }
+    path_ = pattern;
+    return true;
+  }
+  ~TemporaryDataDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -25,6 +62,20 @@ int main(int argc, char** argv) {
       std::cerr << "offroad: --script: cannot read " << cl.script << std::endl;
       return 2;
     }
+  }
+
+  // Declared before the game, so that it is removed after the game let go of it.
+  TemporaryDataDir temporary;
+  if (cl.temporaryDataDir) {
+    std::string why;
+    if (!temporary.make(why)) {
+      std::cerr << "offroad: --script without --data-dir: cannot make a temporary data directory: " << why << std::endl;
+      return 2;
+    }
+    cl.game.dataDir = temporary.path();
+    // On standard error: the script's own output stays the same from run to run.
+    std::cerr << "offroad: --script without --data-dir: using the fresh data directory " << temporary.path().string()
+              << ", removed at exit" << std::endl;
   }
 
   // A script decides everything itself: the window only shows it.

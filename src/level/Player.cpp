@@ -65,11 +65,15 @@ void Player::onCollisionBegin(const platform::ContactInfo& contact) {
 }
 
 void Player::Win() {
-  const int levelNumber = settings().getInt(keys::LevelNumber);
-  if (levelNumber <= kLastAdvancingLevel)
-    // Level and coins commit together: an interrupted win pays both or neither.
-    settings().setInts(
-        {{keys::LevelNumber, levelNumber + 1}, {keys::coins, settings().getInt(keys::coins) + kWinCoins}});
+  // Level and coins are read and written in one transaction: an interrupted
+  // win pays both or neither, and no other write comes between.
+  const auto paid = settings().updateInts({keys::LevelNumber, keys::coins}, [](const std::vector<int>& v) {
+    std::vector<std::pair<std::string, int>> changes;
+    if (v[0] <= kLastAdvancingLevel) changes = {{keys::LevelNumber, v[0] + 1}, {keys::coins, v[1] + kWinCoins}};
+    return changes;
+  });
+  // The level the win was on.
+  const int levelNumber = paid.empty() ? settings().getInt(keys::LevelNumber) : paid.front().second - 1;
   winlose = 1;
   invoke("NextLoadScene", 0.2);
   if (pauseAds) pauseAds->InterstitialAds();

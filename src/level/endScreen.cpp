@@ -37,11 +37,16 @@ void endScreen::func() {
 }
 
 void endScreen::SkipBtn() {
-  const int levelNumber = settings().getInt(keys::LevelNumber);
-  const int coins = settings().getInt(keys::coins);
-  if (levelNumber == 0 || levelNumber > kLastSkippableLevel || coins < kSkipCost) return;
-  // Coins and level commit together: an interrupted skip costs nothing and gives nothing.
-  settings().setInts({{keys::coins, coins - kSkipCost}, {keys::LevelNumber, levelNumber + 1}});
+  // Coins and level are read and written in one transaction: an interrupted
+  // skip costs nothing and gives nothing.
+  const auto skipped = settings().updateInts({keys::LevelNumber, keys::coins}, [](const std::vector<int>& v) {
+    const int levelNumber = v[0], coins = v[1];
+    std::vector<std::pair<std::string, int>> changes;
+    if (levelNumber != 0 && levelNumber <= kLastSkippableLevel && coins >= kSkipCost)
+      changes = {{keys::coins, coins - kSkipCost}, {keys::LevelNumber, levelNumber + 1}};
+    return changes;
+  });
+  if (skipped.empty()) return;
   engine().loadScene(scenes::Menu);
   EndingBool = true;
 }

@@ -78,6 +78,12 @@ bool Engine::hasScene(std::string_view name) const {
   return builders_.find(name) != builders_.end();
 }
 
+std::vector<std::string> Engine::sceneNames() const {
+  std::vector<std::string> names;
+  for (const auto& [name, builder] : builders_) names.push_back(name);
+  return names;
+}
+
 std::string Engine::sceneName() const {
   return scene_ ? scene_->name() : std::string();
 }

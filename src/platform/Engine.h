@@ -111,6 +111,8 @@ class Engine {
   // --- scenes
   void registerScene(std::string name, SceneBuilder builder);
   bool hasScene(std::string_view name) const;
+  // The registered scene names, in text order.
+  std::vector<std::string> sceneNames() const;
   // Takes effect at the end of the frame; the caller returns first.
   void loadScene(std::string_view name);
   // Loads at once; for start-up, outside a frame.

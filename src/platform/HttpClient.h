@@ -1,5 +1,7 @@
 #pragma once
 
+#include <any>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,10 +13,22 @@ namespace platform {
 struct HttpResult {
   enum class Outcome { NetworkError, HttpError, Ok };
   Outcome outcome = Outcome::NetworkError;
-  long status = 0;    // the HTTP status; 0 when no response arrived
-  std::string error;  // NetworkError: what went wrong
-  std::string body;   // Ok: the response body
+  long status = 0;        // the HTTP status; 0 when no response arrived
+  std::string error;      // NetworkError: what went wrong
+  std::string body;       // Ok: the response body
+  std::any read;          // Ok: what the request's body reader made of the body
+  std::string readError;  // Ok: what the body reader found wrong, if anything
 };
+
+// Reads a response body into what its caller needs, on the transfer's own
+// thread (a large body must not be parsed in a frame): returns what it made,
+// or sets `why`.
+using BodyReader = std::function<std::any(const std::string& body, std::string& why)>;
+
+// Runs `reader`, if any, on a successful result.
+inline void readBody(HttpResult& result, const BodyReader& reader) {
+  if (reader && result.outcome == HttpResult::Outcome::Ok) result.read = reader(result.body, result.readError);
+}
 
 // One GET: an asynchronous operation a routine waits for with
 // `co_await request;`. It is done, and result() is valid, once the completion
@@ -38,7 +52,8 @@ class HttpRequest : public AsyncOperation {
 class HttpClient {
  public:
   virtual ~HttpClient() = default;
-  virtual std::shared_ptr<HttpRequest> get(const std::string& url) = 0;
+  // `reader`, when given, reads the body off the main thread (readBody).
+  virtual std::shared_ptr<HttpRequest> get(const std::string& url, BodyReader reader = {}) = 0;
 };
 
 }  // namespace platform

@@ -20,11 +20,15 @@ std::string readJsonRecord(std::string_view text, std::span<const JsonField> fie
   values.reserve(fields.size());
   for (const JsonField& f : fields) {
     auto it = doc.find(f.name);
-    if (it == doc.end()) return "member " + std::string(f.name) + " missing";
+    if (it == doc.end()) {
+      if (!f.optional) return "member " + std::string(f.name) + " missing";
+      values.push_back(nullptr);
+      continue;
+    }
     if (!it->is_string()) return "member " + std::string(f.name) + " is not a string";
     values.push_back(it->get_ptr<const std::string*>());
   }
-  for (std::size_t i = 0; i < fields.size(); ++i) *fields[i].value = *values[i];
+  for (std::size_t i = 0; i < fields.size(); ++i) *fields[i].value = values[i] ? *values[i] : std::string();
   return {};
 }
 

@@ -10,6 +10,8 @@ namespace platform {
 struct JsonField {
   std::string_view name;
   std::string* value;
+  // A member that may be left out: it then reads as the empty text.
+  bool optional = false;
 };
 
 // Reads `text` as one JSON object whose members named by `fields` are all
@@ -17,7 +19,7 @@ struct JsonField {
 // empty text on success; otherwise one of
 //   "not JSON: <where it failed>" (or "not JSON: a number out of range")
 //   "not a JSON object"
-//   "member <name> missing"
+//   "member <name> missing" (not for an optional field)
 //   "member <name> is not a string"
 // (the first field in order that fails) and fills nothing.
 std::string readJsonRecord(std::string_view text, std::span<const JsonField> fields);

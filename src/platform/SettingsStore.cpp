@@ -7,6 +7,7 @@
 #include <cctype>
 #include <exception>
 #include <limits>
+#include <map>
 #include <string>
 #include <system_error>
 
@@ -18,10 +19,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// How long a call waits for another process holding the file's write lock
-// before it gives up and logs the failure. Writes take tens of microseconds,
-// so only a stuck process ever makes us wait this long.
-constexpr int kBusyTimeoutMs = 1000;
+// How long a call on the main thread waits for another process holding the
+// file's write lock before its write goes to the queue (a frame must not
+// stall on it). Writes take tens of microseconds, so only a program that
+// holds the lock on purpose ever makes us wait this long.
+constexpr int kBusyTimeoutMs = 20;
+// Opening waits longer: a file whose lock is briefly held elsewhere must not
+// send the whole session to a memory store.
+constexpr int kOpenBusyTimeoutMs = 1000;
+// The writer thread waits longer, then retries after a pause.
+constexpr int kWriterBusyTimeoutMs = 250;
+constexpr std::chrono::milliseconds kWriterRetry{100};
+// How long destruction waits for queued writes before it gives up on them.
+constexpr std::chrono::seconds kFlushLimit{5};
+
+bool meansBusy(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
 
 // One row per key. The value column has no declared type, so SQLite keeps
 // integers as integers and text as text (no affinity conversion: "42" stays a
@@ -218,10 +233,25 @@ class StatementScope {
 }  // namespace
 
 SettingsStore::SettingsStore(const fs::path& file, Log& log) : path_(file), log_(log) {
-  open();
+  onFile_ = open() && !path_.empty();
 }
 
 SettingsStore::~SettingsStore() {
+  if (writer_.joinable()) {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      giveUpAt_ = std::chrono::steady_clock::now() + kFlushLimit;
+    }
+    wake_.notify_all();
+    writer_.join();
+    std::size_t left = 0;
+    for (const Batch& batch : queue_) left += batch.size();
+    if (left > 0)
+      notes_.push_back("settings store " + path_.string() + ": " + std::to_string(left) +
+                       " key writes could not be stored: another program kept the file's write lock");
+  }
+  reportWriter();
   close();
 }
 
@@ -294,7 +324,7 @@ SettingsStore::OpenResult SettingsStore::tryOpen(const std::string& target, bool
     why = errorText(db_, rc);
     return fail(rc, false);
   }
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db_, kOpenBusyTimeoutMs);
 
   // Read-only checks come first: nothing is written to a file we may reject.
   std::vector<std::string> check;
@@ -336,6 +366,12 @@ SettingsStore::OpenResult SettingsStore::tryOpen(const std::string& target, bool
     }
   }
 
+  if (!inMemory && sqlite3_db_readonly(db_, "main") == 1) {
+    // SQLite opens a file it may not write read-only without an error, and
+    // in WAL mode taking the write lock below still succeeds.
+    why = "it is read-only";
+    return fail(SQLITE_READONLY, false);
+  }
   if (!inMemory) {
     // A file can open and read yet refuse every write (read-only, or a
     // shared-memory sibling that cannot be created). Taking the write lock
@@ -348,6 +384,7 @@ SettingsStore::OpenResult SettingsStore::tryOpen(const std::string& target, bool
     rc = execSql(db_, "ROLLBACK", why);
     if (rc != SQLITE_OK) return fail(rc, false);
   }
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   return OpenResult::Ok;
 }
 
@@ -364,7 +401,7 @@ void SettingsStore::close() {
   }
 }
 
-int SettingsStore::getInt(const std::string& key) {
+int SettingsStore::readIntNow(const std::string& key) {
   if (!getStmt_) return 0;
   StatementScope scope(getStmt_);
   int rc = bindText(getStmt_, 1, key);
@@ -375,7 +412,15 @@ int SettingsStore::getInt(const std::string& key) {
   return 0;
 }
 
+int SettingsStore::getInt(const std::string& key) {
+  reportWriter();
+  if (Value v; waitingValue(key, v)) return std::holds_alternative<int>(v) ? std::get<int>(v) : 0;
+  return readIntNow(key);
+}
+
 std::string SettingsStore::getString(const std::string& key) {
+  reportWriter();
+  if (Value v; waitingValue(key, v)) return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : "";
   if (!getStmt_) return {};
   StatementScope scope(getStmt_);
   int rc = bindText(getStmt_, 1, key);
@@ -386,58 +431,296 @@ std::string SettingsStore::getString(const std::string& key) {
   return {};
 }
 
-int SettingsStore::putInt(const std::string& key, int value) {
-  StatementScope scope(putStmt_);
-  int rc = bindText(putStmt_, 1, key);
-  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(putStmt_, 2, value);
-  if (rc == SQLITE_OK) rc = sqlite3_step(putStmt_);
+int SettingsStore::put(sqlite3_stmt* stmt, const Entry& entry) {
+  StatementScope scope(stmt);
+  int rc = bindText(stmt, 1, entry.key);
+  if (rc == SQLITE_OK) {
+    if (const int* i = std::get_if<int>(&entry.value))
+      rc = sqlite3_bind_int64(stmt, 2, *i);
+    else
+      rc = bindText(stmt, 2, std::get<std::string>(entry.value));
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
   return rc;
 }
 
-void SettingsStore::setInt(const std::string& key, int value) {
-  if (!putStmt_) return;
-  // Outside a transaction this one step is a whole committed transaction.
-  const int rc = putInt(key, value);
-  if (rc != SQLITE_DONE) log_.error("settings store: could not write key \"" + key + "\" (" + errorText(db_, rc) + ")");
+SettingsStore::WriteResult SettingsStore::writeBatch(sqlite3* db, sqlite3_stmt* stmt, const Batch& batch,
+                                                     std::string& why, std::string& failedKey) {
+  // The write lock first, so no other connection can come between the writes.
+  int rc = execSql(db, "BEGIN IMMEDIATE", why);
+  if (rc != SQLITE_OK) return meansBusy(rc) ? WriteResult::Busy : WriteResult::Failed;
+  std::string ignored;
+  for (const Entry& entry : batch) {
+    rc = put(stmt, entry);
+    if (rc != SQLITE_DONE) {
+      why = errorText(db, rc);
+      failedKey = entry.key;
+      execSql(db, "ROLLBACK", ignored);
+      return WriteResult::Failed;
+    }
+  }
+  rc = execSql(db, "COMMIT", why);
+  if (rc != SQLITE_OK) {
+    // A failed commit can leave the transaction open: end it, writing nothing.
+    if (!sqlite3_get_autocommit(db)) execSql(db, "ROLLBACK", ignored);
+    return meansBusy(rc) ? WriteResult::Busy : WriteResult::Failed;
+  }
+  return WriteResult::Written;
 }
 
-void SettingsStore::setInts(std::initializer_list<std::pair<std::string, int>> values) {
-  if (!putStmt_) return;
-  std::string why;
-  // The write lock first, so no other connection can come between the writes.
-  if (execSql(db_, "BEGIN IMMEDIATE", why) != SQLITE_OK) {
-    log_.error("settings store: could not start writing " + std::to_string(values.size()) + " keys (" + why + ")");
-    return;
+SettingsStore::WriteResult SettingsStore::writeRerun(sqlite3* db, sqlite3_stmt* get, sqlite3_stmt* stmt,
+                                                     const Rerun& rerun, std::string& why, std::string& failedKey) {
+  int rc = execSql(db, "BEGIN IMMEDIATE", why);
+  if (rc != SQLITE_OK) return meansBusy(rc) ? WriteResult::Busy : WriteResult::Failed;
+  std::vector<int> values;
+  for (const std::string& key : rerun.keys) {
+    StatementScope scope(get);
+    int value = 0;
+    rc = bindText(get, 1, key);
+    if (rc == SQLITE_OK) rc = sqlite3_step(get);
+    if (rc == SQLITE_ROW && sqlite3_column_type(get, 0) == SQLITE_INTEGER)
+      value = clampToInt(sqlite3_column_int64(get, 0));
+    values.push_back(value);
   }
-  for (const auto& [key, value] : values) {
-    const int rc = putInt(key, value);
+  Batch batch;
+  for (const auto& [key, value] : rerun.change(values)) batch.push_back({key, value});
+  std::string ignored;
+  for (const Entry& entry : batch) {
+    rc = put(stmt, entry);
     if (rc != SQLITE_DONE) {
-      const std::string failure = errorText(db_, rc);
-      std::string ignored;
-      execSql(db_, "ROLLBACK", ignored);
-      log_.error("settings store: could not write key \"" + key + "\" (" + failure +
-                 "); none of its batch was written");
+      why = errorText(db, rc);
+      failedKey = entry.key;
+      execSql(db, "ROLLBACK", ignored);
+      return WriteResult::Failed;
+    }
+  }
+  rc = execSql(db, "COMMIT", why);
+  if (rc != SQLITE_OK) {
+    if (!sqlite3_get_autocommit(db)) execSql(db, "ROLLBACK", ignored);
+    return meansBusy(rc) ? WriteResult::Busy : WriteResult::Failed;
+  }
+  return WriteResult::Written;
+}
+
+void SettingsStore::logFailure(const Batch& batch, const std::string& why, const std::string& failedKey) {
+  if (!failedKey.empty() && batch.size() == 1)
+    log_.error("settings store: could not write key \"" + failedKey + "\" (" + why + ")");
+  else if (!failedKey.empty())
+    log_.error("settings store: could not write key \"" + failedKey + "\" (" + why +
+               "); none of its batch was written");
+  else
+    log_.error("settings store: could not write " + std::to_string(batch.size()) + " keys (" + why + ")");
+}
+
+void SettingsStore::checkFileIsThere() {
+  if (!onFile_ || goneSaid_ || pathTaken(path_)) return;
+  goneSaid_ = true;
+  log_.error("settings store " + path_.string() +
+             " is gone (its directory was removed?); progress from here on will not be kept");
+}
+
+void SettingsStore::write(Batch batch) {
+  reportWriter();
+  if (!putStmt_ || batch.empty()) return;
+  checkFileIsThere();
+  bool waiting;
+  {
+    std::lock_guard lock(mutex_);
+    waiting = !queue_.empty();
+  }
+  if (!waiting) {
+    std::string why, failedKey;
+    const WriteResult result = writeBatch(db_, putStmt_, batch, why, failedKey);
+    if (result == WriteResult::Written) return;
+    if (result == WriteResult::Failed) {
+      logFailure(batch, why, failedKey);
       return;
     }
   }
-  if (execSql(db_, "COMMIT", why) != SQLITE_OK) {
-    // A failed commit can leave the transaction open: end it, writing nothing.
-    std::string ignored;
-    if (!sqlite3_get_autocommit(db_)) execSql(db_, "ROLLBACK", ignored);
-    log_.error("settings store: could not commit " + std::to_string(values.size()) + " keys (" + why + ")");
+  enqueue(std::move(batch));
+}
+
+void SettingsStore::enqueue(Batch batch, Rerun rerun) {
+  const std::size_t keys = batch.size();
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(batch));
+    reruns_.push_back(std::move(rerun));
+    if (!writer_.joinable()) writer_ = std::thread([this] { writerLoop(); });
+  }
+  wake_.notify_all();
+  if (!waitingSaid_) {
+    waitingSaid_ = true;
+    log_.info("settings store " + path_.string() + ": another program holds its write lock; " + std::to_string(keys) +
+              " key writes wait for it and are stored once it is free");
   }
 }
 
+bool SettingsStore::waitingValue(const std::string& key, Value& value) {
+  std::lock_guard lock(mutex_);
+  for (auto batch = queue_.rbegin(); batch != queue_.rend(); ++batch)
+    for (auto entry = batch->rbegin(); entry != batch->rend(); ++entry)
+      if (entry->key == key) {
+        value = entry->value;
+        return true;
+      }
+  return false;
+}
+
+void SettingsStore::reportWriter() {
+  std::vector<std::string> notes;
+  bool drained = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (notes_.empty() && (!waitingSaid_ || !queue_.empty())) return;
+    notes.swap(notes_);
+    drained = waitingSaid_ && queue_.empty();
+  }
+  for (const std::string& note : notes) log_.error(note);
+  if (drained) {
+    waitingSaid_ = false;
+    log_.info("settings store " + path_.string() + ": the waiting writes are stored");
+  }
+}
+
+void SettingsStore::writerLoop() {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_stmt* get = nullptr;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) break;
+    if (stopping_ && std::chrono::steady_clock::now() >= giveUpAt_) break;
+    const Batch batch = queue_.front();
+    const Rerun rerun = reruns_.front();
+    lock.unlock();
+    WriteResult result = WriteResult::Busy;
+    std::string why, failedKey;
+    if (!db) {
+      // A connection of its own: the main thread's is only ever used there.
+      if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+          sqlite3_prepare_v2(db, kPutSql, -1, &stmt, nullptr) == SQLITE_OK &&
+          sqlite3_prepare_v2(db, kGetSql, -1, &get, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, kWriterBusyTimeoutMs);
+      } else {
+        why = errorText(db, SQLITE_CANTOPEN);
+        sqlite3_finalize(stmt);
+        sqlite3_finalize(get);
+        stmt = nullptr;
+        get = nullptr;
+        sqlite3_close_v2(db);
+        db = nullptr;
+      }
+    }
+    if (db)
+      result =
+          rerun.change ? writeRerun(db, get, stmt, rerun, why, failedKey) : writeBatch(db, stmt, batch, why, failedKey);
+    lock.lock();
+    if (result == WriteResult::Busy) {
+      wake_.wait_for(lock, kWriterRetry, [this] { return stopping_ && std::chrono::steady_clock::now() >= giveUpAt_; });
+      continue;
+    }
+    if (result == WriteResult::Failed)
+      notes_.push_back("settings store: could not write " + std::to_string(batch.size()) + " waiting keys (" +
+                       (failedKey.empty() ? why : "key \"" + failedKey + "\": " + why) + ")");
+    queue_.pop_front();
+    reruns_.pop_front();
+    if (queue_.empty()) drained_.notify_all();
+  }
+  lock.unlock();
+  sqlite3_finalize(stmt);
+  sqlite3_finalize(get);
+  if (db) sqlite3_close_v2(db);
+}
+
+std::size_t SettingsStore::waitingWrites() {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
+}
+
+bool SettingsStore::waitUntilWritten(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return drained_.wait_for(lock, limit, [this] { return queue_.empty(); });
+}
+
+void SettingsStore::setInt(const std::string& key, int value) {
+  write({{key, value}});
+}
+
+void SettingsStore::setInts(std::initializer_list<std::pair<std::string, int>> values) {
+  Batch batch;
+  for (const auto& [key, value] : values) batch.push_back({key, value});
+  write(std::move(batch));
+}
+
 void SettingsStore::setString(const std::string& key, const std::string& value) {
-  if (!putStmt_) return;
-  StatementScope scope(putStmt_);
-  int rc = bindText(putStmt_, 1, key);
-  if (rc == SQLITE_OK) rc = bindText(putStmt_, 2, value);
-  if (rc == SQLITE_OK) rc = sqlite3_step(putStmt_);
-  if (rc != SQLITE_DONE) log_.error("settings store: could not write key \"" + key + "\" (" + errorText(db_, rc) + ")");
+  write({{key, value}});
+}
+
+void SettingsStore::setStrings(const std::vector<std::pair<std::string, std::string>>& values) {
+  Batch batch;
+  for (const auto& [key, value] : values) batch.push_back({key, value});
+  write(std::move(batch));
+}
+
+std::vector<std::pair<std::string, int>> SettingsStore::updateInts(const std::vector<std::string>& keys,
+                                                                   const IntChange& change) {
+  reportWriter();
+  if (!putStmt_) return {};
+  checkFileIsThere();
+  std::vector<int> values;
+  std::vector<std::pair<std::string, int>> changes;
+  bool waiting;
+  {
+    std::lock_guard lock(mutex_);
+    waiting = !queue_.empty();
+  }
+  std::string why;
+  int rc = waiting ? SQLITE_BUSY : execSql(db_, "BEGIN IMMEDIATE", why);
+  if (rc == SQLITE_OK) {
+    // Read and written under the one write lock.
+    for (const std::string& key : keys) values.push_back(readIntNow(key));
+    changes = change(values);
+    Batch batch;
+    for (const auto& [key, value] : changes) batch.push_back({key, value});
+    std::string ignored, failedKey;
+    for (const Entry& entry : batch) {
+      rc = put(putStmt_, entry);
+      if (rc != SQLITE_DONE) {
+        why = errorText(db_, rc);
+        failedKey = entry.key;
+        execSql(db_, "ROLLBACK", ignored);
+        logFailure(batch, why, failedKey);
+        return {};
+      }
+    }
+    rc = execSql(db_, "COMMIT", why);
+    if (rc == SQLITE_OK) return changes;
+    if (!sqlite3_get_autocommit(db_)) execSql(db_, "ROLLBACK", ignored);
+    if (!meansBusy(rc)) {
+      logFailure(batch, why, {});
+      return {};
+    }
+    values.clear();
+  } else if (!meansBusy(rc)) {
+    log_.error("settings store: could not start writing " + std::to_string(keys.size()) + " keys (" + why + ")");
+    return {};
+  }
+  // The lock is held elsewhere: the change is made on what this store shows
+  // (waiting writes included), for the reads meanwhile, and made again under
+  // the lock by the writer thread, so a write by another program in between
+  // is not lost.
+  for (const std::string& key : keys) values.push_back(getInt(key));
+  changes = change(values);
+  Batch batch;
+  for (const auto& [key, value] : changes) batch.push_back({key, value});
+  enqueue(std::move(batch), Rerun{keys, change});
+  return changes;
 }
 
 std::vector<SettingsStore::Entry> SettingsStore::all() {
+  reportWriter();
   std::vector<Entry> entries;
   if (!allStmt_) return entries;
   StatementScope scope(allStmt_);
@@ -452,6 +735,15 @@ std::vector<SettingsStore::Entry> SettingsStore::all() {
   }
   // On a failure part way the entries read so far are still returned.
   if (rc != SQLITE_DONE) log_.error("settings store: could not list the keys (" + errorText(db_, rc) + ")");
+  std::lock_guard lock(mutex_);
+  if (queue_.empty()) return entries;
+  // The waiting writes over what the file holds, still sorted by key.
+  std::map<std::string, Value> merged;
+  for (Entry& e : entries) merged.emplace(std::move(e.key), std::move(e.value));
+  for (const Batch& batch : queue_)
+    for (const Entry& e : batch) merged[e.key] = e.value;
+  entries.clear();
+  for (auto& [key, value] : merged) entries.push_back({key, std::move(value)});
   return entries;
 }
 

@@ -1,8 +1,13 @@
 #include "promo/Demo.h"
 
+#include <algorithm>
+#include <any>
 #include <array>
+#include <cctype>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Engine.h"
 #include "platform/HttpClient.h"
@@ -75,8 +80,9 @@ std::string readData(const std::string& body, Data& data) {
   }();
   std::array<platform::JsonField, 2 * Demo::kEntries> fields;
   for (std::size_t i = 0; i < static_cast<std::size_t>(Demo::kEntries); ++i) {
-    fields[2 * i] = {names[2 * i], &data.Name[i]};
-    fields[2 * i + 1] = {names[2 * i + 1], &data.Link[i]};
+    // The record holds up to 32 entries: a member left out is an empty one.
+    fields[2 * i] = {names[2 * i], &data.Name[i], true};
+    fields[2 * i + 1] = {names[2 * i + 1], &data.Link[i], true};
   }
   return platform::readJsonRecord(body, fields);
 }
@@ -100,31 +106,43 @@ void Demo::hidePromotion() {
 
 platform::Routine Demo::GetData(std::string url) {
   platform::HttpClient* http = engine().service<platform::HttpClient>();
-  std::shared_ptr<platform::HttpRequest> request = http ? http->get(url) : nullptr;
+  // The body is read into the record on the transfer's thread.
+  auto reader = [](const std::string& body, std::string& why) -> std::any {
+    Data data;
+    why = readData(body, data);
+    return data;
+  };
+  std::shared_ptr<platform::HttpRequest> request = http ? http->get(url, reader) : nullptr;
   if (!request) {
     hidePromotion();
+    log().info("promotion record not downloaded: no network in this run");
     co_return;
   }
   co_await request;
   const platform::HttpResult& result = request->result();
   if (result.outcome != platform::HttpResult::Outcome::Ok) {
     hidePromotion();
+    log().info("promotion record not downloaded: " + (result.outcome == platform::HttpResult::Outcome::HttpError
+                                                          ? "HTTP status " + std::to_string(result.status)
+                                                          : result.error));
     co_return;
   }
-  Data data;
-  const std::string wrong = readData(result.body, data);
-  if (!wrong.empty()) {
+  const Data* data = std::any_cast<Data>(&result.read);
+  if (!result.readError.empty() || !data) {
     // Not the record: handled as a failed download, nothing stored.
-    log().error("promotion record: " + wrong);
+    log().error("promotion record: " + (result.readError.empty() ? std::string("not read") : result.readError));
     hidePromotion();
     co_return;
   }
   log().info("YES Demo");
   platform::SettingsStore& store = settings();
+  // All 64 keys in one transaction: a kill leaves the old record or the new one.
+  std::vector<std::pair<std::string, std::string>> values;
   for (int i = 0; i < kEntries; ++i) {
-    store.setString(nameKey(i), data.Name[static_cast<std::size_t>(i)]);
-    store.setString(linkKey(i), data.Link[static_cast<std::size_t>(i)]);
+    values.emplace_back(nameKey(i), data->Name[static_cast<std::size_t>(i)]);
+    values.emplace_back(linkKey(i), data->Link[static_cast<std::size_t>(i)]);
   }
+  store.setStrings(values);
   for (int i = 0; i < kEntries && i < static_cast<int>(Names.size()); ++i)
     if (platform::Text* label = Names[static_cast<std::size_t>(i)]) label->setText(store.getString(nameKey(i)));
   if (store.getInt(keys::LevelNumber) >= 1)
@@ -132,10 +150,42 @@ platform::Routine Demo::GetData(std::string url) {
       if (o) o->setActive(true);
 }
 
+namespace {
+
+// The scheme of a link, in small letters ("" when it has none).
+std::string schemeOf(const std::string& link) {
+  const auto colon = link.find(':');
+  if (colon == std::string::npos || colon == 0) return {};
+  std::string scheme = link.substr(0, colon);
+  for (char& c : scheme) {
+    const bool ok = std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    if (!ok) return {};
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return std::isalpha(static_cast<unsigned char>(scheme[0])) ? scheme : std::string();
+}
+
+// A downloaded link reaches the system's opener only with a web scheme or
+// one the deployment's own store links use (such as a store app's).
+bool schemeAllowed(const std::string& scheme, const Deployment& d) {
+  if (scheme == "http" || scheme == "https") return true;
+  std::vector<std::string> own = {d.storeLink, d.ratingLink, d.privacyLink};
+  own.insert(own.end(), d.moreGames.begin(), d.moreGames.end());
+  return std::ranges::any_of(own, [&](const std::string& link) { return schemeOf(link) == scheme; });
+}
+
+}  // namespace
+
 void Demo::openLink(int i) {
   const std::string link = settings().getString(linkKey(i));
   if (link.empty()) {
     log().info("no promotion link stored under " + linkKey(i));
+    return;
+  }
+  const std::string scheme = schemeOf(link);
+  if (scheme.empty() || !schemeAllowed(scheme, deploymentOr(engine().service<Deployment>()))) {
+    log().error("promotion link " + linkKey(i) + " refused: " +
+                (scheme.empty() ? std::string("it has no scheme") : "the scheme " + scheme + " is not opened"));
     return;
   }
   platform::openUrl(engine(), link);

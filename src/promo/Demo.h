@@ -13,11 +13,13 @@ class Text;
 
 // The cross-promotion panel: when its scene loads it downloads one JSON
 // record of 32 names and 32 links from jsonURL (the deployment's promoUrl),
-// stores them under "JName<i>" / "Jlink<i>", shows the names on its labels
-// and, once the player reached level 1, shows its promotion objects. A failed
-// download, or a document that is not the record, hides the promotion
-// objects and stores nothing; the stored values of an earlier good download
-// stay. OpenLink<i> opens the stored "Jlink<i>".
+// stores them under "JName<i>" / "Jlink<i>" (all 64 in one transaction; a
+// member the record leaves out is stored empty), shows the names on its
+// labels and, once the player reached level 1, shows its promotion objects.
+// The body is parsed on the download's thread. A failed download (its reason
+// logged after the "No Demo" lines), or a document that is not the record,
+// hides the promotion objects and stores nothing; the stored values of an
+// earlier good download stay. OpenLink<i> opens the stored "Jlink<i>".
 //
 // What the scene must wire: `Names` with 32 text labels (label i shows
 // entry i), `CustomBtn` with the promotion objects (may be empty), and the

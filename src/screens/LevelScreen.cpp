@@ -71,23 +71,28 @@ void LevelScreen::LevelBarFunc() {
 }
 
 void LevelScreen::SkipLevel() {
-  const int coins = settings().getInt(keys::coins);
-  if (coins < kUnlockPrice) return;
-  // A counter of 0 opens two buttons at once: level 1 is open from the start.
-  int lockNumber = settings().getInt(keys::LockNumber);
-  if (lockNumber == 0)
-    lockNumber = 2;
-  else if (lockNumber <= kLastLevel)
-    ++lockNumber;
-  commitUnlock(coins - kUnlockPrice, lockNumber);
+  if (!commitUnlock()) return;
   if (CoinsTxt) CoinsTxt->setText(std::to_string(settings().getInt(keys::coins)));
   setUp();
 }
 
-void LevelScreen::commitUnlock(int coins, int lockNumber) {
-  // One commit: the price is never taken without the level, nor the level
-  // opened without the price.
-  settings().setInts({{keys::coins, coins}, {keys::LockNumber, lockNumber}});
+bool LevelScreen::commitUnlock() {
+  // One transaction reads and writes both: the price is never taken without
+  // the level, nor the level opened without the price.
+  const auto written = settings().updateInts({keys::coins, keys::LockNumber}, [](const std::vector<int>& v) {
+    const int coins = v[0];
+    std::vector<std::pair<std::string, int>> changes;
+    if (coins < kUnlockPrice) return changes;
+    // A counter of 0 opens two buttons at once: level 1 is open from the start.
+    int lockNumber = v[1];
+    if (lockNumber == 0)
+      lockNumber = 2;
+    else if (lockNumber <= kLastLevel)
+      ++lockNumber;
+    changes = {{keys::coins, coins - kUnlockPrice}, {keys::LockNumber, lockNumber}};
+    return changes;
+  });
+  return !written.empty();
 }
 
 void LevelScreen::levelNumber(int i) {

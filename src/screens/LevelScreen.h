@@ -45,6 +45,6 @@ class LevelScreen : public platform::Behaviour {
   // Raises the counter to the level, scrolls, opens the buttons up to the
   // counter and shows or hides the unlock button.
   void setUp();
-  // Takes the unlock's price and writes the raised counter.
-  void commitUnlock(int coins, int lockNumber);
+  // Takes the price and opens the next button; false when the balance is short.
+  bool commitUnlock();
 };

@@ -178,7 +178,12 @@ void MenuScreen::QuadPurchaser() {
 void MenuScreen::commitPurchase(int price, const char* key) {
   // One commit: the price is never taken without the vehicle, nor the vehicle
   // given without the price.
-  settings().setInts({{keys::coins, settings().getInt(keys::coins) - price}, {key, 1}});
+  // The balance is read inside the same transaction.
+  settings().updateInts({keys::coins}, [price, key](const std::vector<int>& v) {
+    std::vector<std::pair<std::string, int>> changes;
+    if (v[0] >= price) changes = {{keys::coins, v[0] - price}, {key, 1}};
+    return changes;
+  });
 }
 
 void MenuScreen::SelectBrn() {

@@ -1,6 +1,9 @@
 // The real binary: command-line errors, exit statuses, and determinism of
 // headless runs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -46,6 +49,8 @@ TEST_F(BinaryFixture, BadOptionsGiveOneLineNamingTheOptionAndStatus2) {
            {"--headless --screen 0x720", "--screen"},
            {"--headless --seed -4", "--seed"},
            {"--headless --seed x", "--seed"},
+           {"--headless --seed 4294967296", "--seed: 4294967296 is not within 0 ... 4294967295"},
+           {"--headless --seed 99999999999999999999", "--seed: 99999999999999999999 is not within"},
            {"--headless --script", "--script"},
            {"--headless --script /nonexistent/file.txt", "--script"},
            {"--headless --ads fill=often", "--ads: ads item 'fill=often'"},
@@ -105,7 +110,10 @@ TEST_F(BinaryFixture, WithAGoodConfigFileTheGameRuns) {
 TEST_F(BinaryFixture, UnknownSceneIsAnError) {
   Outcome r = run("--headless --scene Nowhere --data-dir " + (dir / "data").string());
   EXPECT_EQ(r.status, 2) << r.out;
-  EXPECT_NE(r.out.find("there is no scene named \"Nowhere\""), std::string::npos) << r.out;
+  EXPECT_NE(
+      r.out.find("there is no scene named \"Nowhere\"; the scenes are Boot, Ending, Menu, course, extra, proving"),
+      std::string::npos)
+      << r.out;
 }
 
 TEST_F(BinaryFixture, HelpListsTheOptions) {
@@ -136,6 +144,64 @@ TEST_F(BinaryFixture, ScriptStatusesAndLogLines) {
   std::ifstream logFile(dir / "data" / "offroad.log");
   std::string all((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
   EXPECT_NE(all.find(" P scene Menu"), std::string::npos);
+}
+
+TEST_F(BinaryFixture, AScriptWithoutADataDirectoryRunsOnATemporaryOneRemovedAtExit) {
+  const fs::path home = dir / "home";
+  const fs::path tmp = dir / "tmp";
+  fs::create_directories(tmp);
+  const std::string env = "HOME=" + home.string() + " XDG_DATA_HOME= TMPDIR=" + tmp.string() + " ";
+  const std::string script = write("t.txt", "set coins 1234\nexpect key coins 1234\n").string();
+  Outcome r = testsupport::runCommand(env + OFFROAD_BINARY + " --headless --script " + script + " 2>&1");
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string said =
+      "offroad: --script without --data-dir: using the fresh data directory " + tmp.string() + "/offroad-";
+  EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(", removed at exit\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(home / ".local" / "share" / "offroad")) << "the player's own save is left alone";
+  EXPECT_TRUE(fs::is_empty(tmp)) << "the temporary directory is gone";
+  // A second run starts fresh again: nothing of the first is kept.
+  Outcome again = testsupport::runCommand(env + OFFROAD_BINARY + " --headless --script " +
+                                          write("u.txt", "expect key coins 0\n").string() + " 2>&1");
+  EXPECT_EQ(again.status, 0) << again.out;
+}
+
+TEST_F(BinaryFixture, ASecondGameOnTheSameDataDirectoryIsRefusedWithOneLine) {
+  const fs::path data = dir / "data";
+  fs::create_directories(data);
+  const std::string args =
+      "--headless --data-dir " + data.string() + " --script " + write("s.txt", "set coins 5\n").string();
+  // The lock a running game holds.
+  const int held = ::open((data / "offroad.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  Outcome refused = run(args);
+  EXPECT_EQ(refused.status, 2) << refused.out;
+  EXPECT_NE(refused.out.find("the data directory " + data.string() + " is in use by another game process"),
+            std::string::npos)
+      << refused.out;
+  ::close(held);  // as the other game's end (or kill) does
+  Outcome ran = run(args);
+  EXPECT_EQ(ran.status, 0) << ran.out;
+}
+
+TEST_F(BinaryFixture, ConfigFilesThatCannotBeReadInBoundsAreRefusedAtOnce) {
+  const fs::path fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path big = write("big.json", "{\"title\": \"" + std::string(std::size_t{1} << 20, 'x') + "\"}");
+  struct Case {
+    std::string file;
+    std::string line;
+  };
+  for (const Case& c : std::vector<Case>{
+           {fifo.string(), "offroad: --config: " + fifo.string() + ": cannot read it: it is not a regular file"},
+           {"/dev/zero", "offroad: --config: /dev/zero: cannot read it: it is not a regular file"},
+           {big.string(), "offroad: --config: " + big.string() + ": cannot read it: it is over 1048576 bytes"},
+       }) {
+    Outcome r = run("--headless --data-dir " + (dir / "data").string() + " --config " + c.file);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(r.out, c.line + "\n");
+  }
 }
 
 TEST_F(BinaryFixture, SettingsPersistAcrossRuns) {

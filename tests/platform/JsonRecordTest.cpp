@@ -54,5 +54,17 @@ TEST(JsonRecordTest, EachWrongDocumentHasItsTextAndFillsNothing) {
   }
 }
 
+TEST(JsonRecordTest, AnOptionalMemberLeftOutReadsEmptyAndAWrongOneStillFailsTheRecord) {
+  std::string a = "old a", b = "old b";
+  const std::array<platform::JsonField, 2> fields = {{{"a", &a, true}, {"b", &b}}};
+  EXPECT_EQ(platform::readJsonRecord(R"({"b":"two"})", fields), "");
+  EXPECT_EQ(a, "");
+  EXPECT_EQ(b, "two");
+  a = "old a";
+  EXPECT_EQ(platform::readJsonRecord(R"({"a":3,"b":"two"})", fields), "member a is not a string");
+  EXPECT_EQ(platform::readJsonRecord(R"({"a":"one"})", fields), "member b missing");
+  EXPECT_EQ(a, "old a");
+}
+
 }  // namespace
 }  // namespace jsonrecordtest

@@ -535,19 +535,159 @@ TEST_F(SettingsStoreTest, BatchFailingMidwayWritesNoneOfIt) {
   EXPECT_EQ(raw.text("SELECT value FROM settings WHERE key = 'lock'"), "6");
 }
 
-TEST_F(SettingsStoreTest, BatchThatCannotTakeTheWriteLockWritesNothing) {
+// A write that cannot take the lock waits in the queue: reads see it at
+// once, the call does not wait for the lock, and it is stored once the lock
+// is free, in order, never dropped.
+TEST_F(SettingsStoreTest, AWriteThatCannotTakeTheLockWaitsAndIsStoredOnceItIsFree) {
   SettingsStore store(file(), log_);
   store.setInt("level", 4);
   RawDb locker(file());
   locker.exec("BEGIN IMMEDIATE");
   store.setInts({{"level", 5}, {"coins", 500}});
-  locker.exec("COMMIT");
-  EXPECT_EQ(store.getInt("level"), 4);
-  EXPECT_EQ(store.getInt("coins"), 0);
-  ASSERT_EQ(errorLines(log_).size(), 1u) << joined(errorLines(log_));
-  store.setInts({{"level", 5}, {"coins", 500}});
+  store.setString("car", "buggy");
+  const auto paid = store.updateInts({"coins"}, [](const std::vector<int>& v) {
+    return std::vector<std::pair<std::string, int>>{{"coins", v[0] + 500}};
+  });
+  EXPECT_EQ(paid, (std::vector<std::pair<std::string, int>>{{"coins", 1000}})) << "read over the waiting writes";
   EXPECT_EQ(store.getInt("level"), 5);
-  EXPECT_EQ(store.getInt("coins"), 500);
+  EXPECT_EQ(store.getInt("coins"), 1000);
+  EXPECT_EQ(store.getString("car"), "buggy");
+  EXPECT_EQ(store.all().size(), 3u);
+  EXPECT_GE(store.waitingWrites(), 1u);
+  EXPECT_EQ(locker.text("SELECT value FROM settings WHERE key = 'level'"), "4") << "nothing written while locked";
+  locker.exec("COMMIT");
+  ASSERT_TRUE(store.waitUntilWritten(std::chrono::seconds(10)));
+  RawDb raw(file());
+  EXPECT_EQ(raw.text("SELECT value FROM settings WHERE key = 'level'"), "5");
+  EXPECT_EQ(raw.text("SELECT value FROM settings WHERE key = 'coins'"), "1000");
+  EXPECT_EQ(raw.text("SELECT value FROM settings WHERE key = 'car'"), "buggy");
+  EXPECT_TRUE(errorLines(log_).empty()) << joined(errorLines(log_));
+  store.getInt("level");
+  EXPECT_EQ(log_.count("another program holds its write lock"), 1u);
+  EXPECT_EQ(log_.count("the waiting writes are stored"), 1u);
+}
+
+// The read of a read-modify-write happens under the write lock: no other
+// connection can write between it and the write.
+TEST_F(SettingsStoreTest, UpdateReadsAndWritesUnderOneLock) {
+  SettingsStore store(file(), log_);
+  store.setInt("coins", 100);
+  RawDb other(file());
+  std::string otherWrite;
+  store.updateInts({"coins"}, [&](const std::vector<int>& v) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file().c_str(), &db);
+    otherWrite =
+        sqlite3_exec(db, "UPDATE settings SET value = 7 WHERE key = 'coins'", nullptr, nullptr, nullptr) == SQLITE_BUSY
+            ? "busy"
+            : "written";
+    sqlite3_close(db);
+    return std::vector<std::pair<std::string, int>>{{"coins", v[0] + 50}};
+  });
+  EXPECT_EQ(otherWrite, "busy");
+  EXPECT_EQ(store.getInt("coins"), 150);
+}
+
+// Two processes adding to one key at once lose nothing.
+TEST_F(SettingsStoreTest, TwoProcessesAddingAtOnceLoseNothing) {
+  {
+    SettingsStore store(file(), log_);
+    store.setInt("coins", 0);
+  }
+  constexpr int kAdds = 150;
+  std::vector<pid_t> children;
+  for (int c = 0; c < 2; ++c) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      Log log;
+      SettingsStore store(file(), log);
+      for (int i = 0; i < kAdds; ++i)
+        store.updateInts({"coins"}, [](const std::vector<int>& v) {
+          return std::vector<std::pair<std::string, int>>{{"coins", v[0] + 500}};
+        });
+      _exit(store.waitUntilWritten(std::chrono::seconds(20)) ? 0 : 3);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  SettingsStore store(file(), log_);
+  EXPECT_EQ(store.getInt("coins"), 2 * kAdds * 500);
+}
+
+TEST_F(SettingsStoreTest, ManyStringsGoInOneTransaction) {
+  SettingsStore store(file(), log_);
+  RawDb raw(file());
+  raw.exec(
+      "CREATE TRIGGER refuseLast BEFORE INSERT ON settings WHEN NEW.key = 'k63' "
+      "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;");
+  std::vector<std::pair<std::string, std::string>> values;
+  for (int i = 0; i < 64; ++i) {
+    std::string key = std::to_string(i);
+    key.insert(0, 1, 'k');
+    values.emplace_back(key, "v");
+  }
+  store.setStrings(values);
+  EXPECT_EQ(store.getString("k0"), "") << "none of the batch when one fails";
+  raw.exec("DROP TRIGGER refuseLast");
+  store.setStrings(values);
+  EXPECT_EQ(store.getString("k0"), "v");
+  EXPECT_EQ(store.getString("k63"), "v");
+}
+
+TEST_F(SettingsStoreTest, AFileRemovedDuringPlayIsSaidOnceAtTheNextWrite) {
+  const fs::path nested = dir_ / "data" / "settings.db";
+  SettingsStore store(nested, log_);
+  store.setInt("laps", 1);
+  fs::remove_all(dir_ / "data");
+  EXPECT_TRUE(errorLines(log_).empty());
+  store.setInt("laps", 2);
+  store.setInt("laps", 3);
+  const auto errors = errorLines(log_);
+  ASSERT_EQ(errors.size(), 1u) << joined(errors);
+  EXPECT_NE(errors[0].find(nested.string() + " is gone"), std::string::npos) << errors[0];
+  EXPECT_EQ(store.getInt("laps"), 3) << "play goes on";
+}
+
+// Root writes any file, so the check opens it as another user.
+TEST_F(SettingsStoreTest, AReadOnlyFileIsSaidOnceAtOpenAndPlayGoesOnInMemory) {
+  {
+    SettingsStore store(file(), log_);
+    store.setInt("laps", 4);
+  }
+  fs::permissions(dir_, fs::perms::all);
+  fs::permissions(file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipeFds[0]);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(5);
+    Log log;
+    int result = 0;
+    {
+      SettingsStore store(file(), log);
+      const auto errors = errorLines(log);
+      result = errors.size() == 1 && errors[0].find("read-only") != std::string::npos ? 1 : 0;
+      store.setInt("laps", 9);
+      result += (store.getInt("laps") == 9 && errorLines(log).size() == 1) ? 2 : 0;
+    }
+    if (write(pipeFds[1], &result, sizeof result) != sizeof result) _exit(6);
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  int result = -1;
+  EXPECT_TRUE(readInt(pipeFds[0], result));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(result, 3) << "1: said once at open; 2: writes held in memory without more lines";
+  fs::permissions(file(), fs::perms::owner_all);
+  SettingsStore store(file(), log_);
+  EXPECT_EQ(store.getInt("laps"), 4) << "the file is left as it was";
 }
 
 // Files that are not a usable settings database.

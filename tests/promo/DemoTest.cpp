@@ -43,7 +43,9 @@ nlohmann::json goodRecord() {
 // knows when the panel's download completed.
 struct WatchedClient : platform::HttpClient {
   explicit WatchedClient(platform::HttpClient& inner) : inner(inner) {}
-  std::shared_ptr<platform::HttpRequest> get(const std::string& url) override { return last = inner.get(url); }
+  std::shared_ptr<platform::HttpRequest> get(const std::string& url, platform::BodyReader reader = {}) override {
+    return last = inner.get(url, std::move(reader));
+  }
   platform::HttpClient& inner;
   std::shared_ptr<platform::HttpRequest> last;
 };
@@ -225,8 +227,6 @@ TEST_F(DemoFailureTest, AFailedDownloadHidesEveryObjectOnceEach) {
 }
 
 TEST_F(DemoFailureTest, ADocumentThatIsNotTheRecordIsAFailedDownloadWithOneErrorLine) {
-  nlohmann::json missing = goodRecord();
-  missing.erase("Link31");
   nlohmann::json number = goodRecord();
   number["Name5"] = 5;
   struct Case {
@@ -236,7 +236,6 @@ TEST_F(DemoFailureTest, ADocumentThatIsNotTheRecordIsAFailedDownloadWithOneError
   const std::vector<Case> cases = {
       {"<html>not found</html>", "promotion record: not JSON: at byte 1"},
       {R"(["Name0","Link0"])", "promotion record: not a JSON object"},
-      {missing.dump(), "promotion record: member Link31 missing"},
       {number.dump(), "promotion record: member Name5 is not a string"},
   };
   for (const Case& c : cases) {
@@ -246,6 +245,55 @@ TEST_F(DemoFailureTest, ADocumentThatIsNotTheRecordIsAFailedDownloadWithOneError
     loadAndFinish();
     expectNothingChanged();
     EXPECT_EQ(errors(), std::vector<std::string>{c.error});
+  }
+}
+
+TEST_F(DemoFailureTest, ARecordOfFewerEntriesStoresAll64KeysEmptyForTheMissingAndShowsThePanel) {
+  nlohmann::json three = nlohmann::json::object();
+  for (int i = 0; i < 3; ++i) {
+    three["Name" + std::to_string(i)] = "Game " + std::to_string(i);
+    three["Link" + std::to_string(i)] = "https://store.example.invalid/g" + std::to_string(i);
+  }
+  three.erase("Link2");
+  server.on("/promo.json", LocalHttpServer::response(200, three.dump()));
+  loadAndFinish();
+  EXPECT_EQ(infos("YES Demo").size(), 1u);
+  EXPECT_EQ(active(), std::vector<bool>(kObjects, true)) << "the panel shows as for a full record";
+  EXPECT_EQ(settings.getString(nameKey(0)), "Game 0");
+  EXPECT_EQ(settings.getString(nameKey(2)), "Game 2");
+  EXPECT_EQ(settings.getString(linkKey(2)), "");
+  EXPECT_EQ(settings.getString(linkKey(7)), "") << "an entry the record leaves out is stored empty";
+  std::size_t stored = 0;
+  for (const auto& e : settings.all()) stored += e.key.starts_with("JName") || e.key.starts_with("Jlink");
+  EXPECT_EQ(stored, 64u);
+  EXPECT_EQ(labels[2]->text(), "Game 2");
+  EXPECT_EQ(labels[3]->text(), "");
+  log.clearCapture();
+  demo->OpenLink2();
+  EXPECT_TRUE(opener.opened.empty());
+  EXPECT_EQ(log.texts(platform::LogLevel::Info), std::vector<std::string>{"no promotion link stored under Jlink2"});
+}
+
+TEST_F(DemoFailureTest, AFailedDownloadLogsItsReasonAfterTheNoDemoLines) {
+  struct Case {
+    std::string reply;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {LocalHttpServer::response(404, ""), "promotion record not downloaded: HTTP status 404"},
+      {LocalHttpServer::response(200, std::string((std::size_t{1} << 20) + 1, ' ')),
+       "promotion record not downloaded: response body over 1048576 bytes"},
+      {LocalHttpServer::redirect("/promo.json"),
+       "promotion record not downloaded: redirect loop (more than 10 redirects)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    log.clearCapture();
+    server.on("/promo.json", c.reply);
+    loadAndFinish();
+    const auto lines = log.texts(platform::LogLevel::Info);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kObjects) + 1);
+    EXPECT_EQ(lines.back(), c.reason);
   }
 }
 
@@ -288,6 +336,7 @@ TEST_F(DemoTest, EachLinkButtonOpensItsStoredLinkUnchanged) {
   settings.setString(linkKey(7), "https://store.example.invalid/seven");
   settings.setString(linkKey(8), shelly);
   settings.setString(linkKey(31), "market://details?id=x");
+  deployment.ratingLink = "market://details?id=com.example.offroad";  // the store's own links use market:
   loadAndFinish();
   EXPECT_TRUE(demo->callHandler("OpenLink7"));
   EXPECT_TRUE(demo->callHandler("OpenLink8"));
@@ -296,6 +345,30 @@ TEST_F(DemoTest, EachLinkButtonOpensItsStoredLinkUnchanged) {
             (std::vector<std::string>{"https://store.example.invalid/seven", shelly, "market://details?id=x"}));
   for (int i = 0; i < Demo::kEntries; ++i) EXPECT_TRUE(demo->hasHandler("OpenLink" + std::to_string(i)));
   EXPECT_FALSE(demo->hasHandler("OpenLink32"));
+}
+
+TEST_F(DemoTest, ALinkOfAnotherSchemeIsRefusedWithOneLine) {
+  loadAndFinish();
+  struct Case {
+    std::string link;
+    std::string line;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"file:///etc/passwd", "promotion link Jlink4 refused: the scheme file is not opened"},
+           {"javascript:alert(1)", "promotion link Jlink4 refused: the scheme javascript is not opened"},
+           {"ssh://host/;id", "promotion link Jlink4 refused: the scheme ssh is not opened"},
+           {"market://details?id=x", "promotion link Jlink4 refused: the scheme market is not opened"},
+           {"/etc/passwd", "promotion link Jlink4 refused: it has no scheme"},
+       }) {
+    log.clearCapture();
+    settings.setString(linkKey(4), c.link);
+    demo->OpenLink4();
+    EXPECT_TRUE(opener.opened.empty()) << c.link;
+    EXPECT_EQ(errors(), std::vector<std::string>{c.line});
+  }
+  settings.setString(linkKey(4), "HTTPS://store.example.invalid/four");
+  demo->OpenLink4();
+  EXPECT_EQ(opener.opened, std::vector<std::string>{"HTTPS://store.example.invalid/four"});
 }
 
 TEST_F(DemoTest, AnEmptyLinkOpensNothingAndSaysSo) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/LocalFile.h"
 #include "platform/MainThreadQueue.h"
 
 namespace platform {
@@ -17,6 +18,7 @@ namespace {
 struct Transfer {
   std::weak_ptr<HttpRequest> request;
   std::string url;
+  BodyReader reader;
   std::string body;
   std::size_t maxBody = 0;
   bool tooLarge = false;
@@ -78,8 +80,10 @@ struct CurlHttpClient::Impl {
     t.easy = curl_easy_init();
     CURL* e = t.easy;
     curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    // A redirect never leaves HTTPS for plain HTTP.
+    const bool secure = t.url.starts_with("https://");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -101,6 +105,10 @@ struct CurlHttpClient::Impl {
       r.outcome = HttpResult::Outcome::NetworkError;
       if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         r.error = "response body over " + std::to_string(options.maxBodyBytes) + " bytes";
+      else if (code == CURLE_TOO_MANY_REDIRECTS)
+        r.error = "redirect loop (more than 10 redirects)";
+      else if (code == CURLE_UNSUPPORTED_PROTOCOL)
+        r.error = std::string("refused: ") + (t.errorText[0] ? t.errorText : curl_easy_strerror(code));
       else
         r.error = t.errorText[0] ? t.errorText : curl_easy_strerror(code);
     } else if (r.status >= 400) {
@@ -112,17 +120,38 @@ struct CurlHttpClient::Impl {
     return r;
   }
 
+  void post(const Transfer& t, HttpResult result) {
+    readBody(result, t.reader);
+    std::weak_ptr<HttpRequest> request = t.request;
+    queue.post(request, [request, result = std::move(result)]() mutable {
+      if (auto r = request.lock()) r->complete(std::move(result));
+    });
+  }
+
+  // A file address is read here rather than by libcurl, whose file reader
+  // blocks on a FIFO and reads a device without end: only a regular file of
+  // at most the body limit is read.
+  void readFile(const Transfer& t) {
+    HttpResult r;
+    std::filesystem::path path;
+    if (!pathOfFileUrl(t.url, path)) {
+      r.error = "refused: " + t.url + " has no absolute path";
+    } else if (readLocalFile(path, r.body, r.error, options.maxBodyBytes,
+                             std::chrono::milliseconds(options.timeoutMs))) {
+      r.outcome = HttpResult::Outcome::Ok;
+    } else {
+      r.error = path.string() + ": " + r.error;
+    }
+    post(t, std::move(r));
+  }
+
   void finish(CURL* easy, CURLcode code) {
     auto it = running.find(easy);
     if (it == running.end()) return;
     std::unique_ptr<Transfer> t = std::move(it->second);
     running.erase(it);
     curl_multi_remove_handle(multi, easy);
-    HttpResult result = resultOf(*t, code);
-    std::weak_ptr<HttpRequest> request = t->request;
-    queue.post(request, [request, result = std::move(result)]() mutable {
-      if (auto r = request.lock()) r->complete(std::move(result));
-    });
+    post(*t, resultOf(*t, code));
   }
 
   void run() {
@@ -134,6 +163,10 @@ struct CurlHttpClient::Impl {
         added.swap(incoming);
       }
       for (auto& t : added) {
+        if (t->url.starts_with("file://")) {
+          readFile(*t);
+          continue;
+        }
         setUp(*t);
         CURL* easy = t->easy;
         curl_multi_add_handle(multi, easy);
@@ -156,11 +189,12 @@ CurlHttpClient::CurlHttpClient(MainThreadQueue& queue, Options options)
 
 CurlHttpClient::~CurlHttpClient() = default;
 
-std::shared_ptr<HttpRequest> CurlHttpClient::get(const std::string& url) {
+std::shared_ptr<HttpRequest> CurlHttpClient::get(const std::string& url, BodyReader reader) {
   auto request = std::make_shared<HttpRequest>();
   auto t = std::make_unique<Transfer>();
   t->request = request;
   t->url = url;
+  t->reader = std::move(reader);
   t->maxBody = impl_->options.maxBodyBytes;
   {
     std::lock_guard lock(impl_->mutex);

@@ -31,7 +31,7 @@ class CurlHttpClient : public HttpClient {
   CurlHttpClient(const CurlHttpClient&) = delete;
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
-  std::shared_ptr<HttpRequest> get(const std::string& url) override;
+  std::shared_ptr<HttpRequest> get(const std::string& url, BodyReader reader = {}) override;
 
  private:
   struct Impl;

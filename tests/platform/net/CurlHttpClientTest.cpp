@@ -2,6 +2,7 @@
 // (body, HTTP error, network error), completed on the main thread in the
 // service phase, with redirects, size limit and time-out.
 
+#include <sys/stat.h>
 #include "platform/net/CurlHttpClient.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,31 @@ TEST_F(CurlHttpClientTest, AFileAddressReadsTheFile) {
   EXPECT_EQ(r.outcome, Outcome::Ok);
   EXPECT_EQ(r.body, "{}");
   EXPECT_EQ(fetch("file://" + (dir.path() / "absent.json").string()).outcome, Outcome::NetworkError);
+}
+
+// A FIFO with no writer, a device without end and a file over the limit are
+// refused at once rather than read: the worker never blocks on them, so the
+// transfers after them and the client's destruction never wait.
+TEST_F(CurlHttpClientTest, AFileAddressOfAnythingButABoundedRegularFileIsRefusedAtOnce) {
+  TestDir dir("curl-file");
+  const auto fifo = dir.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto big = dir.write("big.json", std::string((std::size_t{1} << 20) + 1, ' '));
+  struct Case {
+    std::string url;
+    std::string error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"file://" + fifo.string(), fifo.string() + ": cannot read it: it is not a regular file"},
+           {"file:///dev/zero", "/dev/zero: cannot read it: it is not a regular file"},
+           {"file://" + big.string(), big.string() + ": cannot read it: it is over 1048576 bytes"},
+       }) {
+    const HttpResult& r = fetch(c.url);
+    EXPECT_EQ(r.outcome, Outcome::NetworkError) << c.url;
+    EXPECT_EQ(r.error, c.error);
+  }
+  const auto good = dir.write("promo%20x.json", "{}");
+  EXPECT_EQ(fetch("file://" + (dir.path() / "promo%2520x.json").string()).body, "{}") << "escapes decoded";
 }
 
 TEST_F(CurlHttpClientTest, DestroyedWithATransferInFlight) {
