@@ -36,7 +36,7 @@ HELD_KEYS = ["W", "A", "S", "D", "Space"]
 ADS = ["fill=no", "fill=null", "fill=yes", "latency=0", "latency=0.3", "latency=4", "show=fail", "show=ok",
        "close=0.5", "close=8", "reward=10:coins", "reward=0:coins"]
 SLOTS = ["", "interstitial-high:", "interstitial-low:", "rewarded-high:", "rewarded-low:"]
-WAITS = ["0.1", "0.3", "1", "2", "5", "10", "20"]
+WAITS = ["0.1", "0.1", "0.3", "0.5", "1", "1", "2", "5", "10"]
 COIN_STARTS = [0, 100, 2499, 2500, 4999, 5001, 10001, 20001, 60000]
 
 # Wall seconds one command may take before the run counts as hung (the
@@ -337,14 +337,24 @@ def main():
     ap.add_argument("--jobs", type=int, default=1)
     ap.add_argument("--out", default="build/monkey")
     ap.add_argument("--shrink-budget", type=int, default=40)
+    ap.add_argument("--max-wall", type=float, default=0,
+                    help="start no run after this many wall seconds (0: no limit)")
     args = ap.parse_args()
     counts = {"crash": 0, "sanitizer": 0, "hang": 0, "violation": 0, "refused": 0}
     windowed = 0
     started = time.monotonic()
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(4, args.jobs))) as pool:
-        futures = [pool.submit(one_run, args.binary, args.seed, i, args.out, args.shrink_budget)
-                   for i in range(args.runs)]
+        def guarded(i):
+            if args.max_wall and time.monotonic() - started > args.max_wall:
+                return None
+            return one_run(args.binary, args.seed, i, args.out, args.shrink_budget)
+
+        futures = [pool.submit(guarded, i) for i in range(args.runs)]
+        done = 0
         for fut in concurrent.futures.as_completed(futures):
+            if fut.result() is None:
+                continue
+            done += 1
             index, kind, detail, took, was_windowed, kept = fut.result()
             windowed += was_windowed
             if kind:
@@ -352,7 +362,7 @@ def main():
                 print(f"run {index}: {kind}: {detail}" + (f" (kept as {kept})" if kept else ""), flush=True)
     print(f"{windowed} runs in an offscreen window; {counts['refused']} runs ended by a command the game "
           f"refused; {time.monotonic() - started:.0f} s wall")
-    print(f"{args.runs} runs, {counts['crash']} crashes, {counts['sanitizer']} sanitizer reports, "
+    print(f"{done} runs, {counts['crash']} crashes, {counts['sanitizer']} sanitizer reports, "
           f"{counts['hang']} hangs, {counts['violation']} invariant violations")
     return 1 if counts["crash"] + counts["sanitizer"] + counts["hang"] + counts["violation"] else 0
 
