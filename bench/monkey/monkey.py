@@ -28,7 +28,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import offroad_store  # noqa: E402
 
 MAX_COMMANDS = 60
-SCREEN = (1280, 720)
+# Within both the 1280 x 720 headless screen and the 1024 x 768 that the
+# offscreen video driver gives a window.
+SCREEN = (1024, 720)
 SCENES = ["Boot", "Menu", "Menu", "extra", "extra", "Ending", "course", "proving"]
 KEYS = ["Escape", "Escape", "Escape", "W", "A", "S", "D", "Space", "H", "T", "E", "P", "Return",
         "Up", "Down", "Left", "Right", "PageDown", "PageUp"]
@@ -51,7 +53,8 @@ SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime e
 class Plan:
     """The options and the first commands of a run, drawn from its seed."""
 
-    def __init__(self, rng, run_index):
+    def __init__(self, rng, run_index, max_commands=MAX_COMMANDS):
+        self.max_commands = max_commands
         self.windowed = run_index % 10 == 9
         self.scene = rng.choice(SCENES)
         self.options = ["--seed", str(rng.randrange(1, 1 << 30)), "--scene", self.scene]
@@ -121,6 +124,9 @@ class Game:
         if plan.windowed:
             env["SDL_VIDEODRIVER"] = "offscreen"
             env.setdefault("LP_NUM_THREADS", "2")
+            # As for the tests that draw: LeakSanitizer's thread tracer crashes
+            # (signal 11, no leak found) beside Mesa's renderer threads.
+            env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1"
         env.setdefault("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=1")
         env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
         self.args = args
@@ -132,6 +138,7 @@ class Game:
         # Told by the platform log lines: the current scene, an ad on screen.
         self.scene = None
         self.ad_shown = False
+        self.game_time = 0.0  # of the last log line
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 
@@ -139,6 +146,11 @@ class Game:
         for line in self.proc.stdout:
             self.log.write(line)
             words = line.split()
+            if len(words) >= 2 and words[1] in ("I", "E", "P"):
+                try:
+                    self.game_time = float(words[0])
+                except ValueError:
+                    pass
             if len(words) >= 3 and words[1] == "P":
                 if words[2] == "scene" and len(words) == 4:
                     self.scene = words[3]
@@ -210,7 +222,7 @@ def play(binary, plan, commands, rng, work, log_path):
         played.append(line)
     buttons = game.buttons()
     before = offroad_store.read(data_dir)
-    steps = commands if commands is not None else [None] * MAX_COMMANDS
+    steps = commands if commands is not None else [None] * plan.max_commands
     for step in steps:
         if buttons is None:
             break
@@ -300,9 +312,9 @@ def shrink(binary, plan, script, kind, work, budget):
     return setup + body, tries
 
 
-def one_run(binary, seed, index, out_dir, shrink_budget):
+def one_run(binary, seed, index, out_dir, shrink_budget, max_commands=MAX_COMMANDS):
     rng = random.Random(seed * 1_000_003 + index)
-    plan = Plan(rng, index)
+    plan = Plan(rng, index, max_commands)
     work = tempfile.mkdtemp(prefix=f"monkey-{index}-")
     try:
         start = time.monotonic()
@@ -337,6 +349,7 @@ def main():
     ap.add_argument("--jobs", type=int, default=1)
     ap.add_argument("--out", default="build/monkey")
     ap.add_argument("--shrink-budget", type=int, default=40)
+    ap.add_argument("--max-commands", type=int, default=MAX_COMMANDS)
     ap.add_argument("--max-wall", type=float, default=0,
                     help="start no run after this many wall seconds (0: no limit)")
     args = ap.parse_args()
@@ -347,7 +360,7 @@ def main():
         def guarded(i):
             if args.max_wall and time.monotonic() - started > args.max_wall:
                 return None
-            return one_run(args.binary, args.seed, i, args.out, args.shrink_budget)
+            return one_run(args.binary, args.seed, i, args.out, args.shrink_budget, min(args.max_commands, MAX_COMMANDS))
 
         futures = [pool.submit(guarded, i) for i in range(args.runs)]
         done = 0
