@@ -27,13 +27,16 @@ void add(const std::filesystem::path& file, std::vector<Bytes>& into) {
 }
 
 Bytes mutate(const std::vector<Bytes>& seeds, std::mt19937& rng) {
-  auto pick = [&](std::size_t n) { return n == 0 ? std::size_t{0} : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  auto pick = [&](std::size_t n) {
+    return n == 0 ? std::size_t{0} : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
   Bytes b = seeds.empty() ? Bytes{} : seeds[pick(seeds.size())];
   const int steps = 1 + static_cast<int>(pick(4));
   for (int s = 0; s < steps; ++s) {
     switch (pick(6)) {
       case 0:  // flip bytes
-        for (std::size_t i = 0, n = 1 + pick(8); i < n && !b.empty(); ++i) b[pick(b.size())] = static_cast<std::uint8_t>(rng());
+        for (std::size_t i = 0, n = 1 + pick(8); i < n && !b.empty(); ++i)
+          b[pick(b.size())] = static_cast<std::uint8_t>(rng());
         break;
       case 1:  // cut the tail
         b.resize(pick(b.size() + 1));
