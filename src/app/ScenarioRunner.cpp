@@ -232,6 +232,7 @@ const ScenarioRunner::Command ScenarioRunner::kCommands[] = {
     {"print", 1, 1, "print TARGET", &ScenarioRunner::print},
     {"place", 2, 5, "place TARGET X Y Z [YAW] | place TARGET OBJECT", &ScenarioRunner::place},
     {"dump", 0, 0, "dump", &ScenarioRunner::dumpState},
+    {"buttons", 0, 0, "buttons", &ScenarioRunner::listButtons},
 };
 
 ScenarioRunner::Outcome ScenarioRunner::execute(const std::vector<Token>& t) {
@@ -578,6 +579,28 @@ ScenarioRunner::Outcome ScenarioRunner::place(const Words& w) {
 
 ScenarioRunner::Outcome ScenarioRunner::dumpState(const Words&) {
   dump();
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::listButtons(const Words&) {
+  // The buttons a tap reaches now (every element that takes the pointer
+  // itself: buttons, the driving panel's, scroll bars), in hierarchy order,
+  // each named by a path that names it alone: visible, under no cover, and
+  // interactable.
+  nlohmann::ordered_json paths = nlohmann::ordered_json::array();
+  std::vector<SceneObject*> candidates;
+  game_.engine().forEachObject([&](SceneObject& o) {
+    if (o.activeInHierarchy() && o.get<platform::UiRect>() && game_.events().receiverFor(&o) == &o)
+      candidates.push_back(&o);
+  });
+  for (SceneObject* o : candidates) {
+    const std::string path = o->path();
+    Outcome ignored;
+    if (target(path, ignored) != o) continue;
+    Vec2 centre;
+    if (pointable(*o, path, centre, ignored)) paths.push_back(path);
+  }
+  out_ << "buttons " << paths.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
   return {};
 }
 

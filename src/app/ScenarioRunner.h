@@ -108,6 +108,7 @@ class ScenarioRunner {
   Outcome print(const Words& w);
   Outcome place(const Words& w);
   Outcome dumpState(const Words& w);
+  Outcome listButtons(const Words& w);
 
   Outcome isScene(const Words& w, Check& c);
   Outcome hasSky(const Words& w, Check& c);

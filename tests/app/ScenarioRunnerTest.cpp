@@ -319,6 +319,24 @@ TEST_F(RunnerFixture, DumpIsOneJsonLine) {
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
 }
 
+TEST_F(RunnerFixture, ButtonsListsWhatATapReaches) {
+  // The hidden, the covered and the disabled buttons are left out, the
+  // elements that take the pointer themselves are in, and each path listed
+  // taps its button.
+  auto r = run("buttons\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "buttons [\"Ui/OkBtn\",\"Ui/PickBtn\",\"Ui/Gas\",\"Ui/Brake\"]\n");
+  r = run("tap Ui/OkBtn\ntap Ui/PickBtn\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(counter->clicks, 1);
+  EXPECT_EQ(counter->last, 7);
+  game->engine().scene()->find("Ui/Cover")->setActive(false);
+  game->engine().scene()->find("Ui/OkBtn")->setActive(false);
+  r = run("buttons\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "buttons [\"Ui/PickBtn\",\"Ui/UnderBtn\",\"Ui/Gas\",\"Ui/Brake\"]\n");
+}
+
 // Counts its updates in the settings key "ticks": a condition that first holds
 // on a chosen frame.
 class Ticker : public Behaviour {
