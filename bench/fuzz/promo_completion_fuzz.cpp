@@ -57,11 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t mode = size > 0 ? data[0] % 8 : 0;
   const std::string body(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0), size > 0 ? size - 1 : 0);
   if (mode == 0) {
-    client.result = {platform::HttpResult::Outcome::NetworkError, 0, body, {}};
+    client.result = {platform::HttpResult::Outcome::NetworkError, 0, body, {}, {}, {}};
   } else if (mode == 1) {
-    client.result = {platform::HttpResult::Outcome::HttpError, 400 + static_cast<long>(size % 200), {}, body};
+    client.result = {platform::HttpResult::Outcome::HttpError, 400 + static_cast<long>(size % 200), {}, body, {}, {}};
   } else {
-    client.result = {platform::HttpResult::Outcome::Ok, 200, {}, body};
+    client.result = {platform::HttpResult::Outcome::Ok, 200, {}, body, {}, {}};
   }
   engine.registerScene("Promo", [](platform::Scene& s) {
     platform::SceneObject& canvas = s.create("Canvas");
