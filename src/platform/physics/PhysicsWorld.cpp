@@ -79,9 +79,10 @@ void PhysicsWorld::add(Collider& c) {
   c.world_ = this;
   if (!c.serial_) c.serial_ = nextSerial_++;
   c.dirty_ = true;
+  c.joinOrder_ = ++nextJoin_;
   colliders_.push_back(&c);
   bySerial_[c.serial_] = &c;
-  dirty_ = true;
+  mark(c);
 }
 
 void PhysicsWorld::remove(Collider& c) {
@@ -92,12 +93,21 @@ void PhysicsWorld::remove(Collider& c) {
   for (auto it = touching_.begin(); it != touching_.end();)
     it = it->first.first == c.serial_ || it->first.second == c.serial_ ? touching_.erase(it) : std::next(it);
   eraseOne(colliders_, &c);
+  if (c.queued_) eraseOne(pending_, &c);
+  c.queued_ = false;
   c.world_ = nullptr;
   dirty_ = true;
 }
 
-void PhysicsWorld::changed(Collider&) {
+void PhysicsWorld::changed(Collider& c) {
+  mark(c);
+}
+
+void PhysicsWorld::mark(Collider& c) {
   dirty_ = true;
+  if (c.queued_) return;
+  c.queued_ = true;
+  pending_.push_back(&c);
 }
 
 void PhysicsWorld::add(RigidBody& b) {
@@ -108,6 +118,7 @@ void PhysicsWorld::add(RigidBody& b) {
   b.flagsDirty_ = true;
   bodies_.push_back(&b);
   dirty_ = true;
+  rescan_ = true;
 }
 
 void PhysicsWorld::remove(RigidBody& b) {
@@ -116,6 +127,7 @@ void PhysicsWorld::remove(RigidBody& b) {
   eraseOne(bodies_, &b);
   b.world_ = nullptr;
   dirty_ = true;
+  rescan_ = true;
 }
 
 void PhysicsWorld::changed(RigidBody&) {
@@ -128,6 +140,7 @@ void PhysicsWorld::add(WheelCollider& w) {
   if (!w.serial_) w.serial_ = nextSerial_++;
   wheels_.push_back(&w);
   dirty_ = true;
+  wheelsDirty_ = true;
 }
 
 void PhysicsWorld::remove(WheelCollider& w) {
@@ -139,6 +152,7 @@ void PhysicsWorld::remove(WheelCollider& w) {
   eraseOne(wheels_, &w);
   w.world_ = nullptr;
   dirty_ = true;
+  wheelsDirty_ = true;
 }
 
 // ---------------------------------------------------------------- the step

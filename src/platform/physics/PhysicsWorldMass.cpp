@@ -125,6 +125,7 @@ void PhysicsWorld::moveMassFrame(RigidBody& b) {
   // Its balance changed: a body at rest may move now.
   if (!b.kinematic_) rb.activate(true);
   b.written_ = bodyPose;
+  b.writtenClock_ = SceneObject::transformClock();
   b.massDirty_ = false;
 }
 
@@ -179,6 +180,7 @@ void PhysicsWorld::rebuildShape(RigidBody& b) {
   rb.forceActivationState(b.kinematic_ || !b.sleepAllowed_ ? DISABLE_DEACTIVATION : ACTIVE_TAG);
   rb.activate(true);
   b.written_ = bodyPose;
+  b.writtenClock_ = SceneObject::transformClock();
   b.shapeDirty_ = false;
   b.flagsDirty_ = false;
   b.massDirty_ = false;

@@ -30,7 +30,37 @@ void PhysicsWorld::sync() {
   for (RigidBody* b : bodies_)
     if (!b->rb_) build(*b);
 
-  for (Collider* c : colliders_) {
+  // A collider's body changes only when a body joins or leaves, a body is
+  // made or destroyed, or an object changes parent: then every collider is
+  // looked at, else only those that joined or changed.
+  if (SceneObject::parentClock() != parentClockSeen_ || RigidBody::lifetimes_ != bodyLifetimesSeen_) rescan_ = true;
+  const bool rescan = rescan_;
+  rescan_ = false;
+  parentClockSeen_ = SceneObject::parentClock();
+  bodyLifetimesSeen_ = RigidBody::lifetimes_;
+  std::vector<Collider*> queued;
+  queued.swap(pending_);
+  for (Collider* c : queued) c->queued_ = false;
+  if (rescan) {
+    syncColliders(colliders_);
+  } else if (!queued.empty()) {
+    std::sort(queued.begin(), queued.end(),
+              [](const Collider* x, const Collider* y) { return x->joinOrder_ < y->joinOrder_; });
+    syncColliders(queued);
+  }
+
+  for (RigidBody* b : bodies_)
+    if (b->rb_ && (b->shapeDirty_ || b->flagsDirty_))
+      rebuildShape(*b);
+    else if (b->rb_ && b->massDirty_)
+      moveMassFrame(*b);
+
+  if (rescan || wheelsDirty_) assignWheels();
+  wheelsDirty_ = false;
+}
+
+void PhysicsWorld::syncColliders(const std::vector<Collider*>& list) {
+  for (Collider* c : list) {
     RigidBody* owner = c->object().getInParent<RigidBody>();
     const bool ownerLive = owner && owner->rb_;
     RigidBody* want = ownerLive ? owner : nullptr;
@@ -41,13 +71,9 @@ void PhysicsWorld::sync() {
     if (owner && !ownerLive) continue;  // joins with its body
     place(*c);
   }
+}
 
-  for (RigidBody* b : bodies_)
-    if (b->rb_ && (b->shapeDirty_ || b->flagsDirty_))
-      rebuildShape(*b);
-    else if (b->rb_ && b->massDirty_)
-      moveMassFrame(*b);
-
+void PhysicsWorld::assignWheels() {
   for (RigidBody* b : bodies_) b->wheels_.clear();
   for (WheelCollider* w : wheels_) {
     RigidBody* owner = w->object().getInParent<RigidBody>();
@@ -117,7 +143,7 @@ void PhysicsWorld::place(Collider& c) {
     co->setActivationState(ISLAND_SLEEPING);
   }
   c.ownPose_ = ownPoseOf(c, scale, c.shapeOrigin(scale));
-  c.rootSeen_ = false;
+  c.poseClock_ = SceneObject::transformClock();
   co->setWorldTransform(toBt(c.ownPose_));
   co->setInterpolationWorldTransform(co->getWorldTransform());
   world_->addCollisionObject(co.get(), group, maskFor(group));
@@ -163,6 +189,7 @@ void PhysicsWorld::build(RigidBody& b) {
   b.rb_->setFlags(b.rb_->getFlags() | BT_DISABLE_WORLD_GRAVITY);
   b.rb_->setSleepingThresholds(kSleepLinear, kSleepAngular);
   b.written_ = worldPoseOf(b.object());
+  b.writtenClock_ = SceneObject::transformClock();
   b.rb_->setWorldTransform(toBt(b.written_));
   b.rb_->setInterpolationWorldTransform(b.rb_->getWorldTransform());
   b.rb_->setLinearVelocity(toBt(b.linearVelocity_));
@@ -183,6 +210,7 @@ void PhysicsWorld::unbuild(RigidBody& b) {
     Collider* t = b.triggers_.back();
     unplace(*t);
     t->dirty_ = true;
+    mark(*t);
   }
   if (!b.rb_) return;
   b.linearVelocity_ = toGlm(b.rb_->getLinearVelocity());
@@ -195,6 +223,7 @@ void PhysicsWorld::unbuild(RigidBody& b) {
     c->placement_ = Collider::Placement::None;
     c->body_ = nullptr;
     c->dirty_ = true;
+    mark(*c);
   }
   b.children_.clear();
   dirty_ = true;
@@ -209,21 +238,29 @@ void PhysicsWorld::moveBodyTo(RigidBody& b, const Pose& objectPose) {
   world_->updateSingleAabb(&rb);
   rb.activate(true);
   b.written_ = objectPose;
+  b.writtenClock_ = SceneObject::transformClock();
 }
 
 void PhysicsWorld::pushPoses() {
   for (RigidBody* b : bodies_) {
     if (!b->rb_) continue;
     btRigidBody& rb = *b->rb_;
-    const Pose p = worldPoseOf(b->object());
+    // Unmoved since the pose was last written or read, the object is where
+    // the body is.
+    const bool moved = b->object().movedSince(b->writtenClock_);
+    const Pose p = moved || b->kinematic_ ? worldPoseOf(b->object()) : b->written_;
     if (b->kinematic_) {
       // Bullet derives the kinematic velocity from the last transform.
       btTransform t = toBt(p);
       t.setOrigin(t * toBt(b->com_));
       rb.setWorldTransform(t);
       b->written_ = p;
-    } else if (!(p == b->written_)) {
-      moveBodyTo(*b, p);
+      b->writtenClock_ = SceneObject::transformClock();
+    } else if (moved) {
+      if (!(p == b->written_))
+        moveBodyTo(*b, p);
+      else
+        b->writtenClock_ = SceneObject::transformClock();
     }
     if (b->ccdRadius_ > 0) {  // only a swept body needs where the step starts
       b->ccdStart_ = toGlm(rb.getCenterOfMassPosition());
@@ -266,13 +303,9 @@ void PhysicsWorld::pushPoses() {
 
   for (Collider* c : colliders_) {
     if (c->placement_ != Collider::Placement::Own) continue;
-    const SceneObject& o = c->object();
-    const bool root = o.parent() == nullptr;
-    if (root && c->rootSeen_ && o.localPosition() == c->rootPosition_ && o.localRotation() == c->rootRotation_)
-      continue;
-    c->rootSeen_ = root;
-    c->rootPosition_ = o.localPosition();
-    c->rootRotation_ = o.localRotation();
+    // A static collider whose object and parents stay costs this check.
+    if (!c->object().movedSince(c->poseClock_)) continue;
+    c->poseClock_ = SceneObject::transformClock();
     const Pose p = ownPoseOf(*c, c->builtScale_, c->shapeOrigin(c->builtScale_));
     if (p == c->ownPose_) continue;
     c->ownPose_ = p;
@@ -291,6 +324,7 @@ void PhysicsWorld::pullPoses() {
     o.setPosition(toGlm(t.getOrigin()) - rot * b->com_);
     o.setRotation(rot);
     b->written_ = worldPoseOf(o);
+    b->writtenClock_ = SceneObject::transformClock();
   }
 }
 
