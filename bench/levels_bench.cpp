@@ -5,6 +5,10 @@
 //   BM_LevelBotRun/n     level n alone (one run: the run is deterministic)
 //   BM_AllLevelsBotRun   levels 1 ... 35 one after the other, on one game
 //   BM_LevelSceneLoad/n  loading the level scene on level n, to its first frame
+//   BM_LevelHeadlessStep/n  one headless frame of the bot's run on level n:
+//                        at 0.02 s frames, one fixed step of the physics
+//                        world with everything else the frame does (compare
+//                        with BM_WheelColliderVehicle, the vehicle alone)
 //
 // A level that is not won fails the benchmark instead of reporting a time.
 
@@ -59,17 +63,25 @@ class BotGame {
   bool started() const { return started_; }
   Game& game() { return *game_; }
 
-  // Loads level `level` and drives it to its decision.
-  LevelResult drive(int level) {
-    LevelResult r;
+  // Loads level `level` with the bot at the wheel: its vehicle's player,
+  // null when the scene did not load.
+  Player* load(int level) {
     platform::Engine& engine = game_->engine();
     engine.settings().setInt(keys::LevelNumber, level);
     engine.settings().setInt(keys::gameplaystart, 1);
     engine.settings().setInt(keys::player, 0);
-    if (!engine.loadSceneNow("extra")) return r;
+    if (!engine.loadSceneNow("extra")) return nullptr;
     auto found = engine.findObjects("Autopilot");
-    if (found.size() != 1) return r;
-    Player* player = found[0]->get<Autopilot>()->vehicle->get<Player>();
+    if (found.size() != 1) return nullptr;
+    return found[0]->get<Autopilot>()->vehicle->get<Player>();
+  }
+
+  // Loads level `level` and drives it to its decision.
+  LevelResult drive(int level) {
+    LevelResult r;
+    platform::Engine& engine = game_->engine();
+    Player* player = load(level);
+    if (!player) return r;
     double clock = 0;
     float health = Player::kStartHealth;
     while (clock < kGiveUp && !player->decided()) {
@@ -153,5 +165,26 @@ void BM_LevelSceneLoad(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LevelSceneLoad)->ArgName("level")->Arg(1)->Arg(18)->Arg(35)->Unit(benchmark::kMillisecond);
+
+// Headless frames of the bot's run at 0.02 s: one fixed step each. The
+// first 3 s (the vehicle setting off) are not timed, then the same 1500
+// frames on every build. The vehicle must have driven at least 50 m by then,
+// and the level must still be undecided, or the benchmark fails.
+void BM_LevelHeadlessStep(benchmark::State& state) {
+  BotGame game;
+  if (!game.started()) return state.SkipWithError("the game did not start");
+  Player* player = game.load(static_cast<int>(state.range(0)));
+  if (!player) return state.SkipWithError("no level scene");
+  const platform::SceneObject& vehicle = player->object();
+  for (int i = 0; i < 150; ++i) game.game().frame();
+  const platform::Vec3 start = vehicle.position();
+  for (auto _ : state) game.game().frame();
+  if (game.game().engine().sceneName() != "extra" || player->decided())
+    return state.SkipWithError("the level ended while timed");
+  const float driven = glm::length(vehicle.position() - start);
+  if (!(driven >= 50)) return state.SkipWithError("the vehicle did not drive");
+  state.counters["driven_m"] = driven;
+}
+BENCHMARK(BM_LevelHeadlessStep)->ArgName("level")->Arg(1)->Arg(32)->Iterations(1500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -101,6 +101,8 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorld) {
     const Vec3 ps = parent_ ? parent_->localToWorldScale() : Vec3(1);
     localScale_ = worldScale / ps;
   }
+  moved();
+  ++parentClock_;
   engine().hierarchyChanged();
   const bool nowActive = activeInHierarchy();
   if (wasActive != nowActive && scene_->started()) propagateActivation(nowActive);
@@ -134,6 +136,7 @@ Vec3 SceneObject::localEulerAngles() const {
 }
 void SceneObject::setLocalEulerAngles(const Vec3& degrees) {
   localRotation_ = quatFromEuler(degrees);
+  moved();
 }
 
 Mat4 SceneObject::localToWorld() const {
@@ -155,10 +158,12 @@ Quat SceneObject::rotation() const {
 
 void SceneObject::setPosition(const Vec3& world) {
   localPosition_ = parent_ ? Vec3(parent_->worldToLocal() * glm::vec4(world, 1)) : world;
+  moved();
 }
 
 void SceneObject::setRotation(const Quat& world) {
   localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+  moved();
 }
 
 Vec3 SceneObject::eulerAngles() const {
@@ -185,10 +190,12 @@ void SceneObject::rotate(const Vec3& axis, float degrees, bool selfSpace) {
   const float len = glm::length(axis);
   if (len < 1e-9f) return;
   const Quat turn = glm::angleAxis(glm::radians(degrees), axis / len);
-  if (selfSpace)
+  if (selfSpace) {
     localRotation_ = glm::normalize(localRotation_ * turn);
-  else
+    moved();
+  } else {
     setRotation(turn * rotation());
+  }
 }
 
 void SceneObject::translate(const Vec3& delta, bool selfSpace) {

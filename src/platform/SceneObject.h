@@ -57,9 +57,18 @@ class SceneObject : public Trackable {
   const Vec3& localPosition() const { return localPosition_; }
   const Quat& localRotation() const { return localRotation_; }
   const Vec3& localScale() const { return localScale_; }
-  void setLocalPosition(const Vec3& p) { localPosition_ = p; }
-  void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
-  void setLocalScale(const Vec3& s) { localScale_ = s; }
+  void setLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    moved();
+  }
+  void setLocalRotation(const Quat& q) {
+    localRotation_ = glm::normalize(q);
+    moved();
+  }
+  void setLocalScale(const Vec3& s) {
+    localScale_ = s;
+    moved();
+  }
   Vec3 localEulerAngles() const;
   void setLocalEulerAngles(const Vec3& degrees);
 
@@ -82,6 +91,25 @@ class SceneObject : public Trackable {
   void rotate(const Vec3& axis, float degrees, bool selfSpace = true);
   void translate(const Vec3& delta, bool selfSpace = true);
   void lookAt(const Vec3& worldTarget, const Vec3& worldUp = kUp);
+
+  // --- transform versions
+  // Every change of the local transform (position, rotation, scale, parent)
+  // gives the object the next number of one counter, the transform clock of
+  // the thread that runs its scene. A version later than the clock's value at
+  // a reader's last look says the object changed since.
+  std::uint64_t transformVersion() const { return transformVersion_; }
+  // Whether this object or one of its parents changed after the clock read
+  // `clock`: when not, its world pose is exactly what it was then.
+  bool movedSince(std::uint64_t clock) const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+      if (o->transformVersion_ > clock) return true;
+    return false;
+  }
+  // The last version handed out on this thread.
+  static std::uint64_t transformClock() { return transformClock_; }
+  // Counts the changes of parent on this thread (an object moved in or out
+  // of a subtree).
+  static std::uint64_t parentClock() { return parentClock_; }
 
   // --- components
   template <class T, class... Args>
@@ -130,6 +158,7 @@ class SceneObject : public Trackable {
   void propagateActivation(bool nowActive);
   void setSceneRecursive(Scene& scene);
   Vec3 localToWorldScale() const;
+  void moved() { transformVersion_ = ++transformClock_; }
 
   Scene* scene_;
   std::string name_;
@@ -141,6 +170,10 @@ class SceneObject : public Trackable {
   Vec3 localPosition_{0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1};
+  std::uint64_t transformVersion_ = ++transformClock_;
+
+  static inline thread_local std::uint64_t transformClock_ = 0;
+  static inline thread_local std::uint64_t parentClock_ = 0;
 };
 
 }  // namespace platform

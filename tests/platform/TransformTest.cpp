@@ -1,7 +1,9 @@
 // Transforms: hierarchy poses, reparenting, Euler angles, point conversions,
 // rotating and looking at a target.
 
+#include <functional>
 #include <glm/gtc/quaternion.hpp>
+#include <vector>
 
 #include "platform/Math.h"
 #include "support/EngineFixture.h"
@@ -197,6 +199,75 @@ TEST_F(TransformTest, LookAtTurnsForwardToTheTargetKeepingUpright) {
   const Quat before = other->rotation();
   other->lookAt(other->position());
   EXPECT_TRUE(sameTurn(other->rotation(), before));
+}
+
+// Every way of changing a transform moves the object and what hangs below it,
+// and nothing above or beside it; a look at the clock after the change sees
+// no move until the next one.
+TEST_F(TransformTest, EveryChangeOfATransformMovesItsObjectAndTheObjectsBelow) {
+  auto& grandchild = child->createChild("Grandchild");
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"setLocalPosition",
+       [&] {
+         child->setLocalPosition({2, 0, 0});
+       }},
+      {"setLocalRotation", [&] { child->setLocalRotation(Quat(Vec3(0, 1, 0))); }},
+      {"setLocalScale", [&] { child->setLocalScale(Vec3(3)); }},
+      {"setLocalEulerAngles",
+       [&] {
+         child->setLocalEulerAngles({0, 45, 0});
+       }},
+      {"setPosition",
+       [&] {
+         child->setPosition({0, 1, 0});
+       }},
+      {"setRotation", [&] { child->setRotation(Quat(Vec3(0.5f, 0, 0))); }},
+      {"setEulerAngles",
+       [&] {
+         child->setEulerAngles({10, 0, 0});
+       }},
+      {"rotate in self space", [&] { child->rotate(kUp, 30); }},
+      {"rotate in world space", [&] { child->rotate(kUp, 30, false); }},
+      {"translate",
+       [&] {
+         child->translate({0, 0, 1});
+       }},
+      {"lookAt",
+       [&] {
+         child->lookAt({0, 0, 50});
+       }},
+      {"setParent keeping the world pose", [&] { child->setParent(other); }},
+      {"setParent keeping the local pose", [&] { child->setParent(root, false); }},
+      {"the same value again", [&] { child->setLocalPosition(child->localPosition()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneObject* parentBefore = child->parent();
+    const std::uint64_t seen = SceneObject::transformClock();
+    EXPECT_FALSE(child->movedSince(seen));
+    EXPECT_FALSE(grandchild.movedSince(seen));
+    const std::uint64_t version = child->transformVersion();
+    const std::uint64_t parents = SceneObject::parentClock();
+    c.change();
+    EXPECT_GT(child->transformVersion(), version);
+    EXPECT_TRUE(child->movedSince(seen));
+    EXPECT_TRUE(grandchild.movedSince(seen)) << "a parent's move moves its children";
+    EXPECT_FALSE(root->movedSince(seen)) << "a child's move leaves its parent";
+    EXPECT_FALSE(other->movedSince(seen)) << "and everything beside it";
+    EXPECT_EQ(SceneObject::parentClock() != parents, child->parent() != parentBefore);
+    EXPECT_FALSE(grandchild.movedSince(SceneObject::transformClock()));
+  }
+  // Reading a transform changes nothing.
+  const std::uint64_t seen = SceneObject::transformClock();
+  (void)child->position();
+  (void)child->rotation();
+  (void)child->localToWorld();
+  (void)child->eulerAngles();
+  EXPECT_FALSE(grandchild.movedSince(seen));
 }
 
 }  // namespace

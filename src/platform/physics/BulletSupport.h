@@ -12,6 +12,10 @@
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/physics/TerrainShape.h"
 
+namespace platform {
+class Collider;
+}
+
 namespace platform::physics_detail {
 
 inline btVector3 toBt(const Vec3& v) {
@@ -231,5 +235,22 @@ struct FirstSweepHit : btCollisionWorld::ConvexResultCallback {
 
 // What a Bullet object's user pointer holds (its user index tells).
 enum UserKind : int { kUserNone = 0, kUserBody = 1, kUserCollider = 2 };
+
+// The collider a Bullet object carries (childIndex: the compound child, as
+// Bullet reports it in contact points and ray results; out of range, the
+// first), null for an object of no collider.
+inline Collider* colliderOf(const btCollisionObject* object, int childIndex) {
+  if (!object || object->getUserIndex() == kUserNone) return nullptr;
+  const btCollisionShape* shape = object->getCollisionShape();
+  if (!shape) return nullptr;
+  if (shape->isCompound()) {
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    const int n = compound->getNumChildShapes();
+    if (n == 0) return nullptr;
+    if (childIndex < 0 || childIndex >= n) childIndex = 0;
+    return static_cast<Collider*>(compound->getChildShape(childIndex)->getUserPointer());
+  }
+  return static_cast<Collider*>(shape->getUserPointer());
+}
 
 }  // namespace platform::physics_detail

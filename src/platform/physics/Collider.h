@@ -86,12 +86,12 @@ class Collider : public Behaviour {
   std::unique_ptr<btCollisionShape> shape_;
   std::unique_ptr<btCollisionObject> own_;  // static or trigger object
   Pose ownPose_;                            // the pose last given to own_
-  // The local pose of a root object that ownPose_ was worked out from
-  // (`rootSeen_` true): while it stays, so does ownPose_.
-  Vec3 rootPosition_{0};
-  Quat rootRotation_{1, 0, 0, 0};
-  bool rootSeen_ = false;
-  Pose childPose_;                          // relative to the body's object, while a child
+  // The transform clock when ownPose_ was worked out: while the object and
+  // its parents have not moved since, ownPose_ holds.
+  std::uint64_t poseClock_ = 0;
+  std::uint64_t joinOrder_ = 0;  // rises in the order of the world's list
+  bool queued_ = false;          // waits for the next sync
+  Pose childPose_;               // relative to the body's object, while a child
   Vec3 builtScale_{1};
   bool dirty_ = true;
   bool reportedConcave_ = false;

@@ -156,6 +156,12 @@ class PhysicsWorld final : public PhysicsStepper {
   void moveMassFrame(RigidBody& b);
   void unbuild(RigidBody& b);
   void moveBodyTo(RigidBody& b, const Pose& objectPose);
+  // Queues a collider for the next sync.
+  void mark(Collider& c);
+  // Joins, leaves and changes of the colliders in `list` (in the world's
+  // order).
+  void syncColliders(const std::vector<Collider*>& list);
+  void assignWheels();
   void pushPoses();
   void pullPoses();
   void findContacts();
@@ -178,6 +184,15 @@ class PhysicsWorld final : public PhysicsStepper {
   std::uint64_t steps_ = 0;
   std::uint64_t nextSerial_ = 1;
   bool dirty_ = false;
+  // A body joined or left: every collider's body is looked up again, as it is
+  // after a change of parent or a body made or destroyed anywhere (the
+  // clocks below, as seen by the last look).
+  bool rescan_ = false;
+  bool wheelsDirty_ = false;
+  std::uint64_t parentClockSeen_ = 0;
+  std::uint64_t bodyLifetimesSeen_ = 0;
+  std::uint64_t nextJoin_ = 0;
+  std::vector<Collider*> pending_;  // colliders queued for the next sync
 
   // Live components, in the order they joined.
   std::vector<Collider*> colliders_;

@@ -16,9 +16,12 @@ namespace {
 constexpr float kCenterOfMassTolerance = 1e-4f;
 }  // namespace
 
-RigidBody::RigidBody(float mass) : mass_(mass > 0 ? mass : 1e-3f) {}
+RigidBody::RigidBody(float mass) : mass_(mass > 0 ? mass : 1e-3f) {
+  ++lifetimes_;
+}
 
 RigidBody::~RigidBody() {
+  ++lifetimes_;
   if (world_) world_->remove(*this);
 }
 

@@ -119,8 +119,9 @@ class RigidBody final : public Behaviour {
   std::vector<Collider*> children_;  // compound order
   std::vector<Collider*> triggers_;  // triggers moving with the body
   std::vector<WheelCollider*> wheels_;
-  Pose written_;            // the object's pose as last written or read
-  Vec3 velocityBefore_{0};  // at the start of the step (contact speeds)
+  Pose written_;                    // the object's pose as last written or read
+  std::uint64_t writtenClock_ = 0;  // the transform clock then
+  Vec3 velocityBefore_{0};          // at the start of the step (contact speeds)
   Vec3 spinBefore_{0};
   Vec3 ccdStart_{0};  // centre of mass at the start of the step
   Quat ccdStartRotation_{1, 0, 0, 0};
@@ -128,6 +129,10 @@ class RigidBody final : public Behaviour {
   bool shapeDirty_ = true;
   bool flagsDirty_ = true;
   bool massDirty_ = false;  // mass, centre of mass or moments
+
+  // Counts the bodies made and destroyed on this thread: the colliders below
+  // a new or a gone body may belong to another one.
+  static inline thread_local std::uint64_t lifetimes_ = 0;
 };
 
 }  // namespace platform

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/physics/BulletSupport.h"
-#include "platform/physics/Physics.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/physics/WheelCollider.h"
 
 namespace platform {
 
@@ -515,8 +517,7 @@ void WheelSolver::writeHanging(const Contact& c, WheelCollider& w, const BodySta
 
 // A grounded wheel: the reaction on dynamic ground, the wheel's state and its
 // readings from the solved velocity.
-void WheelSolver::writeGrounded(const Contact& c, WheelCollider& w, const BodyState& state, const RigidBody& owner,
-                                float dt) {
+void WheelSolver::writeGrounded(const Contact& c, WheelCollider& w, const BodyState& state, float dt) {
   const WheelSettings& ws = w.settings_;
   if (c.groundBody) {
     const btVector3 p = c.normal * (c.lamN + c.lamB) + c.forward * c.lamF + c.side * c.lamS;
@@ -544,8 +545,7 @@ void WheelSolver::writeGrounded(const Contact& c, WheelCollider& w, const BodySt
   w.hit_.forwardSlip = (c.omega * c.radius - vf) / floor;
   w.sideSpeed_ = vs;
   w.slipFloor_ = floor;
-  Collider* ground = nullptr;
-  if (owner.world_) ground = owner.world_->colliderOf(c.ground, c.groundChild);
+  Collider* ground = colliderOf(c.ground, c.groundChild);
   // Serials are never reused: the same serial is the same, living collider,
   // and its handle is kept.
   const std::uint64_t serial = ground ? ground->serial() : 0;
@@ -555,13 +555,12 @@ void WheelSolver::writeGrounded(const Contact& c, WheelCollider& w, const BodySt
   }
 }
 
-void WheelSolver::writeBack(const Contact& c, const BodyState& state, const RigidBody& owner, const BodyFrame& body,
-                            float dt) {
+void WheelSolver::writeBack(const Contact& c, const BodyState& state, const BodyFrame& body, float dt) {
   WheelCollider& w = *c.wheel;
   w.appliedBrake_ = w.brakeTorque_;
   w.appliedSteer_ = w.steerAngle_;
   if (c.grounded)
-    writeGrounded(c, w, state, owner, dt);
+    writeGrounded(c, w, state, dt);
   else
     writeHanging(c, w, state, body, dt);
   // fmod leaves an angle under 2π in size as it is.
@@ -606,7 +605,7 @@ void WheelSolver::solve(RigidBody& owner, btCollisionWorld& world, float dt, int
   // Hand the change to Bullet: its solver adds gravity again on top.
   rb.setLinearVelocity(body.vNow + (state.v - body.vPredicted));
   rb.setAngularVelocity(body.wNow + (state.w - body.wPredicted));
-  for (const Contact& c : contacts) writeBack(c, state, owner, body, dt);
+  for (const Contact& c : contacts) writeBack(c, state, body, dt);
 }
 
 }  // namespace platform

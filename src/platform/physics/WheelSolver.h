@@ -31,10 +31,10 @@ struct WheelSolver {
                              wheel_solver::Ground& ground, float dt);
   // The solved impulses back to the wheel (its state and readings) and to
   // dynamic ground.
-  static void writeBack(const wheel_solver::Contact& c, const wheel_solver::BodyState& state, const RigidBody& owner,
+  static void writeBack(const wheel_solver::Contact& c, const wheel_solver::BodyState& state,
                         const wheel_solver::BodyFrame& body, float dt);
   static void writeGrounded(const wheel_solver::Contact& c, WheelCollider& w, const wheel_solver::BodyState& state,
-                            const RigidBody& owner, float dt);
+                            float dt);
   static void writeHanging(const wheel_solver::Contact& c, WheelCollider& w, const wheel_solver::BodyState& state,
                            const wheel_solver::BodyFrame& body, float dt);
 };

@@ -716,4 +716,52 @@ TEST_F(PhysicsFixture, TerrainUnderABodyIsRefusedWithAnError) {
 }
 
 }  // namespace
+// A static collider is posed again when any object above it moves (here the
+// grandparent, then the parent's scale), and stays put while they stay.
+TEST_F(PhysicsFixture, AStaticColliderFollowsEveryParentAboveIt) {
+  auto& top = scene().create("Top");
+  auto& middle = top.createChild("Middle");
+  auto& wall = middle.createChild("Wall");
+  wall.setLocalPosition(Vec3(0, 0, 5));
+  wall.add<BoxCollider>(Vec3(2, 2, 1));
+  frames(1);
+  auto hitAt = [&](const Vec3& from) {
+    auto hit = world().raycast(from, platform::kForward);
+    return hit && hit->object == &wall ? hit->distance : -1.0f;
+  };
+  EXPECT_NEAR(hitAt(Vec3(0)), 4.5f, 1e-3f);
+
+  top.setPosition(Vec3(0, 0, 3));
+  frames(1);
+  EXPECT_NEAR(hitAt(Vec3(0)), 7.5f, 1e-3f) << "moved with its grandparent";
+  middle.setLocalScale(Vec3(2));
+  frames(1);
+  EXPECT_NEAR(hitAt(Vec3(0)), 12.5f, 1e-3f) << "its offset scaled by its parent (its size as built)";
+  frames(3);
+  EXPECT_NEAR(hitAt(Vec3(0)), 12.5f, 1e-3f);
+}
+
+// A static collider moved under a body becomes part of it at the next change
+// of the world, although nothing told the world about the move itself; and
+// back at the root it is static again.
+TEST_F(PhysicsFixture, AColliderMovedUnderABodyJoinsItAndLeavesItWhenMovedOut) {
+  auto& body = box("Body", Vec3(0, 10, 0));
+  auto& rock = scene().create("Rock");
+  rock.setPosition(Vec3(5, 10, 0));
+  auto& collider = rock.add<BoxCollider>(Vec3(1));
+  frames(1);
+  EXPECT_EQ(collider.attachedBody(), nullptr);
+
+  rock.setParent(&body);
+  body.get<RigidBody>()->setMass(2);
+  frames(1);
+  EXPECT_EQ(collider.attachedBody(), body.get<RigidBody>()) << "joined the body's compound";
+
+  rock.setParent(nullptr);
+  body.get<RigidBody>()->setMass(3);
+  frames(1);
+  EXPECT_EQ(collider.attachedBody(), nullptr) << "static again";
+  EXPECT_TRUE(collider.inWorld());
+}
+
 }  // namespace physicstest
