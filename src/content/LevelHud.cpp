@@ -121,8 +121,8 @@ void addInstructions(SceneObject& menus, LevelHud& hud) {
 
 // The pause menu, with sharing the same way as from the result screen;
 // returns the switch that shows and hides it.
-platform::ActiveSwitch& addPauseMenu(SceneObject& menus, Pause& controller, LevelHud& hud) {
-  SceneObject& pause = menus.createChild("PauseSetting");
+platform::ActiveSwitch& addPauseMenu(SceneObject& canvas, Pause& controller, LevelHud& hud) {
+  SceneObject& pause = canvas.createChild("PauseSetting");
   stretch(pause);
   makePanel(pause, "Shade", palette::shade);
   SceneObject& menu = makeCard(pause, {520, 520});
@@ -139,13 +139,14 @@ platform::ActiveSwitch& addPauseMenu(SceneObject& menus, Pause& controller, Leve
   auto& share = pause.add<ShareImage>();
   makeButton(menu, "ShareBtn", "SHARE", {1, 1}, {-70, -40}, {110, 48}, palette::slate, 20)
       .bind(share, "takeScreenShotAndShare");
-  share.promos = &addPromoBanner(menus);
+  share.promos = &addPromoBanner(canvas);
   pause.setActive(false);
   hud.PauseSetting = &pause;
   return pauseSwitch;
 }
 
-// The loading overlay: a canvas of its own above everything, shown while enabled.
+// The loading overlay: a canvas of its own above the HUD and its panels
+// (the pause menu aside), shown while enabled.
 void addLoadingOverlay(platform::Scene& scene, LevelHud& hud) {
   SceneObject& loading = makeCanvas(scene, "LoadingPanl", 50);
   makePanel(loading, "Shade", palette::night);
@@ -180,7 +181,10 @@ LevelHud buildLevelHud(platform::Scene& scene, Pause& controller, const SoundBan
   // The panels that cover the driving panel too: a canvas of their own above it.
   SceneObject& menus = makeCanvas(scene, "Menus", 20);
   addInstructions(menus, hud);
-  pauseButton.bind(addPauseMenu(menus, controller, hud), "Show");
+  // The pause menu sits above the loading overlay: the back key pauses while
+  // the overlay is up too, and Resume stays within reach.
+  SceneObject& pauseCanvas = makeCanvas(scene, "PauseMenu", 60);
+  pauseButton.bind(addPauseMenu(pauseCanvas, controller, hud), "Show");
 
   addLoadingOverlay(scene, hud);
   addLevelSounds(scene, sounds, hud);
