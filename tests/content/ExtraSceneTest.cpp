@@ -27,7 +27,6 @@ class ExtraSceneTest : public UiFixture {
     content::buildSurvivors(engine);
     settings.setInt(keys::gameplaystart, 1);
   }
-  ~ExtraSceneTest() override { Player::winlose = 0; }
   void start(int level, int player = 0) {
     settings.setInt(keys::LevelNumber, level);
     settings.setInt(keys::player, player);

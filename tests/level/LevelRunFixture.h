@@ -2,7 +2,8 @@
 
 // A level run on a fresh engine: the ad controllers filled and surviving
 // every load, an analytics recorder, and the scenes "extra", "Ending" and
-// "Menu" registered from the builders of LevelScenes.h.
+// "Menu" registered from the builders of LevelScenes.h. The statics that
+// outlive a scene start reset (support/CrossSceneStatics.h).
 
 #include <string>
 
@@ -19,8 +20,6 @@ class LevelRunFixture : public testsupport::EngineFixture {
   LevelRunFixture() {
     frameDt = 0.02f;
     registerLevelScenes(engine, extra, ending);
-    Player::winlose = 0;
-    endScreen::EndingBool = false;
   }
 
   // Fills the four ad slots (in a scene of their own, 2 s) and forgets the log so far.
