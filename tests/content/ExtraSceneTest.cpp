@@ -119,6 +119,7 @@ TEST_F(ExtraSceneTest, TheBackKeyDuringTheLoadingOverlayPausesAboveItAndResumeGo
        [&] { return engine.sceneName() == scenes::Ending; }, 0.25},
       {"the 2 s between the timeout loss and the result",
        [&] {
+         controller().skipCountdownForTests(1);  // the course's physics makes its whole 160 s long to run
          while (!controller().adsForTests()) frame();
          simulate(2.04);
        },

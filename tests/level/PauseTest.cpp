@@ -135,7 +135,9 @@ TEST_F(PauseTest, FirstFrameShowsTwoFortyAndTheCountdownUsesScaledTime) {
 TEST_F(PauseTest, TimeoutHoldsZeroAsksForTheAdAtTwoAndEndsAtFour) {
   startAds();
   startLevel(4);
-  runToTimeout();
+  const auto start = engine.frameCount();
+  runToTimeout(/*wholeCountdown=*/true);
+  EXPECT_EQ(engine.frameCount() - start, 8001u) << "160 s of 0.02 s frames, and the one that goes below 0";
   EXPECT_EQ(timerText(), "00:00");
   EXPECT_TRUE(extra.pause->TimesText->activeSelf());
   EXPECT_LT(extra.pause->totalTimeForTests(), 0);

@@ -221,11 +221,11 @@ TEST_F(PlayerTest, FinishNearTheTimeoutIsShownAsItIsPaid) {
     SCOPED_TRACE(c.name);
     startDriving(12, 0);
     runToRemaining(c.remainingAtFinish);
+    EXPECT_NEAR(extra.pause->totalTimeForTests(), c.remainingAtFinish, 0.02f);
     trigger(extra.finish());
     // Until "Ending" is up, then its result panel.
     while (scene() != scenes::Ending && engine.frameCount() < 100000) frame();
     simulate(5.04);
-    EXPECT_GT(engine.frameCount(), 8000u);
     EXPECT_EQ(settings.getInt(keys::LevelNumber), 13);
     EXPECT_EQ(settings.getInt(keys::coins), 500);
     EXPECT_EQ(Player::winlose, 1);
