@@ -41,23 +41,9 @@ platform::Text& addRewardLine(SceneObject& card, std::string name, std::string l
   return *right.get<platform::Text>();
 }
 
-}  // namespace
-
-void buildEndingScene(platform::Scene& scene, const SoundBank& sounds) {
-  SceneObject& logic = scene.create("EndScreen");
-  auto& screen = logic.add<endScreen>();
-  auto& reward = logic.add<EndScreenReward>();
-  auto& links = logic.add<RateUs>();
-
-  SceneObject& canvas = makeCanvas(scene, "EndingCanvas");
-  makePanel(canvas, "Background", palette::night);
-  SceneObject& glow = makeImage(canvas, "Glow", {palette::orange.r, palette::orange.g, palette::orange.b, 0.16f});
-  glow.get<platform::Image>()->sprite = "glow";
-  glow.get<platform::Image>()->raycastTarget = false;
-  place(glow, {0.5f, 0.6f}, {0, 0}, {1200, 520});
-
-  // The win page: the coins the level paid, the video offer that makes them
-  // five times as many, and the way on.
+// The win page: the coins the level paid, the video offer that makes them
+// five times as many, and the way on.
+SceneObject& addWinPage(SceneObject& canvas, endScreen& screen, EndScreenReward& reward) {
   SceneObject& win = canvas.createChild("winpanel");
   stretch(win);
   SceneObject& winCard = makeCard(win, {760, 560}, {0, 10});
@@ -80,8 +66,11 @@ void buildEndingScene(platform::Scene& scene, const SoundBank& sounds) {
 
   addButton(winCard, "NextBtn", "NEXT LEVEL", {0.5f, 0}, {-130, 70}, {240, 72}, palette::orange, screen, "RestartBtn");
   addButton(winCard, "MenuBtn", "MENU", {0.5f, 0}, {130, 70}, {240, 72}, palette::slate, screen, "MenuBtn");
+  return win;
+}
 
-  // The loss page: try again, skip it for coins, or skip it with a video.
+// The loss page: try again, skip it for coins, or skip it with a video.
+SceneObject& addLossPage(SceneObject& canvas, endScreen& screen, EndScreenReward& reward) {
   SceneObject& lose = canvas.createChild("losepanel");
   stretch(lose);
   SceneObject& loseCard = makeCard(lose, {760, 560}, {0, 10});
@@ -100,26 +89,32 @@ void buildEndingScene(platform::Scene& scene, const SoundBank& sounds) {
   addButton(loseCard, "RestartBtn", "TRY AGAIN", {0.5f, 0}, {-130, 70}, {240, 72}, palette::orange, screen,
             "RestartBtn");
   addButton(loseCard, "MenuBtn", "MENU", {0.5f, 0}, {130, 70}, {240, 72}, palette::slate, screen, "MenuBtn");
+  return lose;
+}
 
-  // Rating, on either page.
+// Rating and sharing, on either page. The shared picture goes out with the
+// game's banner across its top, shown for the one captured frame.
+void addRatingAndSharing(SceneObject& canvas, SceneObject& logic, endScreen& screen) {
   addButton(canvas, "RateBtn", "\xE2\x98\x85 RATE US", {1, 0}, {-130, 60}, {200, 60}, palette::slate, screen, "rateus",
             24);
-
-  // Sharing: the picture goes out with the game's banner across its top,
-  // shown for the one captured frame.
   auto& share = logic.add<ShareImage>();
-  addButton(canvas, "ShareBtn", "SHARE", {0, 0}, {130, 60}, {200, 60}, palette::slate, share,
-            "takeScreenShotAndShare", 24);
+  addButton(canvas, "ShareBtn", "SHARE", {0, 0}, {130, 60}, {200, 60}, palette::slate, share, "takeScreenShotAndShare",
+            24);
   share.promos = &addPromoBanner(canvas);
+}
 
-  // The loading panel covers everything for the first 5 s.
+// The loading panel that covers everything for the first 5 s.
+SceneObject& addLoadingPanel(SceneObject& canvas) {
   SceneObject& loading = canvas.createChild("Loading");
   stretch(loading);
   makePanel(loading, "Shade", palette::night);
   SceneObject& loadingText = makeText(loading, "Text", "Loading...", 40, palette::sand);
   place(loadingText, {0.5f, 0.5f}, {0, 0}, {600, 60});
+  return loading;
+}
 
-  // The back key's quit panel.
+// The back key's quit panel, hidden.
+SceneObject& addQuitPanel(SceneObject& canvas, RateUs& links) {
   SceneObject& quit = canvas.createChild("QuitSetting");
   stretch(quit);
   makePanel(quit, "Shade", palette::shade);
@@ -130,14 +125,32 @@ void buildEndingScene(platform::Scene& scene, const SoundBank& sounds) {
   addButton(quitCard, "QuitYes", "QUIT", {0.5f, 0}, {-115, 70}, {200, 68}, palette::red, links, "QuitBtn");
   addButton(quitCard, "QuitNo", "STAY", {0.5f, 0}, {115, 70}, {200, 68}, palette::orange, quitSwitch, "Hide");
   quit.setActive(false);
+  return quit;
+}
 
-  platform::AudioSource& source = addBackgroundMusic(scene, sounds, 0.5f);
+}  // namespace
 
-  screen.Loading = &loading;
+void buildEndingScene(platform::Scene& scene, const SoundBank& sounds) {
+  SceneObject& logic = scene.create("EndScreen");
+  auto& screen = logic.add<endScreen>();
+  auto& reward = logic.add<EndScreenReward>();
+  auto& links = logic.add<RateUs>();
+
+  SceneObject& canvas = makeCanvas(scene, "EndingCanvas");
+  makePanel(canvas, "Background", palette::night);
+  SceneObject& glow = makeImage(canvas, "Glow", {palette::orange.r, palette::orange.g, palette::orange.b, 0.16f});
+  glow.get<platform::Image>()->sprite = "glow";
+  glow.get<platform::Image>()->raycastTarget = false;
+  place(glow, {0.5f, 0.6f}, {0, 0}, {1200, 520});
+
+  SceneObject& win = addWinPage(canvas, screen, reward);
+  SceneObject& lose = addLossPage(canvas, screen, reward);
+  addRatingAndSharing(canvas, logic, screen);
+  screen.Loading = &addLoadingPanel(canvas);
+  screen.QuitSetting = &addQuitPanel(canvas, links);
   screen.winpanel = &win;
   screen.losepanel = &lose;
-  screen.QuitSetting = &quit;
-  screen.backgrndMusic = &source;
+  screen.backgrndMusic = &addBackgroundMusic(scene, sounds, 0.5f);
   win.setActive(false);
   lose.setActive(false);
 }

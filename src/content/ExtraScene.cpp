@@ -61,13 +61,9 @@ void addRain(SceneObject& camera, Pause& pause) {
   pause.RainStart = &rain;
 }
 
-}  // namespace
-
-void buildExtraScene(platform::Scene& scene, const SoundBank& sounds) {
-  platform::Engine& engine = scene.engine();
-  const int levelNumber = engine.settings().getInt(keys::LevelNumber);
-  // The level controller comes first: as it is created it activates the
-  // level's root, whose course is then built before the vehicle is placed.
+// The level controller with its three skies; the scene shows the day sky
+// until the controller applies the level's own preset.
+Pause& addLevelController(platform::Scene& scene) {
   SceneObject& controllerObject = scene.create("LevelController");
   auto& pause = controllerObject.add<Pause>();
   pause.SkyboxSunny.name = "SkyboxSunny";
@@ -77,11 +73,14 @@ void buildExtraScene(platform::Scene& scene, const SoundBank& sounds) {
   // beyond it is drawn and the course's edge never shows.
   for (platform::SkyMaterial* sky : {&pause.SkyboxSunny, &pause.SkyboxRainy, &pause.SkyboxNight})
     sky->fogDensity = std::max(sky->fogDensity, kLevelFogDensity);
-  // Until the controller applies the level's own preset.
-  engine.renderSettings().skybox = pause.SkyboxSunny;
+  scene.engine().renderSettings().skybox = pause.SkyboxSunny;
+  return pause;
+}
 
-  // The course::kLevelCount level roots, inactive. The stored level's course is generated
-  // here, since its start pose and its route are needed now.
+// The course::kLevelCount level roots, inactive, as the controller's `level` list. The stored
+// level's course is generated here, since its start pose and its route are
+// needed now; returns it (null for a level number without a course).
+std::shared_ptr<const course::Course> addLevelRoots(platform::Scene& scene, Pause& pause, int levelNumber) {
   std::shared_ptr<const course::Course> current;
   for (int i = 0; i < course::kLevelCount; ++i) {
     SceneObject& root = scene.create("level[" + std::to_string(i) + "]");
@@ -94,11 +93,12 @@ void buildExtraScene(platform::Scene& scene, const SoundBank& sounds) {
     root.setActive(false);
     pause.level.push_back(&root);
   }
+  return current;
+}
 
-  pause.sun = &makeSun(scene, "sun", {48, -35, 0}, 1.6f);
-
-  // The five vehicles, inactive, each with the mission rules (only the one
-  // brought out runs them).
+// The five vehicles, inactive, and SpawnTruck on the course's start (at the
+// origin without a course), which brings out the stored one.
+std::vector<SceneObject*> addVehicles(platform::Scene& scene, const SoundBank& sounds, const course::Course* current) {
   const auto tunings = vehicleTunings();
   std::vector<SceneObject*> trucks;
   for (int i = 0; i < kVehicleCount; ++i) trucks.push_back(&buildVehicle(scene, i, tunings[i], sounds));
@@ -108,15 +108,11 @@ void buildExtraScene(platform::Scene& scene, const SoundBank& sounds) {
     spawn.setEulerAngles({0, glm::degrees(current->startYaw), 0});
   }
   spawn.add<SpawnTruck>().Truck = trucks;
+  return trucks;
+}
 
-  JSInputController& input = buildDrivingPanel(scene);
-  JSFollowCamera& follow = buildChaseCameras(scene, trucks, input);
-  follow.object().get<platform::Camera>()->farClip = kLevelFarClip;
-  addRain(follow.object(), pause);
-
-  LevelHud hud = buildLevelHud(scene, pause, sounds);
-  if (SceneObject* banner = scene.find("Hud/CounterPanel/Title"))
-    banner->get<platform::Text>()->setText("LEVEL " + std::to_string(levelNumber) + " \xC2\xB7 GO!");
+// The controller's fields that point at the HUD.
+void wireController(Pause& pause, const LevelHud& hud) {
   pause.PauseSetting = hud.PauseSetting;
   pause.LoadingPanl = hud.LoadingPanl;
   pause.backgrndMusic = hud.backgrndMusic;
@@ -125,29 +121,66 @@ void buildExtraScene(platform::Scene& scene, const SoundBank& sounds) {
   pause.InstructionPanel = hud.InstructionPanel;
   pause.TransparentPanel = hud.TransparentPanel;
   pause.CounterPanel = hud.CounterPanel;
-  for (SceneObject* truck : trucks) {
-    auto& rules = truck->add<Player>();
-    rules.JSPlayer = &follow;
-    rules.WinTxt = hud.WinTxt;
-    rules.FailTxt = hud.FailTxt;
-    rules.RemainCk = hud.RemainCk;
-    rules.TotalCk = hud.TotalCk;
-    rules.CubeAud = hud.CubeAud;
-    rules.pauseAds = &pause;
-    rules.Healthtxt = hud.Healthtxt;
-    rules.LoadingPanl = hud.LoadingPanl;
-  }
+}
 
-  // The driving bot, on the vehicle the garage chose, along the course's route.
+}  // namespace
+
+LevelStage buildLevelStage(platform::Scene& scene, const SoundBank& sounds) {
+  LevelStage stage;
+  platform::Engine& engine = scene.engine();
+  const int levelNumber = engine.settings().getInt(keys::LevelNumber);
+  // The level controller comes first: as it is created it activates the
+  // level's root, whose course is then built before the vehicle is placed.
+  Pause& pause = addLevelController(scene);
+  stage.controller = &pause;
+  stage.course = addLevelRoots(scene, pause, levelNumber);
+  pause.sun = &makeSun(scene, "sun", {48, -35, 0}, 1.6f);
+
+  stage.trucks = addVehicles(scene, sounds, stage.course.get());
+  stage.input = &buildDrivingPanel(scene);
+  stage.camera = &buildChaseCameras(scene, stage.trucks, *stage.input);
+  stage.camera->object().get<platform::Camera>()->farClip = kLevelFarClip;
+  addRain(stage.camera->object(), pause);
+
+  stage.hud = buildLevelHud(scene, pause, sounds);
+  if (SceneObject* banner = scene.find("Hud/CounterPanel/Title"))
+    banner->get<platform::Text>()->setText("LEVEL " + std::to_string(levelNumber) + " \xC2\xB7 GO!");
+  wireController(pause, stage.hud);
+  return stage;
+}
+
+void addMissionRules(const LevelStage& stage) {
+  for (SceneObject* truck : stage.trucks) {
+    auto& rules = truck->add<Player>();
+    rules.JSPlayer = stage.camera;
+    rules.WinTxt = stage.hud.WinTxt;
+    rules.FailTxt = stage.hud.FailTxt;
+    rules.RemainCk = stage.hud.RemainCk;
+    rules.TotalCk = stage.hud.TotalCk;
+    rules.CubeAud = stage.hud.CubeAud;
+    rules.pauseAds = stage.controller;
+    rules.Healthtxt = stage.hud.Healthtxt;
+    rules.LoadingPanl = stage.hud.LoadingPanl;
+  }
+}
+
+void addDrivingBot(platform::Scene& scene, const LevelStage& stage) {
+  platform::Engine& engine = scene.engine();
   SceneObject& botObject = scene.create("Autopilot");
   auto& bot = botObject.add<Autopilot>();
   int player = engine.settings().getInt(keys::player);
   if (player < 0 || player >= kVehicleCount) player = 0;
-  bot.vehicle = trucks[static_cast<std::size_t>(player)];
-  bot.input = &input;
-  if (current) bot.path = courseDrivePath(*current);
+  bot.vehicle = stage.trucks[static_cast<std::size_t>(player)];
+  bot.input = stage.input;
+  if (stage.course) bot.path = courseDrivePath(*stage.course);
   const PlayOptions* options = engine.service<PlayOptions>();
   bot.engagedAtStart = options && options->autopilot;
+}
+
+void buildExtraScene(platform::Scene& scene, const SoundBank& sounds) {
+  const LevelStage stage = buildLevelStage(scene, sounds);
+  addMissionRules(stage);
+  addDrivingBot(scene, stage);
 }
 
 }  // namespace content

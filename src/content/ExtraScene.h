@@ -1,8 +1,22 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include "content/LevelHud.h"
+
+class JSFollowCamera;
+class JSInputController;
+class Pause;
+
+namespace course {
+struct Course;
+}
+
 namespace platform {
 class Scene;
-}
+class SceneObject;
+}  // namespace platform
 
 namespace content {
 
@@ -20,5 +34,25 @@ struct PlayOptions {
 // the driving panel, the cameras, the HUD, the level controller and the
 // driving bot.
 void buildExtraScene(platform::Scene& scene, const SoundBank& sounds);
+
+// The pieces buildExtraScene puts together, in its order, for a scene that
+// needs only some of them.
+//
+// The stage: the level controller with the level roots, the sky, sun and
+// rain, the vehicles on the stored level's start, the driving panel, the
+// cameras and the HUD wired to the controller.
+struct LevelStage {
+  Pause* controller = nullptr;
+  std::shared_ptr<const course::Course> course;  // null for a level number without one
+  std::vector<platform::SceneObject*> trucks;
+  JSInputController* input = nullptr;
+  JSFollowCamera* camera = nullptr;
+  LevelHud hud;
+};
+LevelStage buildLevelStage(platform::Scene& scene, const SoundBank& sounds);
+// The mission rules on every vehicle (only the one brought out runs them).
+void addMissionRules(const LevelStage& stage);
+// The driving bot, on the vehicle the garage chose, along the course's route.
+void addDrivingBot(platform::Scene& scene, const LevelStage& stage);
 
 }  // namespace content

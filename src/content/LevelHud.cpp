@@ -40,14 +40,9 @@ SceneObject& message(SceneObject& canvas, std::string name, std::string title, s
   return m;
 }
 
-}  // namespace
-
-LevelHud buildLevelHud(platform::Scene& scene, Pause& controller, const SoundBank& sounds) {
-  LevelHud hud;
-  SceneObject& canvas = makeCanvas(scene, "Hud", 5);
-
-  // The countdown and the counts, top left of centre (the driving panel's
-  // switches take the top right).
+// The countdown and the counts, top left of centre (the driving panel's
+// switches take the top right).
+void addCounters(SceneObject& canvas, LevelHud& hud) {
   SceneObject& timerChip = chip(canvas, "TimerChip", {0, 1}, {440, -52}, {220, 72});
   hud.timer = &makeLabel(timerChip, "timer", "02:40", 44, palette::sand, {0.5f, 0.5f}, {0, 0}, {220, 72});
   SceneObject& checks = chip(canvas, "CheckpointChip", {0, 1}, {378, -122}, {180, 50});
@@ -58,18 +53,26 @@ LevelHud buildLevelHud(platform::Scene& scene, Pause& controller, const SoundBan
   SceneObject& health = chip(canvas, "HealthChip", {0, 1}, {568, -122}, {180, 50});
   makeLabel(health, "Icon", "\xE2\x99\xA5", 28, palette::red, {0, 0.5f}, {30, 0}, {40, 50});
   hud.Healthtxt = &makeLabel(health, "Healthtxt", "100", 28, palette::sand, {0.5f, 0.5f}, {14, 0}, {100, 50});
+}
 
-  // Pause and the control scheme, under the camera button.
-  makeButton(canvas, "PauseBtn", "II", {0, 1}, {60, -132}, {72, 64}, palette::slate, 30).bind(controller, "PauseBtn");
+// Pause and the control scheme, under the camera button; returns the pause button.
+platform::Button& addPauseAndControlButtons(SceneObject& canvas, Pause& controller) {
+  platform::Button& pause = makeButton(canvas, "PauseBtn", "II", {0, 1}, {60, -132}, {72, 64}, palette::slate, 30)
+                                .bind(controller, "PauseBtn");
   makeButton(canvas, "ControlBtn", "CONTROLS", {0, 1}, {190, -132}, {160, 64}, palette::slate, 22)
       .bind(controller, "ControlGameply");
+  return pause;
+}
 
-  // The messages of a level's end.
+// The messages of a level's end.
+void addEndMessages(SceneObject& canvas, LevelHud& hud) {
   hud.WinTxt = &message(canvas, "WinTxt", "FINISH!", "Level complete", palette::gold);
   hud.FailTxt = &message(canvas, "FailTxt", "LEVEL FAILED", "Off the course, or too many hits", palette::red);
   hud.TimesText = &message(canvas, "TimesText", "TIME'S UP!", "The clock ran out", palette::red);
+}
 
-  // The start banner of every level after the first one's instructions.
+// The start banner of every level after the first one's instructions.
+void addStartBanner(SceneObject& canvas, LevelHud& hud) {
   SceneObject& counter = canvas.createChild("CounterPanel");
   place(counter, {0.5f, 0.62f}, {0, 0}, {640, 120});
   SceneObject& counterBand = makeImage(counter, "Band", palette::chip);
@@ -82,11 +85,10 @@ LevelHud buildLevelHud(platform::Scene& scene, Pause& controller, const SoundBan
   counter.add<platform::ActiveSwitch>().hideAfter = 2.5f;
   counter.setActive(false);
   hud.CounterPanel = &counter;
+}
 
-  // The panels that cover the driving panel too: a canvas of their own above it.
-  SceneObject& menus = makeCanvas(scene, "Menus", 20);
-
-  // The first run's instructions over a see-through shade.
+// The first run's instructions over a see-through shade.
+void addInstructions(SceneObject& menus, LevelHud& hud) {
   SceneObject& transparent = menus.createChild("TransparentPanel");
   stretch(transparent);
   makePanel(transparent, "Shade", palette::shade);
@@ -115,9 +117,12 @@ LevelHud buildLevelHud(platform::Scene& scene, Pause& controller, const SoundBan
       .bind(transparentSwitch, "Hide");
   instructions.setActive(false);
   hud.InstructionPanel = &instructions;
+}
 
-  // The pause menu.
-  SceneObject& pause = menus.createChild("PauseSetting");
+// The pause menu, with sharing the same way as from the result screen;
+// returns the switch that shows and hides it.
+platform::ActiveSwitch& addPauseMenu(SceneObject& canvas, Pause& controller, LevelHud& hud) {
+  SceneObject& pause = canvas.createChild("PauseSetting");
   stretch(pause);
   makePanel(pause, "Shade", palette::shade);
   SceneObject& menu = makeCard(pause, {520, 520});
@@ -131,22 +136,27 @@ LevelHud buildLevelHud(platform::Scene& scene, Pause& controller, const SoundBan
   makeButton(menu, "RestartTwoBtn", "QUICK RESTART", {0.5f, 1}, {0, -332}, {380, 70}, palette::slate)
       .bind(controller, "RestartTwoBtn");
   makeButton(menu, "MenuBtn", "MAIN MENU", {0.5f, 1}, {0, -418}, {380, 70}, palette::slate).bind(controller, "MenuBtn");
-  // Sharing from the pause menu, the same way as from the result screen.
   auto& share = pause.add<ShareImage>();
   makeButton(menu, "ShareBtn", "SHARE", {1, 1}, {-70, -40}, {110, 48}, palette::slate, 20)
       .bind(share, "takeScreenShotAndShare");
-  share.promos = &addPromoBanner(menus);
+  share.promos = &addPromoBanner(canvas);
   pause.setActive(false);
   hud.PauseSetting = &pause;
-  canvas.find("PauseBtn")->get<platform::Button>()->bind(pauseSwitch, "Show");
+  return pauseSwitch;
+}
 
-  // The loading overlay: a canvas of its own above everything, shown while enabled.
+// The loading overlay: a canvas of its own above the HUD and its panels
+// (the pause menu aside), shown while enabled.
+void addLoadingOverlay(platform::Scene& scene, LevelHud& hud) {
   SceneObject& loading = makeCanvas(scene, "LoadingPanl", 50);
   makePanel(loading, "Shade", palette::night);
   makeLabel(loading, "Text", "Loading...", 40, palette::sand, {0.5f, 0.5f}, {0, 0}, {600, 60});
   hud.LoadingPanl = loading.get<platform::Canvas>();
   hud.LoadingPanl->setEnabled(false);
+}
 
+// The music and the checkpoint chime.
+void addLevelSounds(platform::Scene& scene, const SoundBank& sounds, LevelHud& hud) {
   SceneObject& music = scene.create("backgrndMusic");
   hud.backgrndMusic = &music.add<platform::AudioSource>();
   hud.backgrndMusic->clip = sounds.backgroundMusic;
@@ -156,6 +166,28 @@ LevelHud buildLevelHud(platform::Scene& scene, Pause& controller, const SoundBan
   SceneObject& chime = scene.create("CubeAud");
   hud.CubeAud = &chime.add<platform::AudioSource>();
   hud.CubeAud->clip = sounds.checkpointChime;
+}
+
+}  // namespace
+
+LevelHud buildLevelHud(platform::Scene& scene, Pause& controller, const SoundBank& sounds) {
+  LevelHud hud;
+  SceneObject& canvas = makeCanvas(scene, "Hud", 5);
+  addCounters(canvas, hud);
+  platform::Button& pauseButton = addPauseAndControlButtons(canvas, controller);
+  addEndMessages(canvas, hud);
+  addStartBanner(canvas, hud);
+
+  // The panels that cover the driving panel too: a canvas of their own above it.
+  SceneObject& menus = makeCanvas(scene, "Menus", 20);
+  addInstructions(menus, hud);
+  // The pause menu sits above the loading overlay: the back key pauses while
+  // the overlay is up too, and Resume stays within reach.
+  SceneObject& pauseCanvas = makeCanvas(scene, "PauseMenu", 60);
+  pauseButton.bind(addPauseMenu(pauseCanvas, controller, hud), "Show");
+
+  addLoadingOverlay(scene, hud);
+  addLevelSounds(scene, sounds, hud);
   return hud;
 }
 

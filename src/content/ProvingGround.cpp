@@ -100,18 +100,10 @@ std::shared_ptr<platform::HeightGrid> bumpGrid(int columns, int rows, float spac
   return grid;
 }
 
-}  // namespace
-
-void buildProvingGround(platform::Scene& scene, const SoundBank& sounds) {
-  platform::Engine& engine = scene.engine();
-  engine.renderSettings().skybox = platform::SkyMaterial::sunny();
-
-  makeSun(scene, "Sun", {50, -30, 0}, 1.1f);
-
-  // Flat ground, its top at y = 0.
+// Flat ground, its top at y = 0, with lane marks on the straight so speed shows.
+void addGround(platform::Scene& scene) {
   const float ground = proving::kGroundHalfSize * 2;
   staticBox(scene, "Ground", {0, -0.5f, 0}, {ground, 1, ground}, {0.30f, 0.44f, 0.17f, 1});
-  // Lane marks on the straight, so speed shows.
   for (int i = 0; i < 15; ++i)
     scene.create("LaneMark[" + std::to_string(i) + "]")
         .add<MeshRenderer>()
@@ -119,74 +111,88 @@ void buildProvingGround(platform::Scene& scene, const SoundBank& sounds) {
         .withMaterial(Material::colored({0.95f, 0.93f, 0.85f, 1}));
   for (int i = 0; i < 15; ++i)
     scene.find("LaneMark[" + std::to_string(i) + "]")->setPosition({0, 0.011f, 8.0f + 10.0f * i});
+}
 
-  slopeLane(scene, "Slope10", proving::kSlope10X, 10, {0.62f, 0.52f, 0.38f, 1});
-  slopeLane(scene, "Slope20", proving::kSlope20X, 20, {0.55f, 0.45f, 0.33f, 1});
+// A ramp up to a 2 m ledge that ends in a sheer drop.
+void addDrop(platform::Scene& scene) {
+  const float rise = proving::kDropHeight;
+  const float degrees = 12;
+  const float a = degrees * kDegrees;
+  const float length = rise / std::sin(a);
+  const Vec3 normal{0, std::cos(a), -std::sin(a)};
+  const Vec3 topMid{proving::kDropX, 0.5f * rise, proving::kDropRampZ + 0.5f * length * std::cos(a)};
+  staticBox(scene, "DropRamp", topMid - normal * 0.5f, {6, 1, length}, {0.6f, 0.5f, 0.4f, 1}, {-degrees, 0, 0});
+  const float ledgeZ = proving::kDropRampZ + length * std::cos(a);
+  staticBox(scene, "DropLedge", {proving::kDropX, rise * 0.5f, ledgeZ + 4}, {6, rise, 8}, {0.6f, 0.5f, 0.4f, 1});
+}
 
-  // A ramp up to a 2 m ledge that ends in a sheer drop.
-  {
-    const float rise = proving::kDropHeight;
-    const float degrees = 12;
-    const float a = degrees * kDegrees;
-    const float length = rise / std::sin(a);
-    const Vec3 normal{0, std::cos(a), -std::sin(a)};
-    const Vec3 topMid{proving::kDropX, 0.5f * rise, proving::kDropRampZ + 0.5f * length * std::cos(a)};
-    staticBox(scene, "DropRamp", topMid - normal * 0.5f, {6, 1, length}, {0.6f, 0.5f, 0.4f, 1}, {-degrees, 0, 0});
-    const float ledgeZ = proving::kDropRampZ + length * std::cos(a);
-    staticBox(scene, "DropLedge", {proving::kDropX, rise * 0.5f, ledgeZ + 4}, {6, rise, 8}, {0.6f, 0.5f, 0.4f, 1});
-  }
+// Bumps: terrain from a height grid (the collider's origin is its corner,
+// the drawn grid is centred on its object).
+void addBumps(platform::Scene& scene) {
+  const int columns = 41, rows = 41;
+  const float spacing = 0.5f;
+  auto grid = bumpGrid(columns, rows, spacing);
+  const float half = 0.5f * (columns - 1) * spacing;
+  SceneObject& bumps = scene.create("Bumps");
+  bumps.setPosition({proving::kBumpsX - half, 0.0f, proving::kBumpsZ - half});
+  bumps.add<platform::HeightfieldCollider>(columns, rows, spacing, grid->heights);
+  SceneObject& look = bumps.createChild("BumpsMesh");
+  look.setLocalPosition({half, 0.0f, half});
+  look.add<MeshRenderer>().heightfield(grid);
+}
 
-  // Bumps: terrain from a height grid (the collider's origin is its corner,
-  // the drawn grid is centred on its object).
-  {
-    const int columns = 41, rows = 41;
-    const float spacing = 0.5f;
-    auto grid = bumpGrid(columns, rows, spacing);
-    const float half = 0.5f * (columns - 1) * spacing;
-    SceneObject& bumps = scene.create("Bumps");
-    bumps.setPosition({proving::kBumpsX - half, 0.0f, proving::kBumpsZ - half});
-    bumps.add<platform::HeightfieldCollider>(columns, rows, spacing, grid->heights);
-    SceneObject& look = bumps.createChild("BumpsMesh");
-    look.setLocalPosition({half, 0.0f, half});
-    look.add<MeshRenderer>().heightfield(grid);
-  }
+// A trigger gate and a damage block that say when they are touched.
+void addTouchBlocks(platform::Scene& scene) {
+  SceneObject& gate = scene.create("CheckpointGate");
+  gate.setTag(tags::cube);
+  gate.setPosition({0, 1.5f, 25});
+  gate.add<platform::BoxCollider>(Vec3(6, 3, 1)).setTrigger(true);
+  gate.add<TouchReporter>();
+  for (float side : {-3.2f, 3.2f})
+    gate.createChild(side < 0 ? "PostLeft" : "PostRight")
+        .add<MeshRenderer>()
+        .box({0.3f, 3, 0.3f})
+        .withMaterial(Material::colored({0.95f, 0.75f, 0.1f, 1}));
+  gate.find("PostLeft")->setLocalPosition({-3.2f, 0, 0});
+  gate.find("PostRight")->setLocalPosition({3.2f, 0, 0});
+  SceneObject& block = staticBox(scene, "DamageBlock", {-8, 0.6f, 45}, {1.2f, 1.2f, 1.2f}, {0.8f, 0.15f, 0.1f, 1});
+  block.setTag(tags::damage);
+  block.add<TouchReporter>();
+}
 
-  // The wall across the centre lane.
-  staticBox(scene, "Wall", {0, 2, proving::kWallZ + 0.5f}, {30, 4, 1}, {0.55f, 0.55f, 0.58f, 1});
-
-  // A trigger gate and a damage block that say when they are touched.
-  {
-    SceneObject& gate = scene.create("CheckpointGate");
-    gate.setTag(tags::cube);
-    gate.setPosition({0, 1.5f, 25});
-    gate.add<platform::BoxCollider>(Vec3(6, 3, 1)).setTrigger(true);
-    gate.add<TouchReporter>();
-    for (float side : {-3.2f, 3.2f})
-      gate.createChild(side < 0 ? "PostLeft" : "PostRight")
-          .add<MeshRenderer>()
-          .box({0.3f, 3, 0.3f})
-          .withMaterial(Material::colored({0.95f, 0.75f, 0.1f, 1}));
-    gate.find("PostLeft")->setLocalPosition({-3.2f, 0, 0});
-    gate.find("PostRight")->setLocalPosition({3.2f, 0, 0});
-    SceneObject& block = staticBox(scene, "DamageBlock", {-8, 0.6f, 45}, {1.2f, 1.2f, 1.2f}, {0.8f, 0.15f, 0.1f, 1});
-    block.setTag(tags::damage);
-    block.add<TouchReporter>();
-  }
-
-  // The five vehicles, inactive; SpawnTruck brings out the stored one.
+// The five vehicles, inactive; SpawnTruck brings out the stored one at the
+// origin, and a vehicle that goes over the edge of the ground comes back there.
+std::vector<SceneObject*> addVehicles(platform::Scene& scene, const SoundBank& sounds) {
   const auto tunings = vehicleTunings();
   std::vector<SceneObject*> trucks;
   for (int i = 0; i < kVehicleCount; ++i) trucks.push_back(&buildVehicle(scene, i, tunings[i], sounds));
   SceneObject& spawn = scene.create("SpawnTruck");
   spawn.setPosition({0, startPoseHeight(tunings), 0});
   spawn.add<SpawnTruck>().Truck = trucks;
-  // A vehicle that goes over the edge of the ground comes back to the start.
   auto& bounds = spawn.add<GroundBounds>();
   bounds.vehicles = trucks;
   bounds.floorHeight = proving::kFloorHeight;
   bounds.levelName = "proving ground";
+  return trucks;
+}
+
+}  // namespace
+
+void buildProvingGround(platform::Scene& scene, const SoundBank& sounds) {
+  scene.engine().renderSettings().skybox = platform::SkyMaterial::sunny();
+  makeSun(scene, "Sun", {50, -30, 0}, 1.1f);
+
+  addGround(scene);
+  slopeLane(scene, "Slope10", proving::kSlope10X, 10, {0.62f, 0.52f, 0.38f, 1});
+  slopeLane(scene, "Slope20", proving::kSlope20X, 20, {0.55f, 0.45f, 0.33f, 1});
+  addDrop(scene);
+  addBumps(scene);
+  // The wall across the centre lane.
+  staticBox(scene, "Wall", {0, 2, proving::kWallZ + 0.5f}, {30, 4, 1}, {0.55f, 0.55f, 0.58f, 1});
+  addTouchBlocks(scene);
 
   // Driving panel, cameras and the switcher.
+  const std::vector<SceneObject*> trucks = addVehicles(scene, sounds);
   JSInputController& input = buildDrivingPanel(scene);
   buildChaseCameras(scene, trucks, input);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "content/SoundSynth.h"
 #include "platform/AudioSource.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
@@ -14,92 +15,9 @@
 namespace content {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using namespace synth;
+
 constexpr float kPeak = 0.85f;
-
-// Deterministic noise, so every run makes the same clips.
-class Noise {
- public:
-  explicit Noise(std::uint32_t seed) : state_(seed) {}
-  // -1 ... 1
-  float next() {
-    state_ = state_ * 1664525u + 1013904223u;
-    return static_cast<float>(state_ >> 8) / 8388608.0f - 1.0f;
-  }
-
- private:
-  std::uint32_t state_;
-};
-
-std::vector<float> silence(double seconds) {
-  return std::vector<float>(static_cast<std::size_t>(std::lround(seconds * kSoundRate)), 0.0f);
-}
-
-double timeOf(std::size_t i) {
-  return static_cast<double>(i) / kSoundRate;
-}
-
-// A sine wave by rotation: every step turns (cos, sin) by a fixed angle, a
-// few multiplications per sample instead of a call to sin. In double
-// precision the drift over a whole clip stays far below a float's step.
-class Oscillator {
- public:
-  Oscillator() = default;
-  // `hz` cycles a second, starting at `phase` radians.
-  Oscillator(double hz, double phase) { reset(hz, phase); }
-  void reset(double hz, double phase) {
-    c_ = std::cos(phase);
-    s_ = std::sin(phase);
-    const double step = kTwoPi * hz / kSoundRate;
-    dc_ = std::cos(step);
-    ds_ = std::sin(step);
-  }
-  double sin() const { return s_; }
-  double cos() const { return c_; }
-  // On to the next sample.
-  void step() {
-    const double c = c_ * dc_ - s_ * ds_;
-    s_ = s_ * dc_ + c_ * ds_;
-    c_ = c;
-  }
-
- private:
-  double c_ = 1, s_ = 0, dc_ = 1, ds_ = 0;
-};
-
-// exp(-rate * t) by a running product, one multiplication per sample.
-class Decay {
- public:
-  Decay() = default;
-  // `perSecond` is the rate; the value starts at exp(-perSecond * t0).
-  Decay(double perSecond, double t0) { reset(perSecond, t0); }
-  void reset(double perSecond, double t0) {
-    value_ = std::exp(-perSecond * t0);
-    factor_ = std::exp(-perSecond / kSoundRate);
-  }
-  double value() const { return value_; }
-  void step() { value_ *= factor_; }
-
- private:
-  double value_ = 1, factor_ = 1;
-};
-
-// sin(n x) for n = 1 ... count from sin x and cos x, by the recurrence
-// sin((n + 1) x) = 2 cos x sin(n x) - sin((n - 1) x); out[0] is sin x.
-void multipleSines(double sinX, double cosX, int count, double* out) {
-  double previous = 0, current = sinX;
-  for (int n = 0; n < count; ++n) {
-    out[n] = current;
-    const double next = 2 * cosX * current - previous;
-    previous = current;
-    current = next;
-  }
-}
-
-// min(1, x / length), dividing only on the ramp itself.
-double ramp(double x, double length) {
-  return x < length ? x / length : 1.0;
-}
 
 // Scales the clip so its loudest sample is at kPeak.
 void normalise(std::vector<float>& s) {
@@ -112,32 +30,6 @@ void normalise(std::vector<float>& s) {
 platform::AudioClipPtr clip(std::string name, std::vector<float> samples) {
   normalise(samples);
   return std::make_shared<const platform::AudioClip>(std::move(name), kSoundRate, std::move(samples));
-}
-
-// One-pole low-pass over the whole buffer.
-void lowPass(std::vector<float>& s, double cutoffHz) {
-  const float a = static_cast<float>(1.0 - std::exp(-kTwoPi * cutoffHz / kSoundRate));
-  float y = 0;
-  for (float& v : s) {
-    y += a * (v - y);
-    v = y;
-  }
-}
-
-// Adds a decaying sine (a struck tone) starting at `start` seconds.
-void addBell(std::vector<float>& s, double start, double hz, double amplitude, double decayPerSecond) {
-  const auto first = static_cast<std::size_t>(start * kSoundRate);
-  Oscillator tone(hz, 0);
-  Decay decay(decayPerSecond, 0);
-  for (std::size_t i = first; i < s.size(); ++i) {
-    const double t = timeOf(i - first);
-    const double env = decay.value() * ramp(t, 0.004);
-    // sin 2x = 2 sin x cos x: the octave partial from the same rotation.
-    const double octave = 2 * tone.sin() * tone.cos();
-    s[i] += static_cast<float>(amplitude * env * (tone.sin() + 0.35 * octave));
-    tone.step();
-    decay.step();
-  }
 }
 
 // Engine: whole cycles of the fundamental and of every partial in exactly one
@@ -271,69 +163,73 @@ std::vector<float> doorClose() {
 
 // C, A minor, F, G, twice: a soft pad, a bass note per beat and plucked
 // eighth notes, every note decaying inside its own bar so the loop is seamless.
-std::vector<float> backgroundMusic() {
-  constexpr double kBeat = 60.0 / 96.0;
-  constexpr double kEighth = kBeat / 2;
-  constexpr double kBar = 4 * kBeat;
-  std::vector<float> s = silence(8 * kBar);
-  const double chords[4][3] = {
-      {261.63, 329.63, 392.00}, {220.00, 261.63, 329.63}, {174.61, 220.00, 261.63}, {196.00, 246.94, 293.66}};
-  const int order[8] = {0, 1, 2, 1, 0, 2, 1, 2};
-  // The second time round repeats the first four bars sample for sample.
-  for (int bar = 0; bar < 4; ++bar) {
-    const double* chord = chords[bar % 4];
-    const double barStart = bar * kBar;
-    const auto first = static_cast<std::size_t>(barStart * kSoundRate);
-    const auto last = std::min(s.size(), static_cast<std::size_t>((barStart + kBar) * kSoundRate));
-    const double t0 = timeOf(first) - barStart;
-    // Pad: fades in and out within the bar.
-    Oscillator padEnv(3.14159 / kBar / kTwoPi, 3.14159 * t0 / kBar);
-    Oscillator pad[3];
-    for (int n = 0; n < 3; ++n) pad[n].reset(chord[n], kTwoPi * chord[n] * t0);
-    // Bass: the root an octave down, on every beat.
-    Oscillator bass(chord[0] / 2.0, kTwoPi * chord[0] / 2.0 * t0);
-    Decay bassDecay;
-    int beat = -1;
-    // Plucks: up and down the chord on eighth notes.
-    Oscillator pluck;
-    Decay pluckDecay;
-    int eighth = -1;
-    for (std::size_t i = first; i < last; ++i) {
-      const double t = timeOf(i) - barStart;
-      double v = 0;
-      for (Oscillator& tone : pad) {
-        v += 0.12 * padEnv.sin() * tone.sin();
-        tone.step();
-      }
-      padEnv.step();
+constexpr double kBeat = 60.0 / 96.0;
+constexpr double kEighth = kBeat / 2;
+constexpr double kBar = 4 * kBeat;
+constexpr double kChords[4][3] = {
+    {261.63, 329.63, 392.00}, {220.00, 261.63, 329.63}, {174.61, 220.00, 261.63}, {196.00, 246.94, 293.66}};
+constexpr int kPluckOrder[8] = {0, 1, 2, 1, 0, 2, 1, 2};
 
-      // The beat is the largest whole number of beats not after t; t minus
-      // those beats is exact, as fmod would give it.
-      while (t >= (beat + 1) * kBeat) {
-        ++beat;
-        bassDecay.reset(1 / 0.25, t - beat * kBeat);
-      }
-      const double beatT = t - beat * kBeat;
-      v += 0.25 * bassDecay.value() * ramp(beatT, 0.01) * bass.sin();
-      bass.step();
-      bassDecay.step();
-
-      const int nowEighth = static_cast<int>(t / kEighth);
-      const double pluckT = t - nowEighth * kEighth;
-      const double hz = chord[order[nowEighth % 8]] * 2.0;
-      if (nowEighth != eighth) {
-        eighth = nowEighth;
-        pluck.reset(hz, kTwoPi * hz * pluckT);
-        pluckDecay.reset(1 / 0.12, pluckT);
-      }
-      v += 0.1 * pluckDecay.value() * ramp(pluckT, 0.003) * pluck.sin();
-      pluck.step();
-      pluckDecay.step();
-      // Every note falls silent in the bar's last 20 ms, so bars join cleanly.
-      v *= ramp(kBar - t, 0.02);
-      s[i] += static_cast<float>(v);
+// Adds bar `bar` (0 ... 3) of the music to `s`.
+void addMusicBar(std::vector<float>& s, int bar) {
+  const double* chord = kChords[bar % 4];
+  const double barStart = bar * kBar;
+  const auto first = static_cast<std::size_t>(barStart * kSoundRate);
+  const auto last = std::min(s.size(), static_cast<std::size_t>((barStart + kBar) * kSoundRate));
+  const double t0 = timeOf(first) - barStart;
+  // Pad: fades in and out within the bar.
+  Oscillator padEnv(3.14159 / kBar / kTwoPi, 3.14159 * t0 / kBar);
+  Oscillator pad[3];
+  for (int n = 0; n < 3; ++n) pad[n].reset(chord[n], kTwoPi * chord[n] * t0);
+  // Bass: the root an octave down, on every beat.
+  Oscillator bass(chord[0] / 2.0, kTwoPi * chord[0] / 2.0 * t0);
+  Decay bassDecay;
+  int beat = -1;
+  // Plucks: up and down the chord on eighth notes.
+  Oscillator pluck;
+  Decay pluckDecay;
+  int eighth = -1;
+  for (std::size_t i = first; i < last; ++i) {
+    const double t = timeOf(i) - barStart;
+    double v = 0;
+    for (Oscillator& tone : pad) {
+      v += 0.12 * padEnv.sin() * tone.sin();
+      tone.step();
     }
+    padEnv.step();
+
+    // The beat is the largest whole number of beats not after t; t minus
+    // those beats is exact, as fmod would give it.
+    while (t >= (beat + 1) * kBeat) {
+      ++beat;
+      bassDecay.reset(1 / 0.25, t - beat * kBeat);
+    }
+    const double beatT = t - beat * kBeat;
+    v += 0.25 * bassDecay.value() * ramp(beatT, 0.01) * bass.sin();
+    bass.step();
+    bassDecay.step();
+
+    const int nowEighth = static_cast<int>(t / kEighth);
+    const double pluckT = t - nowEighth * kEighth;
+    const double hz = chord[kPluckOrder[nowEighth % 8]] * 2.0;
+    if (nowEighth != eighth) {
+      eighth = nowEighth;
+      pluck.reset(hz, kTwoPi * hz * pluckT);
+      pluckDecay.reset(1 / 0.12, pluckT);
+    }
+    v += 0.1 * pluckDecay.value() * ramp(pluckT, 0.003) * pluck.sin();
+    pluck.step();
+    pluckDecay.step();
+    // Every note falls silent in the bar's last 20 ms, so bars join cleanly.
+    v *= ramp(kBar - t, 0.02);
+    s[i] += static_cast<float>(v);
   }
+}
+
+std::vector<float> backgroundMusic() {
+  std::vector<float> s = silence(8 * kBar);
+  // The second time round repeats the first four bars sample for sample.
+  for (int bar = 0; bar < 4; ++bar) addMusicBar(s, bar);
   const auto half = static_cast<std::ptrdiff_t>(s.size() / 2);
   std::copy(s.begin(), s.begin() + half, s.begin() + half);
   return s;

@@ -88,5 +88,7 @@ class Pause : public platform::Behaviour {
   void ControlerNumber(int i);
 
   float totalTimeForTests() const { return totalTime; }
+  // Skips the countdown forward to `seconds` left (a test that needs only its end).
+  void skipCountdownForTests(float seconds) { totalTime = seconds; }
   bool adsForTests() const { return Ads; }
 };

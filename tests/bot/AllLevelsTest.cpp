@@ -38,12 +38,8 @@ class AllLevelsTest : public testsupport::EngineFixture, public ::testing::WithP
     engine.provide<content::PlayOptions>(&options);
     content::registerScenes(engine);
     content::buildSurvivors(engine);
-    Player::winlose = 0;
   }
-  ~AllLevelsTest() override {
-    engine.provide<content::PlayOptions>(nullptr);
-    Player::winlose = 0;
-  }
+  ~AllLevelsTest() override { engine.provide<content::PlayOptions>(nullptr); }
 
   LevelRun drive(int level) {
     settings.setInt(keys::LevelNumber, level);

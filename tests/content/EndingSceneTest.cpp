@@ -23,11 +23,6 @@ class EndingSceneTest : public EngineFixture {
   EndingSceneTest() {
     content::registerScenes(engine);
     content::buildSurvivors(engine);
-    endScreen::EndingBool = false;
-  }
-  ~EndingSceneTest() override {
-    Player::winlose = 0;
-    endScreen::EndingBool = false;
   }
   void start(int winlose) {
     Player::winlose = winlose;

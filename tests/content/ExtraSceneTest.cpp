@@ -2,20 +2,25 @@
 // built, the chosen vehicle stands on its start, the HUD counts its
 // checkpoints, and a level number without a course leaves nothing driving.
 
-#include "bot/Autopilot.h"
+#include <functional>
+#include <string>
+
 #include "content/Content.h"
 #include "course/CourseBuilder.h"
+#include "bot/Autopilot.h"
+#include "level/Pause.h"
 #include "level/Player.h"
+#include "platform/Input.h"
 #include "platform/ui/Ui.h"
 #include "state/Catalogue.h"
 #include "state/Keys.h"
-#include "support/EngineFixture.h"
+#include "support/UiFixture.h"
 
 namespace contenttest {
 using namespace testsupport;
 namespace {
 
-class ExtraSceneTest : public EngineFixture {
+class ExtraSceneTest : public UiFixture {
  protected:
   ExtraSceneTest() {
     frameDt = 0.02f;
@@ -23,7 +28,6 @@ class ExtraSceneTest : public EngineFixture {
     content::buildSurvivors(engine);
     settings.setInt(keys::gameplaystart, 1);
   }
-  ~ExtraSceneTest() override { Player::winlose = 0; }
   void start(int level, int player = 0) {
     settings.setInt(keys::LevelNumber, level);
     settings.setInt(keys::player, player);
@@ -34,6 +38,21 @@ class ExtraSceneTest : public EngineFixture {
     auto found = engine.findObjects(path);
     EXPECT_EQ(found.size(), 1u) << path;
     return *found.at(0);
+  }
+  Pause& controller() { return *object("LevelController").get<Pause>(); }
+  // A finger on the middle of `path`, lifted in the next frame.
+  void tap(const std::string& path) {
+    const platform::Vec2 at = object(path).get<platform::UiRect>()->screenRect().center();
+    engine.input().postTouch(0, at, true);
+    frame();
+    engine.input().postTouch(0, at, false);
+    frame();
+  }
+  void pressBackKey() {
+    engine.input().postKey(platform::Key::Escape, true);
+    frame();
+    engine.input().postKey(platform::Key::Escape, false);
+    frame();
   }
 };
 
@@ -76,6 +95,59 @@ TEST_F(ExtraSceneTest, ALevelNumberWithoutACourseBuildsNoneAndDrivesNothing) {
       EXPECT_FALSE(object("level[" + std::to_string(i) + "]").activeSelf());
     simulate(1);
     EXPECT_EQ(engine.sceneName(), scenes::extra);
+  }
+}
+
+// The back key while the loading overlay is up pauses the game with the pause
+// menu above the overlay: the wait stretches while paused, Resume is reached
+// by a finger, and the road goes on.
+TEST_F(ExtraSceneTest, TheBackKeyDuringTheLoadingOverlayPausesAboveItAndResumeGoesOn) {
+  struct Case {
+    const char* name;
+    std::function<void()> toOverlay;  // runs from the level's first frame into the overlay's window
+    std::function<bool()> wentOn;     // what the end of the window brings
+    double within;                    // s: the rest of the window, and a little more
+  };
+  const Case cases[] = {
+      {"the 0.2 s before the start", [] {}, [&] { return object("Hud/CounterPanel").activeSelf(); }, 0.25},
+      {"the 0.2 s before the result after a finish",
+       [&] {
+         platform::ContactInfo finish;
+         finish.other = engine.findActiveWithTag(tags::Finish);
+         ASSERT_NE(finish.other, nullptr);
+         object("Truck[0]").get<Player>()->onTriggerBegin(finish);
+         simulate(2.04);
+       },
+       [&] { return engine.sceneName() == scenes::Ending; }, 0.25},
+      {"the 2 s between the timeout loss and the result",
+       [&] {
+         controller().skipCountdownForTests(1);  // the course's physics makes its whole 160 s long to run
+         while (!controller().adsForTests()) frame();
+         simulate(2.04);
+       },
+       [&] { return engine.sceneName() == scenes::Ending; }, 2.05},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(3);
+    c.toOverlay();
+    ASSERT_TRUE(controller().LoadingPanl->enabled());
+    pressBackKey();
+    EXPECT_TRUE(controller().PauseSetting->activeSelf());
+    EXPECT_FLOAT_EQ(engine.timeScale(), Pause::kPausedTimeScale);
+    simulate(c.within);
+    EXPECT_FALSE(c.wentOn()) << "the wait stretches while paused";
+    EXPECT_TRUE(controller().LoadingPanl->enabled());
+
+    tap("ResumeBtn");
+    EXPECT_EQ(engine.timeScale(), 1.0f);
+    EXPECT_FALSE(controller().PauseSetting->activeSelf());
+    double waited = 0;
+    while (!c.wentOn() && waited < c.within) {
+      frame();
+      waited += frameDt;
+    }
+    EXPECT_TRUE(c.wentOn()) << "after " << waited << " s";
   }
 }
 

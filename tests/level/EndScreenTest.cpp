@@ -91,7 +91,7 @@ TEST_F(EndScreenTest, SkipCostsItsCoinsAtLevelsOneToTheLastThatAdvances) {
   };
   for (const SkipCase& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.levelNumber) + " coins " + std::to_string(c.coins));
-    endScreen::EndingBool = false;
+    endScreen::EndingBool = false;  // each case starts with no opening asked for
     startResult(0, c.levelNumber, c.coins);
     screen().SkipBtn();
     frame();
@@ -104,7 +104,7 @@ TEST_F(EndScreenTest, SkipCostsItsCoinsAtLevelsOneToTheLastThatAdvances) {
 
 TEST_F(EndScreenTest, RestartAndMenuLeaveForTheMenuWithTheirOpening) {
   startResult(1);
-  endScreen::EndingBool = false;
+  ASSERT_FALSE(endScreen::EndingBool);
   screen().RestartBtn();
   EXPECT_TRUE(ending.active("Loading"));
   EXPECT_TRUE(endScreen::EndingBool);
@@ -297,7 +297,7 @@ TEST_F(EndScreenTest, SkipOfferRunsTheScreensSkipOnEveryRowThatShowsAnAd) {
   startAds();
   for (const RowCase& row : kRows) {
     SCOPED_TRACE(row.name);
-    endScreen::EndingBool = false;
+    endScreen::EndingBool = false;  // each case starts with no opening asked for
     startResult(0, 12, 4000);
     showRow(ads, *this, row, [&] { reward().SkipLevelAds(); });
     const bool pays = *row.shown != 0;

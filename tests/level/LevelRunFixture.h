@@ -2,8 +2,10 @@
 
 // A level run on a fresh engine: the ad controllers filled and surviving
 // every load, an analytics recorder, and the scenes "extra", "Ending" and
-// "Menu" registered from the builders of LevelScenes.h.
+// "Menu" registered from the builders of LevelScenes.h. The statics that
+// outlive a scene start reset (support/CrossSceneStatics.h).
 
+#include <algorithm>
 #include <string>
 
 #include "level/LevelScenes.h"
@@ -19,8 +21,6 @@ class LevelRunFixture : public testsupport::EngineFixture {
   LevelRunFixture() {
     frameDt = 0.02f;
     registerLevelScenes(engine, extra, ending);
-    Player::winlose = 0;
-    endScreen::EndingBool = false;
   }
 
   // Fills the four ad slots (in a scene of their own, 2 s) and forgets the log so far.
@@ -37,13 +37,21 @@ class LevelRunFixture : public testsupport::EngineFixture {
   // Loads "Ending" at once.
   void startEnding() { ASSERT_TRUE(engine.loadSceneNow(scenes::Ending)); }
 
-  // Runs frames until the countdown has run out (the frame that starts the timeout loss).
-  void runToTimeout() {
+  // Runs frames until the countdown has run out (the frame that starts the
+  // timeout loss). Unless `wholeCountdown`, the countdown first skips to 1 s
+  // left: the level's physics makes its 160 s long to run.
+  void runToTimeout(bool wholeCountdown = false) {
+    if (!wholeCountdown) skipCountdownTo(1);
     while (!extra.pause->adsForTests() && engine.frameCount() < 100000) frame();
   }
-  // Runs frames until the countdown is below `seconds`.
+  // Runs frames until the countdown is below `seconds`, running the last
+  // second before it at least (and the whole way from 1 s before the timeout).
   void runToRemaining(float seconds) {
+    skipCountdownTo(std::max(seconds, 0.0f) + 1);
     while (extra.pause->totalTimeForTests() >= seconds && engine.frameCount() < 100000) frame();
+  }
+  void skipCountdownTo(float seconds) {
+    if (extra.pause->totalTimeForTests() > seconds) extra.pause->skipCountdownForTests(seconds);
   }
   // A contact of the vehicle with `other`.
   static platform::ContactInfo contact(platform::SceneObject* other) {

@@ -1,19 +1,28 @@
 #pragma once
 
-// The scenes of a level run, built the way the game wires them: "extra" (the
-// level controller, the mission rules on a vehicle with its chase camera,
-// checkpoints and the panels), "Ending" (the result screen and its reward
-// offers) and an empty "Menu"; and the ad controllers as survivors of every
-// load, with all four slots filled through a hand-driven SDK.
+// The scenes of a level run as the game builds them: "extra" and "Ending"
+// from the content builders, with a few test props and marks added after the
+// build; a stand-in "Menu", so the menu's own start leaves the result
+// screen's `EndingBool` for the test to read; and the game's ad controllers
+// as survivors of every load, with all four slots filled through a
+// hand-driven SDK.
 
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ads/InterstitialAdController.h"
 #include "ads/RewardedAdController.h"
 #include "camera/JSFollowCamera.h"
+#include "content/AdControllers.h"
+#include "content/Content.h"
+#include "content/EndingScene.h"
+#include "content/ExtraScene.h"
+#include "content/Sounds.h"
+#include "course/Course.h"
+#include "course/CourseParams.h"
 #include "level/EndScreenReward.h"
 #include "level/Pause.h"
 #include "level/Player.h"
@@ -23,6 +32,7 @@
 #include "platform/Light.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
+#include "platform/SettingsStore.h"
 #include "platform/ui/Ui.h"
 #include "state/Keys.h"
 #include "support/EngineFixture.h"
@@ -30,98 +40,81 @@
 
 namespace leveltest {
 
-// A scene object made inactive, as the scenes keep their panels.
-inline platform::SceneObject& hidden(platform::Scene& s, const std::string& name) {
-  platform::SceneObject& o = s.create(name);
-  o.setActive(false);
-  return o;
+// Every sound of the game, made once for the whole suite.
+inline const content::SoundBank& sounds() {
+  static const content::SoundBank bank = content::makeSoundBank();
+  return bank;
 }
 
-inline platform::Text& text(platform::Scene& s, const std::string& name, const std::string& value) {
-  auto& t = s.create(name).add<platform::Text>();
-  t.setText(value);
-  return t;
+// The one scene object named `name` (a path or a bare name).
+inline platform::SceneObject& named(const platform::Engine& engine, const std::string& name) {
+  auto found = engine.findObjects(name);
+  EXPECT_EQ(found.size(), 1u) << name;
+  return *found.at(0);
 }
 
-inline platform::SkyMaterial namedSky(platform::SkyMaterial sky, const std::string& name) {
-  sky.name = name;
-  return sky;
-}
-
-// The scene's own sky and sun strength, which a level outside the preset table keeps.
+// The scene's own sky and sun strength, set after the build, which a level
+// outside the preset table keeps: they differ from every preset.
 inline constexpr const char* kSceneSky = "scene sky";
 inline constexpr float kSceneSun = 1.0f;
+// What the countdown shows until the level's first frame writes it.
+inline constexpr const char* kTimerBeforeTheFirstFrame = "--:--";
 
 struct ExtraScene {
-  int levelEntries = 36;   // objects in Pause::level
-  int cubes = 3;           // active checkpoints (one more, inactive, is never counted)
-  bool withPlayer = true;  // the mission rules on the vehicle
+  int levelEntries = course::kLevelCount;  // objects in Pause::level: the scene's, then inactive extras
+  bool withPlayer = true;                  // the mission rules on the vehicles
 
   Pause* pause = nullptr;
-  Player* player = nullptr;
+  Player* player = nullptr;  // on the vehicle SpawnTruck brings out
   JSFollowCamera* camera = nullptr;
   platform::SceneObject* vehicle = nullptr;
-  platform::SceneObject* finish = nullptr;
-  platform::SceneObject* bounds = nullptr;
-  platform::SceneObject* obstacle = nullptr;
   platform::SceneObject* wall = nullptr;  // untagged
-  std::vector<platform::SceneObject*> checkpoints;
 
   void build(platform::Scene& s) {
     platform::Engine& engine = s.engine();
-    engine.renderSettings().skybox = namedSky(platform::SkyMaterial::sunny(), kSceneSky);
+    const content::LevelStage stage = content::buildLevelStage(s, sounds());
+    if (withPlayer) content::addMissionRules(stage);
+    content::addDrivingBot(s, stage);
 
-    auto& musicSource = s.create("backgrndMusic").add<platform::AudioSource>();
-    auto& sunLight = s.create("sun").add<platform::Light>();
-    sunLight.kind = platform::Light::Kind::Directional;
-    sunLight.intensity = kSceneSun;
-    auto& loading = s.create("LoadingPanl").add<platform::Canvas>();
-    loading.setEnabled(false);
+    pause = stage.controller;
+    camera = stage.camera;
+    const int stored = engine.settings().getInt(keys::player);
+    vehicle = stage.trucks.at(stored >= 0 && stored < static_cast<int>(stage.trucks.size()) ? stored : 0);
+    player = vehicle->get<Player>();
 
-    pause = &s.create("Controller").add<Pause>();
-    pause->PauseSetting = &hidden(s, "PauseSetting");
-    for (int n = 0; n < levelEntries; ++n) pause->level.push_back(&hidden(s, "level[" + std::to_string(n) + "]"));
-    pause->LoadingPanl = &loading;
-    pause->backgrndMusic = &musicSource;
-    pause->timer = &text(s, "timer", "timer");
-    pause->TimesText = &hidden(s, "TimesText");
-    pause->SkyboxNight = namedSky(platform::SkyMaterial::night(), "night");
-    pause->SkyboxSunny = namedSky(platform::SkyMaterial::sunny(), "sunny");
-    pause->SkyboxRainy = namedSky(platform::SkyMaterial::rainy(), "rainy");
-    pause->sun = &sunLight;
-    pause->RainStart = &hidden(s, "RainStart");
-    pause->InstructionPanel = &hidden(s, "InstructionPanel");
-    pause->TransparentPanel = &hidden(s, "TransparentPanel");
-    pause->CounterPanel = &hidden(s, "CounterPanel");
-
-    vehicle = &s.create("Truck");
-    camera = &s.create("ChaseCamera").add<JSFollowCamera>();
-    camera->Truck = {vehicle};
-    if (withPlayer) {
-      player = &vehicle->add<Player>();
-      player->JSPlayer = camera;
-      player->WinTxt = &hidden(s, "WinTxt");
-      player->FailTxt = &hidden(s, "FailTxt");
-      player->RemainCk = &text(s, "RemainCk", "0");
-      player->TotalCk = &text(s, "TotalCk", "?");
-      player->CubeAud = &s.create("CubeAud").add<platform::AudioSource>();
-      player->CubeAud->clip = std::make_shared<platform::AudioClip>("cube", 100, std::vector<float>(50, 0.1f));
-      player->pauseAds = pause;
-      player->Healthtxt = &text(s, "Healthtxt", "100");
-      player->LoadingPanl = &loading;
-    }
-
-    finish = &tagged(s, "FinishZone", tags::Finish);
-    bounds = &tagged(s, "OutOfBounds", tags::WorldBounds);
-    obstacle = &tagged(s, "Rock", tags::damage);
+    engine.renderSettings().skybox = platform::SkyMaterial::sunny();
+    engine.renderSettings().skybox.name = kSceneSky;
+    pause->sun->intensity = kSceneSun;
+    pause->timer->setText(kTimerBeforeTheFirstFrame);
+    for (int n = static_cast<int>(pause->level.size()); n < levelEntries; ++n)
+      pause->level.push_back(&hidden(s, "level[" + std::to_string(n) + "]"));
     wall = &s.create("Wall");
-    for (int c = 0; c < cubes; ++c) checkpoints.push_back(&tagged(s, "cube" + std::to_string(c), tags::cube));
-    tagged(s, "spareCube", tags::cube).setActive(false);
+    // A zone the course lacks (a level without a course has none, an early
+    // level no "damage" block) gets an untouchable stand-in with its tag.
+    const bool hasObstacles = stage.course && !stage.course->obstacles.empty();
+    const bool hasBounds = stage.course && !stage.course->bounds.empty();
+    for (auto [tag, has] : {std::pair{tags::Finish, stage.course != nullptr}, std::pair{tags::WorldBounds, hasBounds},
+                            std::pair{tags::damage, hasObstacles}})
+      if (!has) s.create(std::string(tag) + " stand-in").setTag(tag);
   }
 
-  static platform::SceneObject& tagged(platform::Scene& s, const std::string& name, const char* tag) {
+  // The course's zones (or their stand-ins): the contacts are delivered by
+  // hand, so only their tags matter.
+  platform::SceneObject* finish() const { return zone(tags::Finish); }
+  platform::SceneObject* bounds() const { return zone(tags::WorldBounds); }
+  platform::SceneObject* obstacle() const { return zone(tags::damage); }
+  // The course's checkpoint i ("cube[i]"), active or not.
+  platform::SceneObject* checkpoint(int i) const { return &named(pause->engine(), "cube[" + std::to_string(i) + "]"); }
+
+ private:
+  platform::SceneObject* zone(const char* tag) const {
+    platform::SceneObject* found = pause->engine().findActiveWithTag(tag);
+    EXPECT_NE(found, nullptr) << tag;
+    return found;
+  }
+  static platform::SceneObject& hidden(platform::Scene& s, const std::string& name) {
     platform::SceneObject& o = s.create(name);
-    o.setTag(tag);
+    o.setActive(false);
     return o;
   }
 };
@@ -131,39 +124,30 @@ struct EndingScene {
   EndScreenReward* reward = nullptr;
 
   void build(platform::Scene& s) {
-    platform::SceneObject& root = s.create("EndingCanvas");
-    screen = &root.add<endScreen>();
-    screen->Loading = &hidden(s, "Loading");
-    screen->winpanel = &hidden(s, "winpanel");
-    screen->losepanel = &hidden(s, "losepanel");
-    screen->QuitSetting = &hidden(s, "QuitSetting");
-    screen->backgrndMusic = &s.create("backgrndMusic").add<platform::AudioSource>();
-    reward = &root.add<EndScreenReward>();
-    reward->RewardAdsPanel = &hidden(s, "RewardAdsPanel");
-    reward->SkipLevelPanel = &hidden(s, "SkipLevelPanel");
-    reward->totalReward = &text(s, "totalReward", "500");
-    reward->AdsTextColor = &text(s, "AdsTextColor", "0");
+    content::buildEndingScene(s, sounds());
+    platform::SceneObject* logic = s.find("EndScreen");
+    screen = logic->get<endScreen>();
+    reward = logic->get<EndScreenReward>();
   }
-  platform::SceneObject& object(const std::string& name) const { return *screen->object().scene().find(name); }
+  platform::SceneObject& object(const std::string& name) const { return named(screen->engine(), name); }
   bool active(const std::string& name) const { return object(name).activeSelf(); }
 };
 
-// The two ad controllers on a survivor object, started in a scene of their
-// own; fill() delivers an ad to all four slots.
+// The game's two ad controllers, as the boot scene leaves them surviving every
+// load, started in a scene of their own over a hand-driven SDK; fill()
+// delivers an ad to all four slots.
 struct AdRig {
   explicit AdRig(platform::Engine& engine) : engine(engine), sdk(engine) {}
 
   void start(testsupport::EngineRig& rig) {
-    rig.loadNow("AdsBoot", [this](platform::Scene& s) {
-      platform::SceneObject& root = s.create("Ads");
-      interstitial = &root.add<InterstitialAdController>();
-      interstitial->_adUnitIdHigh = "unit/interstitial-high";
-      interstitial->_adUnitIdLow = "unit/interstitial-low";
-      rewarded = &root.add<RewardedAdController>();
-      rewarded->_adUnitIdHigh = "unit/rewarded-high";
-      rewarded->_adUnitIdLow = "unit/rewarded-low";
-    });
-    engine.keepAcrossLoads(interstitial->object(), "ads");
+    content::buildSurvivors(engine);
+    rig.loadNow("AdsBoot", [](platform::Scene& s) { s.create("AdsBootRoot"); });
+    platform::SceneObject* root = engine.survivors().find(content::kAdControllers);
+    ASSERT_NE(root, nullptr);
+    interstitial = root->get<InterstitialAdController>();
+    rewarded = root->get<RewardedAdController>();
+    ASSERT_NE(interstitial, nullptr);
+    ASSERT_NE(rewarded, nullptr);
   }
   // Runs to the start-up loads (2 s) and fills every slot.
   void fill(testsupport::EngineRig& rig) {
@@ -229,10 +213,7 @@ struct AdRig {
 
 // Registers the three scenes of a run on `engine`, each rebuilt on every load.
 inline void registerLevelScenes(platform::Engine& engine, ExtraScene& extra, EndingScene& ending) {
-  engine.registerScene(scenes::extra, [&extra](platform::Scene& s) {
-    extra.checkpoints.clear();
-    extra.build(s);
-  });
+  engine.registerScene(scenes::extra, [&extra](platform::Scene& s) { extra.build(s); });
   engine.registerScene(scenes::Ending, [&ending](platform::Scene& s) { ending.build(s); });
   engine.registerScene(scenes::Menu, [](platform::Scene& s) { s.create("MenuRoot"); });
 }

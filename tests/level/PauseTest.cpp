@@ -28,13 +28,13 @@ SkyCase expectedSky(int n) {
   if (n < 0 || n > 36) return {n, kSceneSky, kSceneSun, false};
   switch (kPresetByLevel[n]) {
     case 'D':
-      return {n, "sunny", 1.6f, false};
+      return {n, "SkyboxSunny", 1.6f, false};
     case 'R':
-      return {n, "rainy", 0.6f, true};
+      return {n, "SkyboxRainy", 0.6f, true};
     case 'N':
-      return {n, "night", 0.2f, false};
+      return {n, "SkyboxNight", 0.2f, false};
     default:
-      return {n, "night", 0.2f, true};
+      return {n, "SkyboxNight", 0.2f, true};
   }
 }
 
@@ -56,11 +56,11 @@ TEST_F(PauseTest, EveryLevelNumberGetsItsSkySunAndRain) {
 }
 
 TEST_F(PauseTest, NamedLevelsGetTheirPresets) {
-  const SkyCase cases[] = {{7, "night", 0.2f, true},
-                           {36, "sunny", 1.6f, false},
-                           {0, "sunny", 1.6f, false},
-                           {3, "rainy", 0.6f, true},
-                           {4, "night", 0.2f, false}};
+  const SkyCase cases[] = {{7, "SkyboxNight", 0.2f, true},
+                           {36, "SkyboxSunny", 1.6f, false},
+                           {0, "SkyboxSunny", 1.6f, false},
+                           {3, "SkyboxRainy", 0.6f, true},
+                           {4, "SkyboxNight", 0.2f, false}};
   for (const SkyCase& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.levelNumber));
     startLevel(c.levelNumber);
@@ -124,7 +124,7 @@ TEST_F(PauseTest, CountdownShowsRoundedMinutesAndSeconds) {
 
 TEST_F(PauseTest, FirstFrameShowsTwoFortyAndTheCountdownUsesScaledTime) {
   startLevel(1);
-  EXPECT_EQ(timerText(), "timer");
+  EXPECT_EQ(timerText(), kTimerBeforeTheFirstFrame);
   frame();
   EXPECT_EQ(timerText(), "02:40");
   EXPECT_FLOAT_EQ(extra.pause->totalTimeForTests(), 160 - 0.02f);
@@ -135,7 +135,9 @@ TEST_F(PauseTest, FirstFrameShowsTwoFortyAndTheCountdownUsesScaledTime) {
 TEST_F(PauseTest, TimeoutHoldsZeroAsksForTheAdAtTwoAndEndsAtFour) {
   startAds();
   startLevel(4);
-  runToTimeout();
+  const auto start = engine.frameCount();
+  runToTimeout(/*wholeCountdown=*/true);
+  EXPECT_EQ(engine.frameCount() - start, 8001u) << "160 s of 0.02 s frames, and the one that goes below 0";
   EXPECT_EQ(timerText(), "00:00");
   EXPECT_TRUE(extra.pause->TimesText->activeSelf());
   EXPECT_LT(extra.pause->totalTimeForTests(), 0);

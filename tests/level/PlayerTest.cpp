@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "course/CourseBuilder.h"
 #include "level/FileStoreRun.h"
 #include "level/LevelRunFixture.h"
 #include "state/Catalogue.h"
@@ -22,16 +23,20 @@ class PlayerTest : public LevelRunFixture {
     frame();
   }
   Player& rules() const { return *extra.player; }
-  bool shown(const char* name) const { return engine.scene()->find(name)->activeSelf(); }
+  bool shown(const char* name) const { return named(engine, name).activeSelf(); }
 };
 
 TEST_F(PlayerTest, StartCountsTheActiveCheckpointsAndClearsTheResult) {
   Player::winlose = 1;
-  extra.cubes = 4;
-  startDriving(3);
+  startLevel(3);
+  const auto stations = named(engine, "level[2]").get<course::CourseRoute>()->checkpointStations().size();
+  ASSERT_GE(stations, 3u);
+  // A checkpoint inactive at the start is not counted.
+  extra.checkpoint(1)->setActive(false);
+  frame();
   EXPECT_EQ(Player::winlose, 0);
-  EXPECT_EQ(rules().totalCubesForTests(), 4);
-  EXPECT_EQ(extra.player->TotalCk->text(), "4");
+  EXPECT_EQ(rules().totalCubesForTests(), static_cast<int>(stations) - 1);
+  EXPECT_EQ(extra.player->TotalCk->text(), std::to_string(stations - 1));
   EXPECT_EQ(extra.player->RemainCk->text(), "0");
   EXPECT_EQ(extra.player->Healthtxt->text(), "100");
 }
@@ -39,7 +44,7 @@ TEST_F(PlayerTest, StartCountsTheActiveCheckpointsAndClearsTheResult) {
 TEST_F(PlayerTest, FinishWinsTwoSecondsLaterAndEndsTheLevel) {
   startAds();
   startDriving(5, 700);
-  trigger(extra.finish);
+  trigger(extra.finish());
   EXPECT_TRUE(rules().decided());
   EXPECT_TRUE(shown("WinTxt"));
   EXPECT_FALSE(shown("FailTxt"));
@@ -64,7 +69,7 @@ TEST_F(PlayerTest, FinishWinsTwoSecondsLaterAndEndsTheLevel) {
 
 TEST_F(PlayerTest, WinAtTheLastLevelChangesOnlyTheResult) {
   startDriving(catalogue::kProgressCap, 700);
-  trigger(extra.finish);
+  trigger(extra.finish());
   simulate(2.0);
   EXPECT_EQ(Player::winlose, 1);
   EXPECT_EQ(settings.getInt(keys::LevelNumber), catalogue::kProgressCap);
@@ -75,7 +80,7 @@ TEST_F(PlayerTest, WinAtTheLastLevelChangesOnlyTheResult) {
 
 TEST_F(PlayerTest, WinAtTheLastAdvancingLevelStillAdvances) {
   startDriving(catalogue::kLastAdvancingLevel, 0);
-  trigger(extra.finish);
+  trigger(extra.finish());
   simulate(2.0);
   EXPECT_EQ(settings.getInt(keys::LevelNumber), catalogue::kProgressCap);
   EXPECT_EQ(settings.getInt(keys::coins), catalogue::kWinCoins);
@@ -85,7 +90,7 @@ TEST_F(PlayerTest, BoundsLoseTwoSecondsLaterAndReportTheLevelEnd) {
   startAds();
   startDriving(8, 700);
   Player::winlose = 1;
-  trigger(extra.bounds);
+  trigger(extra.bounds());
   EXPECT_TRUE(shown("FailTxt"));
   EXPECT_FALSE(shown("WinTxt"));
   EXPECT_FALSE(extra.camera->enabled());
@@ -104,20 +109,20 @@ TEST_F(PlayerTest, TheTenthDamagingHitLosesAndTheNinthDoesNot) {
   startDriving(2);
   hit(extra.wall);  // untagged: no damage
   EXPECT_FLOAT_EQ(rules().healthForTests(), 100);
-  for (int n = 1; n <= 9; ++n) hit(extra.obstacle);
+  for (int n = 1; n <= 9; ++n) hit(extra.obstacle());
   EXPECT_EQ(extra.player->Healthtxt->text(), "10");
   EXPECT_FALSE(rules().decided());
   hit(extra.wall);
   EXPECT_FALSE(rules().decided());
   EXPECT_FALSE(shown("FailTxt"));
 
-  hit(extra.obstacle);
+  hit(extra.obstacle());
   EXPECT_EQ(extra.player->Healthtxt->text(), "0");
   EXPECT_TRUE(rules().decided());
   EXPECT_TRUE(shown("FailTxt"));
   EXPECT_FALSE(extra.camera->enabled());
   // Further hits go below zero and decide nothing more.
-  hit(extra.obstacle);
+  hit(extra.obstacle());
   EXPECT_EQ(extra.player->Healthtxt->text(), "-10");
   simulate(2.0);
   EXPECT_EQ(analytics.events, (std::vector<Event>{{events::LevelEnd, events::Level, "2"}}));
@@ -143,10 +148,10 @@ TEST_F(PlayerTest, ALevelIsDecidedOnce) {
     analytics.events.clear();
     startDriving(10, 0);
     for (const std::string& step : c.steps) {
-      if (step == "finish") trigger(extra.finish);
-      if (step == "bounds") trigger(extra.bounds);
+      if (step == "finish") trigger(extra.finish());
+      if (step == "bounds") trigger(extra.bounds());
       if (step == "wreck")
-        for (int n = 0; n < 10; ++n) hit(extra.obstacle);
+        for (int n = 0; n < 10; ++n) hit(extra.obstacle());
       simulate(0.5);
     }
     EXPECT_EQ(shown("WinTxt"), c.firstWins);
@@ -164,8 +169,8 @@ TEST_F(PlayerTest, ALevelIsDecidedOnce) {
 
 TEST_F(PlayerTest, DamageAfterAFinishStillCountsButDecidesNothing) {
   startDriving(4);
-  trigger(extra.finish);
-  for (int n = 0; n < 10; ++n) hit(extra.obstacle);
+  trigger(extra.finish());
+  for (int n = 0; n < 10; ++n) hit(extra.obstacle());
   EXPECT_EQ(extra.player->Healthtxt->text(), "0");
   EXPECT_FALSE(shown("FailTxt"));
   simulate(2.0);
@@ -174,17 +179,17 @@ TEST_F(PlayerTest, DamageAfterAFinishStillCountsButDecidesNothing) {
 
 TEST_F(PlayerTest, CheckpointsAreCollectedOnceAndStillAfterTheDecision) {
   startDriving(4);
-  trigger(extra.checkpoints[0]);
-  EXPECT_FALSE(extra.checkpoints[0]->activeSelf());
+  trigger(extra.checkpoint(0));
+  EXPECT_FALSE(extra.checkpoint(0)->activeSelf());
   EXPECT_EQ(extra.player->RemainCk->text(), "1");
   EXPECT_TRUE(extra.player->CubeAud->isPlaying());
   EXPECT_FALSE(rules().decided());
 
   // A finish wins with checkpoints left; those driven through afterwards still count.
-  trigger(extra.finish);
+  trigger(extra.finish());
   extra.player->CubeAud->stop();
-  trigger(extra.checkpoints[2]);
-  EXPECT_FALSE(extra.checkpoints[2]->activeSelf());
+  trigger(extra.checkpoint(2));
+  EXPECT_FALSE(extra.checkpoint(2)->activeSelf());
   EXPECT_EQ(extra.player->RemainCk->text(), "2");
   EXPECT_EQ(rules().collectedForTests(), 2);
   EXPECT_TRUE(extra.player->CubeAud->isPlaying());
@@ -196,7 +201,7 @@ TEST_F(PlayerTest, CheckpointsAreCollectedOnceAndStillAfterTheDecision) {
 TEST_F(PlayerTest, WithoutAnAnalyticsServiceTheResultStillRuns) {
   engine.provide<platform::Analytics>(nullptr);
   startDriving(4);
-  trigger(extra.bounds);
+  trigger(extra.bounds());
   simulate(2.2);
   EXPECT_EQ(scene(), scenes::Ending);
 }
@@ -218,11 +223,11 @@ TEST_F(PlayerTest, FinishNearTheTimeoutIsShownAsItIsPaid) {
     SCOPED_TRACE(c.name);
     startDriving(12, 0);
     runToRemaining(c.remainingAtFinish);
-    trigger(extra.finish);
+    EXPECT_NEAR(extra.pause->totalTimeForTests(), c.remainingAtFinish, 0.02f);
+    trigger(extra.finish());
     // Until "Ending" is up, then its result panel.
     while (scene() != scenes::Ending && engine.frameCount() < 100000) frame();
     simulate(5.04);
-    EXPECT_GT(engine.frameCount(), 8000u);
     EXPECT_EQ(settings.getInt(keys::LevelNumber), 13);
     EXPECT_EQ(settings.getInt(keys::coins), catalogue::kWinCoins);
     EXPECT_EQ(Player::winlose, 1);
@@ -234,7 +239,7 @@ TEST_F(PlayerTest, FinishNearTheTimeoutIsShownAsItIsPaid) {
 TEST_F(PlayerTest, TimeoutBeforeALossDecisionShowsTheLoss) {
   startDriving(12, 0);
   runToRemaining(0.1f);
-  trigger(extra.bounds);
+  trigger(extra.bounds());
   while (scene() != scenes::Ending && engine.frameCount() < 100000) frame();
   simulate(5.04);
   EXPECT_EQ(Player::winlose, 0);
@@ -249,7 +254,7 @@ TEST(PlayerStoreTest, AWinThatCannotWriteItsCoinsDoesNotAdvanceTheLevel) {
   run.settings.setInt(keys::coins, 100);
   run.refuseUpdates(keys::coins, "coins refused by the test");
   run.start(scenes::extra);
-  run.extra.player->onTriggerBegin(platform::ContactInfo{run.extra.finish});
+  run.extra.player->onTriggerBegin(platform::ContactInfo{run.extra.finish()});
   testsupport::runSeconds(run.engine, 2.0, 0.02f);
   EXPECT_EQ(run.settings.getInt(keys::LevelNumber), 7);
   EXPECT_EQ(run.settings.getInt(keys::coins), 100);

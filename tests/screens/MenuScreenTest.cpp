@@ -53,9 +53,6 @@ Strings storeOf(platform::SettingsStore& store) {
 
 class MenuScreenTest : public EngineFixture {
  protected:
-  MenuScreenTest() { flow::EndingBool = false; }
-  ~MenuScreenTest() override { flow::EndingBool = false; }
-
   // A "Menu" scene with one root object per field the controller names, each
   // starting active or not as `initial` says, and runs its first frame.
   void startMenu(bool initial = false) {
@@ -174,7 +171,6 @@ TEST_F(MenuScreenTest, TheFirstVisitOpensTheSettingsWithTheGuidanceWhateverTheSc
     EXPECT_EQ(shown(kHints), hintsAtStart);
     simulate(0.2);
     EXPECT_EQ(shown(kHints), (Strings{"hand2", "hand3", "hand4", "hand5"}));
-    flow::EndingBool = false;
   }
 }
 
