@@ -54,6 +54,14 @@ if [[ ${OFFROAD_ARM64_GL:-0} != 1 ]]; then
   echo "skipped: the tests matching $gl_suites draw with OpenGL in a window, which the software renderer" \
     "under qemu-user takes 30 to 130 s a test for (OFFROAD_ARM64_GL=1 runs them)"
 fi
+# qemu-user runs posix_spawn's vfork as a fork, so a program that cannot be
+# started is not reported back to the parent (its child exits 127 instead);
+# on an aarch64 machine glibc reports it as on x86-64.
+exclude_reason="UrlOpenersTest.DesktopOpenerThatCannotStartItsProgramWritesOneError: qemu-user runs posix_spawn's"
+exclude_reason+=" vfork as a fork, so the failed start of the program is not reported to the parent"
+echo "skipped: $exclude_reason"
+unreported='UrlOpenersTest\.DesktopOpenerThatCannotStartItsProgramWritesOneError$'
+if [[ ${#exclude[@]} -gt 0 ]]; then exclude[1]="${exclude[1]}|$unreported"; else exclude=(-E "$unreported"); fi
 status=0
 ctest --test-dir "$build" -j "$jobs" --output-on-failure "${exclude[@]}" || status=$?
 # ctest names the skipped tests; their reasons are in its log.

@@ -49,15 +49,6 @@ glm::vec3 medianAround(const Picture& p, int x, int y, int radius) {
   return out;
 }
 
-// How many pixels in a screen rectangle are within `tolerance` of a colour.
-int countNear(const Picture& p, const platform::Rect& r, glm::vec3 color, int tolerance) {
-  int n = 0;
-  for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max().y); ++y)
-    for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max().x); ++x)
-      if (near(p.atScreen(x, y), color, tolerance)) ++n;
-  return n;
-}
-
 // A camera at `at` looking at `target`.
 Camera& makeCamera(platform::Scene& s, Vec3 at, Vec3 target) {
   SceneObject& o = s.create("Camera");
