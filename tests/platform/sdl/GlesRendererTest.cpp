@@ -81,8 +81,10 @@ class GlesRendererTest : public ::testing::Test {
     EXPECT_TRUE(game.window()->captureScreen(picture));
     if (const char* keep = std::getenv("OFFROAD_TEST_PICTURES")) {
       std::string why;
-      platform::writePng(picture, fs::path(keep) / ("GlesRendererTest." + scene + (gles ? "-es3" : "-core33") + ".png"),
-                         why);
+      platform::writePng(
+          picture,
+          fs::path(keep) / ("GlesRendererTest." + scene + std::to_string(level) + (gles ? "-es3" : "-core33") + ".png"),
+          why);
     }
     return picture;
   }
@@ -114,8 +116,10 @@ TEST_F(GlesRendererTest, EachScreenLooksTheSameOnOpenGlEs3AsOnOpenGl33) {
     std::cout << "measured: " << c.scene << " level " << c.level << ", OpenGL 3.3 core against ES 3.0: largest "
               << d.largest << "/255, mean " << d.mean << "/255, pixels more than 8 apart " << d.shareOver8 * 100
               << " % (" << core << " | " << es << ")\n";
-    EXPECT_LE(d.mean, 0.5) << c.scene << " level " << c.level;
-    EXPECT_LE(d.shareOver8, 0.001) << c.scene << " level " << c.level;
+    // Measured on llvmpipe: at most 5/255 apart, a mean of under 0.005/255.
+    EXPECT_LE(d.largest, 32) << c.scene << " level " << c.level;
+    EXPECT_LE(d.mean, 0.05) << c.scene << " level " << c.level;
+    EXPECT_LE(d.shareOver8, 0.0001) << c.scene << " level " << c.level;
   }
 }
 
