@@ -32,7 +32,7 @@ bool parseScreen(const std::string& s, platform::Vec2& size) {
 int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std::ostream& out, std::ostream& err) {
   CLI::App app{"An off-road driving game.", "offroad"};
   app.set_help_flag("--help", "Print this help and exit");
-  std::string dataDir, screen, ads, config, review, promoUrl;
+  std::string dataDir, screen, ads, config, review, promoUrl, gl;
   double frameDt = 1.0 / 60.0;
   std::string seed;
   app.add_flag("--headless", cl.game.headless,
@@ -41,6 +41,7 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
   app.add_option("--data-dir", dataDir, "Where the settings store, the log file and saved pictures live");
   app.add_option("--frame-dt", frameDt, "Unscaled seconds per headless frame, 0.0001 ... 1 (default 1/60)");
   app.add_option("--screen", screen, "Screen size WxH in pixels (default 1280x720)");
+  app.add_option("--gl", gl, "The window's OpenGL context: core33 (OpenGL 3.3 core, default) or es3 (OpenGL ES 3.0)");
   app.add_option("--seed", seed, "Seed of the random generator (default 0)");
   app.add_option("--scene", cl.game.scene, "Start in this scene instead of the boot scene");
   app.add_flag("--autopilot", cl.game.play.autopilot, "The driving bot drives every level");
@@ -76,6 +77,13 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
   if (!screen.empty() && !parseScreen(screen, cl.game.screen)) {
     err << "offroad: --screen: \"" << screen << "\" is not WxH (e.g. 1280x720)" << std::endl;
     return 2;
+  }
+  if (app.count("--gl")) {
+    if (gl != "core33" && gl != "es3") {
+      err << "offroad: --gl: \"" << gl << "\" is not core33 or es3" << std::endl;
+      return 2;
+    }
+    cl.game.gles = gl == "es3";
   }
   if (app.count("--seed")) {
     // Read as text, so that a value past any integer type is named as given.

@@ -178,6 +178,10 @@ bool Game::start() {
       window_.reset();
       return false;
     }
+    // Which context the driver gave: a desktop without OpenGL 3.3 core gets ES 3.0.
+    const platform::SdlWindow& w = window_->window();
+    log_->info("graphics: " + w.description() +
+               (w.gles() == options_.gles ? "" : " (no OpenGL 3.3 core context here)"));
   }
 
   if (options_.level > 0) store_->setInt(keys::LevelNumber, options_.level);

@@ -62,6 +62,8 @@ TEST_F(BinaryFixture, BadOptionsGiveOneLineNamingTheOptionAndStatus2) {
            {"--headless --ads latency=1,,close=2", "--ads"},
            {"--headless --ads rewarded-middle:fill=no", "--ads: ads item 'rewarded-middle:fill=no'"},
            {"--headless --review maybe", "--review"},
+           {"--headless --gl es2", "--gl: \"es2\" is not core33 or es3"},
+           {"--headless --gl", "--gl"},
        }) {
     Outcome r = run("--data-dir " + (dir / "data").string() + " " + c.args);
     EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
@@ -120,7 +122,7 @@ TEST_F(BinaryFixture, HelpListsTheOptions) {
   Outcome r = run("--help");
   EXPECT_EQ(r.status, 0);
   for (const char* opt : {"--headless", "--script", "--data-dir", "--frame-dt", "--screen", "--seed", "--scene",
-                          "--ads", "--review", "--config", "--autopilot", "--level"})
+                          "--ads", "--review", "--config", "--autopilot", "--level", "--gl"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 

@@ -115,8 +115,11 @@ bool SdlWindow::open(const WindowOptions& options, std::string& why) {
     vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;  // adaptive, else plain
   else
     SDL_GL_SetSwapInterval(0);
-  description_ =
-      "OpenGL " + glString(gl_, GL_VERSION) + ", " + glString(gl_, GL_RENDERER) + ", driver " + std::string(driverName);
+  // An ES context's version names itself ("OpenGL ES 3.2 Mesa 22.3.6"), a desktop one's does not ("4.5 (Core Profile)
+  // ...").
+  const std::string version = glString(gl_, GL_VERSION);
+  description_ = (version.starts_with("OpenGL") ? version : "OpenGL " + version) + ", " + glString(gl_, GL_RENDERER) +
+                 ", driver " + std::string(driverName);
   return true;
 }
 

@@ -46,7 +46,8 @@ class SdlWindow {
   bool gles() const { return gles_; }
   // Whether presenting waits for the display (vertical sync).
   bool vsync() const { return vsync_; }
-  // "OpenGL 4.5 (Core Profile) Mesa 22.3.6, llvmpipe (LLVM 15.0.6, 256 bits), driver offscreen"
+  // "OpenGL 4.5 (Core Profile) Mesa 22.3.6, llvmpipe (LLVM 15.0.6, 256 bits), driver offscreen", or
+  // "OpenGL ES 3.2 Mesa 22.3.6, llvmpipe (LLVM 15.0.6, 256 bits), driver offscreen"
   const std::string& description() const { return description_; }
 
   // The size in pixels that the context draws (the engine's screen size).

@@ -77,9 +77,14 @@ inline ChildRun rerunInChild(const std::filesystem::path& dir, const std::vector
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string exe = "/proc/self/exe";
+  // Cross-compiled, the child is the emulator running this program (its
+  // own path: /proc/self/exe would name the emulator to the emulator).
+  std::string emulator = OFFROAD_EMULATOR;
+  std::string exe = emulator.empty() ? "/proc/self/exe" : std::filesystem::read_symlink("/proc/self/exe").string();
   std::string arg = filter;
-  char* argv[] = {exe.data(), arg.data(), nullptr};
+  std::vector<char*> argv;
+  if (!emulator.empty()) argv.push_back(emulator.data());
+  argv.insert(argv.end(), {exe.data(), arg.data(), nullptr});
 
   const std::string outFile = (dir / "child.txt").string();
   posix_spawn_file_actions_t actions;
@@ -87,7 +92,8 @@ inline ChildRun rerunInChild(const std::filesystem::path& dir, const std::vector
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+  const int rc = emulator.empty() ? posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data())
+                                  : posix_spawnp(&pid, emulator.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     run.output = std::string("cannot start the child: ") + std::strerror(rc);

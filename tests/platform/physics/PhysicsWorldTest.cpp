@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "PhysicsFixture.h"
+#include "support/BulletRounding.h"
 
 namespace physicstest {
 namespace {
@@ -242,7 +243,8 @@ TEST_F(PhysicsFixture, AFreeBodyMovesAsBulletsOwnSolverMovesIt) {
   theirs.forceActivationState(DISABLE_DEACTIVATION);
 
   const auto same = [](const btVector3& a, const btVector3& b) {
-    return a.x() == b.x() && a.y() == b.y() && a.z() == b.z();
+    return testsupport::sameAsBullet(a.x(), b.x()) && testsupport::sameAsBullet(a.y(), b.y()) &&
+           testsupport::sameAsBullet(a.z(), b.z());
   };
   for (int i = 0; i < 100; ++i) {
     const Vec3 force(100.0f * i, 20000, -50), torque(300, -40.0f * i, 700);

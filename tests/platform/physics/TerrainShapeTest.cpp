@@ -19,6 +19,7 @@
 
 #include "PhysicsFixture.h"
 #include "platform/physics/BulletSupport.h"
+#include "support/BulletRounding.h"
 
 namespace physicstest {
 namespace {
@@ -92,8 +93,9 @@ class TerrainRayFixture : public PhysicsFixture {
                                     << to.y << ", " << to.z << ")");
     ASSERT_EQ(a.hit, b.hit);
     if (!a.hit) return;
-    EXPECT_EQ(a.distance, b.distance);
-    EXPECT_EQ(a.normal, b.normal);
+    EXPECT_TRUE(testsupport::sameAsBullet(a.distance, b.distance)) << a.distance << " against " << b.distance;
+    for (int c = 0; c < 3; ++c)
+      EXPECT_TRUE(testsupport::sameAsBullet(a.normal[c], b.normal[c])) << a.normal[c] << " against " << b.normal[c];
     ++hits_;
   }
 

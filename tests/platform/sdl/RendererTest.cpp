@@ -25,7 +25,12 @@ using platform::Vec3;
 using sdltest::near;
 using sdltest::show;
 
-class RendererTest : public sdltest::WindowFixture {};
+// Each test draws in both contexts: OpenGL 3.3 core (the desktop's) and
+// OpenGL ES 3.0 (a phone's), with the same shaders in their two forms.
+class RendererTest : public sdltest::WindowFixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  RendererTest() { gles_ = GetParam(); }
+};
 
 // The median of each channel over a square around a screen point (stars
 // and cloud grain do not move a median).
@@ -44,15 +49,6 @@ glm::vec3 medianAround(const Picture& p, int x, int y, int radius) {
   return out;
 }
 
-// How many pixels in a screen rectangle are within `tolerance` of a colour.
-int countNear(const Picture& p, const platform::Rect& r, glm::vec3 color, int tolerance) {
-  int n = 0;
-  for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max().y); ++y)
-    for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max().x); ++x)
-      if (near(p.atScreen(x, y), color, tolerance)) ++n;
-  return n;
-}
-
 // A camera at `at` looking at `target`.
 Camera& makeCamera(platform::Scene& s, Vec3 at, Vec3 target) {
   SceneObject& o = s.create("Camera");
@@ -62,7 +58,10 @@ Camera& makeCamera(platform::Scene& s, Vec3 at, Vec3 target) {
   return o.add<Camera>();
 }
 
-TEST_F(RendererTest, BootSceneRenders) {
+TEST_P(RendererTest, BootSceneRenders) {
+  EXPECT_EQ(window().window().gles(), GetParam());
+  EXPECT_TRUE(engine().log().contains(GetParam() ? "graphics: OpenGL ES 3." : "graphics: OpenGL "))
+      << "the context's line";
   frames(20);
   Picture p = shot();
   ASSERT_EQ(p.width, 1280);
@@ -95,7 +94,7 @@ TEST_F(RendererTest, BootSceneRenders) {
   EXPECT_LE(renderer().stats().drawCalls, 8);
 }
 
-TEST_F(RendererTest, SkyRegionHasThePresetsColour) {
+TEST_P(RendererTest, SkyRegionHasThePresetsColour) {
   load("Sky", [](platform::Scene& s) { makeCamera(s, {0, 1, 0}, {0, 3, 10}); });
   std::vector<glm::vec3> seen;
   for (const auto& sky :
@@ -130,7 +129,7 @@ TEST_F(RendererTest, SkyRegionHasThePresetsColour) {
       EXPECT_GT(glm::length(seen[a] - seen[b]), 0.15f) << a << " vs " << b;
 }
 
-TEST_F(RendererTest, LoadingBarFilledWidthFollowsFillAmount) {
+TEST_P(RendererTest, LoadingBarFilledWidthFollowsFillAmount) {
   frames(2);
   auto* bar = engine().findFirst<LoadingBarManager>();
   ASSERT_NE(bar, nullptr);
@@ -149,7 +148,7 @@ TEST_F(RendererTest, LoadingBarFilledWidthFollowsFillAmount) {
   }
 }
 
-TEST_F(RendererTest, MeshesFaceTheCameraFromEverySide) {
+TEST_P(RendererTest, MeshesFaceTheCameraFromEverySide) {
   // A box seen from each of its six sides fills the middle of the screen
   // with a lit colour, not the sky: the triangles face outward and culling
   // keeps the right ones.
@@ -177,7 +176,7 @@ TEST_F(RendererTest, MeshesFaceTheCameraFromEverySide) {
   EXPECT_EQ(renderer().stats().meshInstances, 1);
 }
 
-TEST_F(RendererTest, ManyMeshesOfOneShapeAreOneDrawAndHiddenOnesAreCulled) {
+TEST_P(RendererTest, ManyMeshesOfOneShapeAreOneDrawAndHiddenOnesAreCulled) {
   load("Crowd", [](platform::Scene& s) {
     for (int i = 0; i < 200; ++i) {
       SceneObject& o = s.create("Crate");
@@ -199,7 +198,7 @@ TEST_F(RendererTest, ManyMeshesOfOneShapeAreOneDrawAndHiddenOnesAreCulled) {
 
 // A round mesh far away, small on the screen, is drawn in fewer triangles;
 // near, in all of them; a box has one detail at any distance.
-TEST_F(RendererTest, RoundMeshesSmallOnTheScreenAreDrawnCoarser) {
+TEST_P(RendererTest, RoundMeshesSmallOnTheScreenAreDrawnCoarser) {
   SceneObject* ball = nullptr;
   load("Ball", [&](platform::Scene& s) {
     ball = &s.create("Ball");
@@ -227,7 +226,7 @@ TEST_F(RendererTest, RoundMeshesSmallOnTheScreenAreDrawnCoarser) {
   EXPECT_LE(previous, full / 4 + box);
 }
 
-TEST_F(RendererTest, DisabledRendererAndInactiveObjectsAreNotDrawnAndTheEnabledCameraRenders) {
+TEST_P(RendererTest, DisabledRendererAndInactiveObjectsAreNotDrawnAndTheEnabledCameraRenders) {
   platform::MeshRenderer* mesh = nullptr;
   Camera* away = nullptr;
   load("Switch", [&](platform::Scene& s) {
@@ -254,7 +253,7 @@ TEST_F(RendererTest, DisabledRendererAndInactiveObjectsAreNotDrawnAndTheEnabledC
   EXPECT_FALSE(near(shot().atScreen(640, 360), green, 10));
 }
 
-TEST_F(RendererTest, LampsShineInTheirColourAndGlowAtNight) {
+TEST_P(RendererTest, LampsShineInTheirColourAndGlowAtNight) {
   SceneObject* lamp = nullptr;
   load("Lamp", [&](platform::Scene& s) {
     lamp = &s.create("Headlight");
@@ -278,7 +277,7 @@ TEST_F(RendererTest, LampsShineInTheirColourAndGlowAtNight) {
   EXPECT_FALSE(near(off.atScreen(640, 360), {1.0f, 0.9f, 0.6f}, 40));
 }
 
-TEST_F(RendererTest, FarMeshesFadeIntoTheFog) {
+TEST_P(RendererTest, FarMeshesFadeIntoTheFog) {
   SceneObject* box = nullptr;
   load("Fog", [&](platform::Scene& s) {
     box = &s.create("Box");
@@ -301,7 +300,7 @@ TEST_F(RendererTest, FarMeshesFadeIntoTheFog) {
   EXPECT_LT(distance[2], 0.05f);
 }
 
-TEST_F(RendererTest, ParticlesAreDrawnWhileAlive) {
+TEST_P(RendererTest, ParticlesAreDrawnWhileAlive) {
   platform::ParticleSystem* dust = nullptr;
   load("Dust", [&](platform::Scene& s) {
     SceneObject& o = s.create("Dust");
@@ -323,7 +322,7 @@ TEST_F(RendererTest, ParticlesAreDrawnWhileAlive) {
   EXPECT_GT(glm::length(after - before), 0.1f);
 }
 
-TEST_F(RendererTest, ButtonsShowNormalPressedAndDisabledLooks) {
+TEST_P(RendererTest, ButtonsShowNormalPressedAndDisabledLooks) {
   platform::Button* button = nullptr;
   load("Look", [&](platform::Scene& s) {
     SceneObject& canvas = content::makeCanvas(s, "Canvas");
@@ -353,7 +352,7 @@ TEST_F(RendererTest, ButtonsShowNormalPressedAndDisabledLooks) {
   EXPECT_TRUE(near(disabled.atScreen(640, 360), dim, 3)) << show(disabled.atScreen(640, 360));
 }
 
-TEST_F(RendererTest, UiFollowsTheScreenSize) {
+TEST_P(RendererTest, UiFollowsTheScreenSize) {
   // A resolution change reaches the engine's screen and the picture; the UI
   // keeps its place on the reference canvas.
   window().setResolution(960, 540, false);
@@ -369,7 +368,7 @@ TEST_F(RendererTest, UiFollowsTheScreenSize) {
                    glm::vec3(content::palette::slate), 2));
 }
 
-TEST_F(RendererTest, AScrollBarsHandleIsDrawnWhereItsValuePutsIt) {
+TEST_P(RendererTest, AScrollBarsHandleIsDrawnWhereItsValuePutsIt) {
   platform::Scrollbar* bar = nullptr;
   load("Scroll", [&](platform::Scene& s) {
     SceneObject& canvas = content::makeCanvas(s, "Canvas");
@@ -392,7 +391,7 @@ TEST_F(RendererTest, AScrollBarsHandleIsDrawnWhereItsValuePutsIt) {
   }
 }
 
-TEST_F(RendererTest, FullscreenAndBackToAWindow) {
+TEST_P(RendererTest, FullscreenAndBackToAWindow) {
   window().setResolution(1280, 720, true);
   EXPECT_TRUE(window().fullscreen());
   EXPECT_EQ(engine().screenSize(), window().window().drawableSize());
@@ -407,7 +406,7 @@ TEST_F(RendererTest, FullscreenAndBackToAWindow) {
   EXPECT_TRUE(engine().log().contains("screen resolution: a resolution of 0x720 is not a size"));
 }
 
-TEST_F(RendererTest, ALevelSizedSceneStaysFarUnderTheDrawCallBudget) {
+TEST_P(RendererTest, ALevelSizedSceneStaysFarUnderTheDrawCallBudget) {
   // Terrain, a few hundred props of a dozen shapes, lamps, lights and two
   // particle effects: grouped, it costs a few dozen draws of the 200 a
   // level may have.
@@ -463,21 +462,7 @@ TEST_F(RendererTest, ALevelSizedSceneStaysFarUnderTheDrawCallBudget) {
   EXPECT_GT(st.particles, 0);
 }
 
-class GlesRendererTest : public sdltest::WindowFixture {
- protected:
-  GlesRendererTest() { gles_ = true; }
-};
-
-TEST_F(GlesRendererTest, TheSameShadersDrawTheBootScreenOnOpenGlEs3) {
-  // The phone's renderer is this one: its shaders compile as GLSL ES 3.00
-  // and the boot screen looks as on the desktop.
-  frames(20);
-  const Picture p = shot();
-  EXPECT_TRUE(window().window().gles());
-  EXPECT_TRUE(near(p.atScreen(3, 3), glm::vec3(content::palette::night), 2));
-  SceneObject* title = engine().findObjects("Title").front();
-  const platform::Rect tr = platform::uiScreenRect(*title);
-  EXPECT_GT(countNear(p, tr, glm::vec3(content::palette::sand), 12), 5000);
-}
+INSTANTIATE_TEST_SUITE_P(Contexts, RendererTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "es3" : "core33"; });
 
 }  // namespace

@@ -60,17 +60,21 @@ TEST_F(WindowedRunTest, AScriptInAWindowPrintsWhatItPrintsHeadless) {
   const RunResult headless = run("", "--headless --seed 3 --script " + script.string() + data("a"), false);
   const RunResult windowed = run(kOffscreen, "--seed 3 --script " + script.string() + data("b"), false);
   EXPECT_EQ(headless.status, windowed.status) << windowed.out;
-  // Which sound output opened is the machine's business (headless always
-  // has the null output); everything else is the same, line for line.
-  auto withoutSoundLine = [](const std::string& out) {
+  // Which sound output opened and which OpenGL context the window got are
+  // the machine's business (headless always has the null output and no
+  // context); everything else is the same, line for line.
+  auto withoutMachineLines = [](const std::string& out) {
     std::string kept, line;
     std::istringstream in(out);
     while (std::getline(in, line))
-      if (line.find(" I sound ") == std::string::npos) kept += line + "\n";
+      if (line.find(" I sound ") == std::string::npos && line.find(" I graphics: ") == std::string::npos)
+        kept += line + "\n";
     return kept;
   };
   EXPECT_NE(headless.out.find(" I sound is off: null output"), std::string::npos) << headless.out;
-  EXPECT_EQ(withoutSoundLine(headless.out), withoutSoundLine(windowed.out));
+  EXPECT_EQ(headless.out.find(" I graphics: "), std::string::npos) << headless.out;
+  EXPECT_NE(windowed.out.find(" I graphics: OpenGL "), std::string::npos) << windowed.out;
+  EXPECT_EQ(withoutMachineLines(headless.out), withoutMachineLines(windowed.out));
   EXPECT_NE(windowed.out.find(" P scene Menu"), std::string::npos) << windowed.out;
 }
 
@@ -87,6 +91,31 @@ TEST_F(WindowedRunTest, ScreenshotWritesTheShownFrameAsPng) {
           "--screen 640x360 --script " + write("small.txt", "frames 2\nscreenshot small.png\n").string() + data("e"));
   EXPECT_EQ(small.status, 0) << small.out;
   EXPECT_EQ(pngSize(dir / "small.png"), std::make_pair(640, 360));
+}
+
+TEST_F(WindowedRunTest, TheGlOptionChoosesTheContextAndTheLogNamesIt) {
+  std::string why;
+  if (!sdltest::glAvailable(true, why)) GTEST_SKIP() << "no OpenGL ES 3.0 context can be created here: " << why;
+  needGl();
+  const fs::path script = write("gl.txt", "frames 3\nscreenshot gl.png\n");
+  struct Case {
+    const char* option;
+    const char* logs;  // the start of the version in the context's line
+    bool es;
+  };
+  for (const Case& c :
+       {Case{"", "0.000 I graphics: OpenGL ", false}, Case{"--gl core33", "0.000 I graphics: OpenGL ", false},
+        Case{"--gl es3", "0.000 I graphics: OpenGL ES 3.", true}}) {
+    fs::remove(dir / "gl.png");
+    const RunResult r = run(kOffscreen, std::string(c.option) + " --script " + script.string() + data("gl"));
+    EXPECT_EQ(r.status, 0) << c.option << "\n" << r.out;
+    const auto at = r.out.find(c.logs);
+    ASSERT_NE(at, std::string::npos) << c.option << "\n" << r.out;
+    const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+    EXPECT_EQ(line.find("OpenGL ES") != std::string::npos, c.es) << line;
+    EXPECT_NE(line.find(", driver offscreen"), std::string::npos) << line;
+    EXPECT_EQ(pngSize(dir / "gl.png"), std::make_pair(1280, 720)) << c.option;
+  }
 }
 
 TEST_F(WindowedRunTest, ScreenshotBeforeTheFirstFrameIsAnError) {
