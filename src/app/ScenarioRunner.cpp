@@ -22,6 +22,7 @@
 #include "platform/adsdk/SimulatedAdSdk.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/ui/Ui.h"
+#include "vehicle/BlobShadow.h"
 
 using platform::SceneObject;
 using platform::Vec2;
@@ -826,6 +827,9 @@ void ScenarioRunner::dump() {
       keys[e.key] = std::get<std::string>(e.value);
   }
   j["keys"] = keys;
+  // Without a renderer the blob shadows are not laid each frame: laid now,
+  // they read where a drawn frame shows them.
+  if (!engine.hasRenderer()) engine.forEachLive<BlobShadow>([](BlobShadow& s) { s.place(); });
   nlohmann::ordered_json objects = nlohmann::ordered_json::array();
   engine.forEachObject([&](SceneObject& o) {
     if (!o.activeInHierarchy()) return;

@@ -90,6 +90,11 @@ class Behaviour : public Component {
   bool live_ = false;  // onEnable delivered, onDisable not yet
   bool destroying_ = false;
   std::size_t liveSlot_ = 0;  // index in the engine's live list while live_
+  // Index in the engine's update and fixed-step lists while live_, for a
+  // class that has that hook (kNoSlot otherwise).
+  static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+  std::size_t updateSlot_ = kNoSlot;
+  std::size_t fixedStepSlot_ = kNoSlot;
   // (list id, index) in each of the engine's lists of live components it is in.
   std::vector<std::pair<std::size_t, std::size_t>> liveListSlots_;
 

@@ -8,7 +8,11 @@
 namespace platform {
 
 Engine::Engine(Log& log, SettingsStore& settings, std::uint32_t seed)
-    : log_(log), settings_(settings), random_(seed), survivors_(std::make_unique<Scene>(*this, "survivors")) {
+    : log_(log),
+      settings_(settings),
+      random_(seed),
+      effectsRandom_(seed ^ 0x9e3779b9u),
+      survivors_(std::make_unique<Scene>(*this, "survivors")) {
   survivors_->started_ = true;
 }
 
@@ -338,6 +342,15 @@ void Engine::activate(Behaviour& b) {
   b.live_ = true;
   b.liveSlot_ = live_.size();
   live_.push_back(&b);
+  const FrameHooks hooks = b.frameHooks();
+  if (hooks.update) {
+    b.updateSlot_ = updating_.size();
+    updating_.push_back(&b);
+  }
+  if (hooks.fixedStep) {
+    b.fixedStepSlot_ = fixedStepping_.size();
+    fixedStepping_.push_back(&b);
+  }
   liveLists_.add(b);
   guarded(b, "onEnable", [&] { b.onEnable(); });
   if (!b.started_) pendingStart_.emplace_back(&b);
@@ -352,6 +365,10 @@ void Engine::deactivate(Behaviour& b) {
 void Engine::forget(Behaviour& b) {
   b.live_ = false;
   if (b.liveSlot_ < live_.size() && live_[b.liveSlot_] == &b) live_[b.liveSlot_] = nullptr;
+  if (b.updateSlot_ < updating_.size() && updating_[b.updateSlot_] == &b) updating_[b.updateSlot_] = nullptr;
+  if (b.fixedStepSlot_ < fixedStepping_.size() && fixedStepping_[b.fixedStepSlot_] == &b)
+    fixedStepping_[b.fixedStepSlot_] = nullptr;
+  b.updateSlot_ = b.fixedStepSlot_ = Behaviour::kNoSlot;
   liveHoles_ = true;
   liveLists_.remove(b);
 }
@@ -392,6 +409,14 @@ bool Engine::isScheduled(const Behaviour& b, std::string_view handler) const {
 
 std::size_t Engine::delayedCallCount() const {
   return calls_.count();
+}
+
+std::size_t Engine::updatingCount() const {
+  return static_cast<std::size_t>(std::count_if(updating_.begin(), updating_.end(), [](auto* b) { return b; }));
+}
+std::size_t Engine::fixedSteppingCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(fixedStepping_.begin(), fixedStepping_.end(), [](auto* b) { return b; }));
 }
 
 // ---------------------------------------------------------------- routines
@@ -442,9 +467,9 @@ void Engine::runFixedSteps() {
     fixedAccumulator_ -= step;
     time_.fixedTime += step;
     time_.inFixedStep = true;
-    const std::size_t n = live_.size();
+    const std::size_t n = fixedStepping_.size();
     for (std::size_t i = 0; i < n; ++i) {
-      Behaviour* b = live_[i];
+      Behaviour* b = fixedStepping_[i];
       if (b && b->started_) guarded(*b, "onFixedStep", [&] { b->onFixedStep(); });
     }
     if (physics_) {
@@ -457,9 +482,9 @@ void Engine::runFixedSteps() {
 }
 
 void Engine::runUpdates() {
-  const std::size_t n = live_.size();
+  const std::size_t n = updating_.size();
   for (std::size_t i = 0; i < n; ++i) {
-    Behaviour* b = live_[i];
+    Behaviour* b = updating_[i];
     if (b && b->started_) guarded(*b, "onUpdate", [&] { b->onUpdate(); });
   }
 }
@@ -473,6 +498,17 @@ void Engine::compactLists() {
         live_[out++] = b;
       }
     live_.resize(out);
+    auto compactHooked = [](std::vector<Behaviour*>& list, std::size_t Behaviour::*slot) {
+      std::size_t kept = 0;
+      for (Behaviour* b : list)
+        if (b) {
+          b->*slot = kept;
+          list[kept++] = b;
+        }
+      list.resize(kept);
+    };
+    compactHooked(updating_, &Behaviour::updateSlot_);
+    compactHooked(fixedStepping_, &Behaviour::fixedStepSlot_);
     liveHoles_ = false;
   }
   routines_.compact();

@@ -101,6 +101,11 @@ class Engine {
 
   // Seeded, so a headless run is repeatable.
   std::mt19937& random() { return random_; }
+  // The generator of what only a renderer shows (where particles fly),
+  // seeded from the same seed. Drawn from only while frames are drawn, so
+  // kept apart from random(): game rules draw the same numbers with and
+  // without a renderer.
+  std::mt19937& effectsRandom() { return effectsRandom_; }
   float randomValue();                         // [0, 1)
   float randomRange(float min, float max);     // [min, max]
   int randomRange(int min, int maxExclusive);  // [min, maxExclusive)
@@ -187,6 +192,9 @@ class Engine {
   }
   PhysicsStepper* physics() const { return physics_; }
   void setRenderer(FrameRenderer* renderer) { renderer_ = renderer; }
+  // Whether frames are drawn: what only a renderer reads (particle positions,
+  // a blob shadow's place) need not be worked out when not.
+  bool hasRenderer() const { return renderer_ != nullptr; }
   void setInputPhaseHandler(InputPhaseHandler* handler) { inputPhase_ = handler; }
   // The window backend's screen capture and display modes; null when headless.
   GraphicsBackend* graphics() const { return graphics_; }
@@ -243,6 +251,10 @@ class Engine {
   bool routineRunning(RoutineHandle handle) const;
   std::size_t routineCount() const;
   std::size_t delayedCallCount() const;
+  // How many behaviours the frame calls onUpdate (onFixedStep) on: the live
+  // ones whose class has that hook.
+  std::size_t updatingCount() const;
+  std::size_t fixedSteppingCount() const;
   // Calls a hook, logging (never passing on) anything it throws. A template,
   // so the hot per-frame calls need no type-erased wrapper.
   template <class Fn>
@@ -286,6 +298,7 @@ class Engine {
   Input input_;
   Time time_;
   std::mt19937 random_;
+  std::mt19937 effectsRandom_;
   Vec2 screen_{1280, 720};
   double fixedAccumulator_ = 0;
   std::unique_ptr<PhysicsStepper> ownedPhysics_;  // declared before the scenes: destroyed after them
@@ -305,6 +318,10 @@ class Engine {
 
   std::vector<Behaviour*> live_;  // in the order they became live; null holes until compacted
   bool liveHoles_ = false;
+  // The live behaviours whose class has onUpdate (onFixedStep), in the same
+  // order as live_; null holes until compacted with it.
+  std::vector<Behaviour*> updating_;
+  std::vector<Behaviour*> fixedStepping_;
   std::vector<Handle<Behaviour>> pendingStart_;
 
   DelayedCalls calls_;

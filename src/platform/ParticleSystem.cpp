@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 
 #include "platform/Engine.h"
 #include "platform/SceneObject.h"
@@ -37,6 +38,7 @@ void ParticleSystem::stop(bool withChildren) {
 
 void ParticleSystem::clear() {
   particles_.clear();
+  unplaced_ = 0;
 }
 
 void ParticleSystem::onEnable() {
@@ -55,49 +57,77 @@ void ParticleSystem::onUpdate() {
 
 void ParticleSystem::simulate(float dt) {
   if (!(dt > 0)) return;
-  for (Particle& p : particles_) {
-    p.age += dt;
-    p.velocity += gravity * dt;
-    p.position += p.velocity * dt;
+  const bool drawn = engine().hasRenderer();
+  if (drawn && unplaced_ > 0) {
+    for (std::size_t i = particles_.size() - unplaced_; i < particles_.size(); ++i) place(particles_[i]);
+    unplaced_ = 0;
   }
-  particles_.erase(
-      std::remove_if(particles_.begin(), particles_.end(), [](const Particle& p) { return p.age >= p.lifetime; }),
-      particles_.end());
+  if (drawn) {
+    for (Particle& p : particles_) {
+      p.age += dt;
+      p.velocity += gravity * dt;
+      p.position += p.velocity * dt;
+    }
+  } else {
+    for (Particle& p : particles_) p.age += dt;
+  }
+  auto done = [](const Particle& p) { return p.age >= p.lifetime; };
+  // The unplaced particles stay the last ones: removal keeps the order.
+  unplaced_ -= static_cast<std::size_t>(
+      std::count_if(particles_.end() - static_cast<std::ptrdiff_t>(unplaced_), particles_.end(), done));
+  particles_.erase(std::remove_if(particles_.begin(), particles_.end(), done), particles_.end());
   if (!emitting_ || !(emissionRate > 0) || !(lifetime > 0)) return;
   emitDebt_ += emissionRate * dt;
   while (emitDebt_ >= 1.0f) {
     emitDebt_ -= 1.0f;
-    if (particles_.size() < maxParticles) emitOne();
+    if (particles_.size() < maxParticles) emitOne(drawn);
   }
 }
 
-void ParticleSystem::emitOne() {
-  Engine& e = engine();
+void ParticleSystem::emitOne(bool drawn) {
+  Particle p;
+  p.lifetime = lifetime;
+  if (drawn)
+    place(p);
+  else
+    ++unplaced_;
+  particles_.push_back(p);
+}
+
+namespace {
+// The same draws as the engine's randomValue and randomRange, on another generator.
+float unitValue(std::mt19937& g) {
+  return std::uniform_real_distribution<float>(0.0f, 1.0f)(g);
+}
+float rangeValue(std::mt19937& g, float min, float max) {
+  return min + (max - min) * std::generate_canonical<float, 24>(g);
+}
+}  // namespace
+
+void ParticleSystem::place(Particle& p) {
+  std::mt19937& g = engine().effectsRandom();
   Vec3 localPos{0};
   Vec3 localDir{0, 0, 1};
   if (shape == Shape::Cone) {
     // Uniform over the disc, then a direction within the cone.
-    const float r = shapeRadius * std::sqrt(e.randomValue());
-    const float a = e.randomRange(0.0f, glm::two_pi<float>());
+    const float r = shapeRadius * std::sqrt(unitValue(g));
+    const float a = rangeValue(g, 0.0f, glm::two_pi<float>());
     localPos = {r * std::cos(a), r * std::sin(a), 0};
-    const float tilt = glm::radians(coneAngle) * e.randomValue();
-    const float around = e.randomRange(0.0f, glm::two_pi<float>());
+    const float tilt = glm::radians(coneAngle) * unitValue(g);
+    const float around = rangeValue(g, 0.0f, glm::two_pi<float>());
     localDir = {std::sin(tilt) * std::cos(around), std::sin(tilt) * std::sin(around), std::cos(tilt)};
   } else {
     // A uniform direction, and a distance that fills the ball evenly.
-    const float z = e.randomRange(-1.0f, 1.0f);
-    const float a = e.randomRange(0.0f, glm::two_pi<float>());
+    const float z = rangeValue(g, -1.0f, 1.0f);
+    const float a = rangeValue(g, 0.0f, glm::two_pi<float>());
     const float s = std::sqrt(std::max(0.0f, 1 - z * z));
     localDir = {s * std::cos(a), s * std::sin(a), z};
-    localPos = localDir * (shapeRadius * std::cbrt(e.randomValue()));
+    localPos = localDir * (shapeRadius * std::cbrt(unitValue(g)));
   }
-  Particle p;
   p.position = object().transformPoint(localPos);
   p.velocity = glm::normalize(object().transformDirection(localDir)) * startSpeed;
   p.size = startSize;
   p.color = color;
-  p.lifetime = lifetime;
-  particles_.push_back(p);
 }
 
 }  // namespace platform

@@ -23,8 +23,14 @@ struct Particle {
 // seconds of game time and pulled by `gravity`. Particles live in world
 // space, so moving the object leaves them behind. Stopping ends the emission
 // only: the live particles finish their lives. The simulation runs once a
-// frame in scaled game time and draws from the engine's seeded random
-// generator, so a run is repeatable.
+// frame in scaled game time and draws from the engine's seeded generator of
+// effects, so a run is repeatable.
+//
+// Counts and ages are kept in every run (whether a system plays reads them);
+// where a particle is, how it moves, its size and colour only while the
+// engine has a renderer. Particles emitted while nothing drew are placed at
+// the emitter, as if just emitted (their ages kept), in the first frame that
+// is drawn.
 //
 // Emission shapes, both about the object's forward axis (+z):
 //   Cone: from a disc of `shapeRadius` across forward, moving within
@@ -71,9 +77,15 @@ class ParticleSystem : public Behaviour {
  private:
   template <class Fn>
   void forSelfAndChildren(bool withChildren, Fn&& fn);
-  void emitOne();
+  // Emits one particle; `drawn`: with its place, motion, size and colour.
+  void emitOne(bool drawn);
+  // Gives p a place and a velocity from the emitter, its size and colour.
+  void place(Particle& p);
 
   bool emitting_ = false;
+  // The last particles, emitted while nothing drew: no place, motion, size
+  // or colour yet.
+  std::size_t unplaced_ = 0;
   float emitDebt_ = 0;  // particles owed to the emission rate, carried between frames
   std::vector<Particle> particles_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Engine.h"
 #include "platform/SceneObject.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/MeshRenderer.h"
@@ -27,6 +28,12 @@ void BlobShadow::show(bool on) {
 }
 
 void BlobShadow::onUpdate() {
+  // Only a renderer shows it: with none, no rays. Placed every frame before
+  // the frame is drawn, it is right in the first frame a renderer draws.
+  if (engine().hasRenderer()) place();
+}
+
+void BlobShadow::place() {
   platform::SceneObject* b = blob.get();
   if (!b) return;
   platform::SceneObject& vehicle = object();

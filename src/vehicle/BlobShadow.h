@@ -14,7 +14,8 @@ class SceneObject;
 // A soft shadow under a vehicle: a few flat, dark, see-through discs laid on
 // the ground below it each frame, along the ground's slope and the
 // vehicle's heading, fading as the vehicle rises off the ground. It keeps the
-// shadow cheap for any renderer (no shadow map).
+// shadow cheap for any renderer (no shadow map). Its rays are cast only
+// while the engine has a renderer: nothing else reads where it lies.
 class BlobShadow : public platform::Behaviour {
   OFFROAD_BEHAVIOUR(BlobShadow)
 
@@ -27,6 +28,11 @@ class BlobShadow : public platform::Behaviour {
   std::vector<float> alphas;
   float fadeHeight = 4;  // m above the ground at which the shadow is gone
   float lift = 0.04f;    // m above the ground, against flicker
+
+  // Lays the shadow on the ground under the vehicle as it stands: every frame
+  // while there is a renderer, and for any other reader of where it lies
+  // (the scenario runner's dump) when there is none.
+  void place();
 
   void onEnable() override;
   void onDisable() override;

@@ -1,7 +1,9 @@
 // Particle systems: emission by rate and cap, motion under gravity, stopping
-// that lets particles finish, child systems, shapes, and repeatable runs.
+// that lets particles finish, child systems, shapes, repeatable runs, and
+// counts and ages without a renderer.
 
 #include <cmath>
+#include <random>
 
 #include "platform/ParticleSystem.h"
 #include "support/EngineFixture.h"
@@ -18,9 +20,17 @@ using platform::Vec3;
 
 constexpr float kDt = 1.0f / 64;
 
+// A renderer that only counts the frames: particles are placed and moved
+// only while the engine has one.
+struct CountingRenderer : platform::FrameRenderer {
+  void render() override { ++frames; }
+  int frames = 0;
+};
+
 class ParticleSystemTest : public EngineFixture {
  protected:
   ParticleSystemTest() {
+    engine.setRenderer(&renderer);
     loadNow("Level", [&](Scene& s) {
       SceneObject& o = s.create("Dust");
       o.setLocalPosition({1, 2, 3});
@@ -36,6 +46,7 @@ class ParticleSystemTest : public EngineFixture {
       child->lifetime = 0.25f;
     });
   }
+  CountingRenderer renderer;
   ParticleSystem* dust = nullptr;
   ParticleSystem* child = nullptr;
 };
@@ -115,7 +126,9 @@ TEST(ParticleShapeTest, ShapesStayInBoundsAndASeedRepeatsTheRun) {
   };
   auto run = [](std::uint32_t seed) {
     EngineRig rig(seed);
+    CountingRenderer renderer;
     platform::Engine& engine = rig.engine;
+    engine.setRenderer(&renderer);
     ParticleSystem *cone = nullptr, *sphere = nullptr;
     engine.registerScene("Level", [&](Scene& s) {
       cone = &s.create("Cone").add<ParticleSystem>();
@@ -156,6 +169,81 @@ TEST(ParticleShapeTest, ShapesStayInBoundsAndASeedRepeatsTheRun) {
     EXPECT_EQ(a.sphere[i].velocity, b.sphere[i].velocity);
   }
   EXPECT_NE(a.cone[0].position, c.cone[0].position);
+}
+
+// Without a renderer a system keeps the counts and ages a drawn one has, so
+// whether it plays reads the same; it places nothing and draws no random
+// number, and neither kind of run touches the engine's generator of game rules.
+TEST(ParticleHeadlessTest, CountsAndAgesMatchADrawnRunAndTheGameGeneratorIsUntouched) {
+  struct Run {
+    std::vector<std::size_t> counts;
+    std::vector<float> ages;
+    std::vector<Particle> last;
+    float nextGameRandom = 0;
+  };
+  auto run = [](bool drawn) {
+    EngineRig rig(11);
+    CountingRenderer renderer;
+    if (drawn) rig.engine.setRenderer(&renderer);
+    ParticleSystem* dust = nullptr;
+    rig.loadNow("Level", [&](Scene& s) {
+      SceneObject& o = s.create("Dust");
+      o.setLocalPosition({5, 0, 0});
+      dust = &o.add<ParticleSystem>();
+      dust->emissionRate = 40;
+      dust->lifetime = 0.3f;
+      dust->startSize = 0.5f;
+      dust->gravity = {0, -10, 0};
+      dust->playOnAwake = true;
+    });
+    Run r;
+    for (int i = 0; i < 60; ++i) {
+      if (i == 35) dust->stop();
+      rig.frame(kDt);
+      r.counts.push_back(dust->particles().size());
+      for (const Particle& p : dust->particles()) r.ages.push_back(p.age);
+    }
+    dust->play();
+    rig.frames(4, kDt);
+    r.last = dust->particles();
+    r.nextGameRandom = rig.engine.randomValue();
+    return r;
+  };
+  const Run drawn = run(true), headless = run(false);
+  EXPECT_EQ(headless.counts, drawn.counts);
+  EXPECT_EQ(headless.ages, drawn.ages);
+  EXPECT_EQ(headless.counts[34], 12u);  // 40 a second for 0.3 s
+  EXPECT_EQ(headless.counts.back(), 0u) << "the stopped ones finished";
+  ASSERT_EQ(drawn.last.size(), 2u);
+  ASSERT_EQ(headless.last.size(), 2u);
+  for (const Particle& p : drawn.last) {
+    EXPECT_GT(glm::length(p.position - Vec3(5, 0, 0)), 0.01f) << "placed and moving";
+    EXPECT_EQ(p.size, 0.5f);
+  }
+  for (const Particle& p : headless.last) EXPECT_EQ(p.position, Vec3(0)) << "never placed";
+  std::mt19937 fresh(11);
+  EXPECT_EQ(drawn.nextGameRandom, std::uniform_real_distribution<float>(0.0f, 1.0f)(fresh));
+  EXPECT_EQ(headless.nextGameRandom, drawn.nextGameRandom);
+}
+
+// Particles emitted while nothing drew take their place at the emitter, with
+// their ages, in the first drawn frame; those emitted after fly as usual.
+TEST_F(ParticleSystemTest, ParticlesEmittedWhileNothingDrewArePlacedInTheFirstDrawnFrame) {
+  engine.setRenderer(nullptr);
+  dust->play(false);
+  frames(6, kDt);  // one at the 4th frame
+  ASSERT_EQ(dust->particles().size(), 1u);
+  EXPECT_EQ(dust->particles()[0].position, Vec3(0));
+  engine.setRenderer(&renderer);
+  frames(2, kDt);  // placed, moved one frame; the second one emitted at the end of the 8th
+  ASSERT_EQ(dust->particles().size(), 2u);
+  const Particle& first = dust->particles()[0];
+  EXPECT_FLOAT_EQ(first.age, 4 * kDt);
+  // Placed at the emitter in the 7th frame, then moved for two frames along +x at 4 m/s.
+  EXPECT_LT(glm::length(first.position - (Vec3(1, 2, 3) + Vec3(4, 0, 0) * (2 * kDt))), 1e-4f);
+  EXPECT_FLOAT_EQ(first.size, dust->startSize);
+  EXPECT_EQ(first.color, dust->color);
+  EXPECT_LT(glm::length(dust->particles()[1].position - Vec3(1, 2, 3)), 1e-4f);
 }
 
 }  // namespace

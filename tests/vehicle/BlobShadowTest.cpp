@@ -1,6 +1,7 @@
 // The blob shadow: on the ground under its vehicle (not on the vehicle's own
 // colliders), along the slope, fading as the vehicle rises, shown only while
-// the vehicle is.
+// the vehicle is; no rays while nothing draws it, placed in the first frame
+// a renderer draws.
 
 #include "platform/physics/Physics.h"
 #include "platform/render/MeshRenderer.h"
@@ -13,10 +14,17 @@ namespace {
 
 using platform::Vec3;
 
+// Counts the frames drawn: the shadow is placed only while there is a renderer.
+struct CountingRenderer : platform::FrameRenderer {
+  void render() override { ++frames; }
+  int frames = 0;
+};
+
 class BlobShadowTest : public EngineFixture {
  protected:
   BlobShadowTest() {
     frameDt = 0.02f;
+    engine.setRenderer(&renderer);
     loadNow("Ground", [this](platform::Scene& s) {
       platform::SceneObject& ground = s.create("Ground");
       ground.setPosition({0, -0.5f, 0});
@@ -37,6 +45,7 @@ class BlobShadowTest : public EngineFixture {
   }
   float alpha() const { return shadow->discs[0]->material.color.a; }
 
+  CountingRenderer renderer;
   platform::SceneObject* blob = nullptr;
   platform::SceneObject* vehicle = nullptr;
   BlobShadow* shadow = nullptr;
@@ -57,6 +66,20 @@ TEST_F(BlobShadowTest, LiesOnTheSlopeUnderTheVehicleAndFadesWithHeight) {
   vehicle->setPosition({0, 9, 0});
   frames(2);
   EXPECT_EQ(alpha(), 0) << "too high: no shadow";
+}
+
+TEST_F(BlobShadowTest, WithoutARendererItCastsNoRayAndLiesRightInTheFirstDrawnFrame) {
+  engine.setRenderer(nullptr);
+  shadow->discs[0]->material.color.a = 0.9f;  // a mark no cast leaves
+  frames(3);
+  EXPECT_TRUE(blob->activeSelf());
+  EXPECT_EQ(blob->position(), Vec3(0)) << "not placed";
+  EXPECT_EQ(alpha(), 0.9f);
+  engine.setRenderer(&renderer);
+  frame();
+  EXPECT_EQ(renderer.frames, 1);
+  EXPECT_NEAR(blob->position().y, 0.04f / std::cos(10 * 0.0174533f), 0.01f);
+  EXPECT_NEAR(alpha(), 0.4f * (1 - 1.0f / 4), 0.01f);
 }
 
 TEST_F(BlobShadowTest, ShownOnlyWhileTheVehicleIs) {
