@@ -13,8 +13,8 @@ packages=(
 
 missing=()
 for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+  # one status line per installed architecture (a machine may hold foreign ones too)
+  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -x "install ok installed" >/dev/null || missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
