@@ -115,14 +115,16 @@ std::string topFolderOf(const std::string& header) {
 // prefix: <stb/stb_image_write.h> is stb's "stb_image_write.h",
 // <bullet/LinearMath/btVector3.h> is Bullet's "LinearMath/btVector3.h".
 std::vector<const Layer*> wrappersOf(const std::string& header, const Rules& rules, const Layer* layer) {
+  std::vector<std::string> tails{header};  // "bullet/LinearMath/btVector3.h", "LinearMath/btVector3.h", ...
+  for (auto slash = header.find('/'); slash != std::string::npos; slash = header.find('/', slash + 1))
+    tails.push_back(header.substr(slash + 1));
   std::vector<const Layer*> out;
   for (const auto& other : rules.layers) {
     if (&other == layer) continue;
-    bool wrapped = false;
-    for (std::size_t from = 0; !wrapped && from != std::string::npos;
-         from = header.find('/', from) == std::string::npos ? std::string::npos : header.find('/', from) + 1)
-      for (const std::regex& re : other.wraps)
-        if (std::regex_search(header.substr(from), re)) wrapped = true;
+    const bool wrapped = std::any_of(tails.begin(), tails.end(), [&](const std::string& tail) {
+      return std::any_of(other.wraps.begin(), other.wraps.end(),
+                         [&](const std::regex& re) { return std::regex_search(tail, re); });
+    });
     if (wrapped) out.push_back(&other);
   }
   return out;
