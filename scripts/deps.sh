@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config python3
+  cmake g++ make pkg-config python3 lld
   libsqlite3-dev libglm-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libbullet-dev libsdl2-dev libstb-dev libopenal-dev libcurl4-openssl-dev fonts-dejavu-core
@@ -13,8 +13,8 @@ packages=(
 
 missing=()
 for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+  # one status line per installed architecture (a machine may hold foreign ones too)
+  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -x "install ok installed" >/dev/null || missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 

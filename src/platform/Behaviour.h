@@ -31,6 +31,7 @@ struct ContactInfo;
 class Behaviour : public Component {
  public:
   ~Behaviour() override;
+  Behaviour* asBehaviour() final { return this; }
 
   bool enabled() const { return enabled_; }
   void setEnabled(bool on);

@@ -60,6 +60,9 @@ class Component : public Trackable {
   virtual std::string_view className() const = 0;
   // The frame hooks its class has (both unless OFFROAD_CLASS says otherwise).
   virtual FrameHooks frameHooks() const { return {}; }
+  // This component as a behaviour, or null: what the scene object's
+  // activation asks, without the behaviour's class.
+  virtual Behaviour* asBehaviour() { return nullptr; }
   // Its place among its object's components (they are only ever appended).
   std::size_t componentIndex() const { return index_; }
 

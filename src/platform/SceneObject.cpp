@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/Behaviour.h"
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 
@@ -42,7 +41,7 @@ void SceneObject::propagateActivation(bool nowActive) {
   // has the state we are delivering.
   if (activeInHierarchy() != nowActive) return;
   for (std::size_t i = 0; i < components_.size(); ++i) {
-    if (auto* b = dynamic_cast<Behaviour*>(components_[i].get())) {
+    if (Behaviour* b = components_[i]->asBehaviour()) {
       if (activeInHierarchy() != nowActive) return;
       if (nowActive)
         engine().activate(*b);
@@ -228,7 +227,7 @@ void SceneObject::attach(std::unique_ptr<Component> c) {
   Component& ref = *c;
   components_.push_back(std::move(c));
   // Added to a running, active object: its hooks run at once.
-  if (auto* b = dynamic_cast<Behaviour*>(&ref); b && scene_->started() && activeInHierarchy()) engine().activate(*b);
+  if (Behaviour* b = ref.asBehaviour(); b && scene_->started() && activeInHierarchy()) engine().activate(*b);
 }
 
 }  // namespace platform

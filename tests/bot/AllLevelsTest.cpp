@@ -1,6 +1,7 @@
 // Every level driven by the bot in the real level scene, vehicle 0, 0.02 s
 // frames: each is won inside the countdown, with few obstacle hits, and the
-// game time to the finish grows with the level.
+// game time to the finish grows with the level. The sanitizer build drives a
+// sample of the levels; the optimised build drives every one.
 
 #include <gtest/gtest.h>
 
@@ -92,9 +93,17 @@ TEST_P(AllLevelsTest, TheBotWinsTheLevelInsideTheCountdown) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLevel, AllLevelsTest, ::testing::Range(1, course::kLevelCount + 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return "Level" + std::to_string(info.param);
-                         });
+std::string levelName(const ::testing::TestParamInfo<int>& info) {
+  return "Level" + std::to_string(info.param);
+}
+
+#ifndef OFFROAD_SANITIZED_BUILD
+INSTANTIATE_TEST_SUITE_P(EveryLevel, AllLevelsTest, ::testing::Range(1, course::kLevelCount + 1), levelName);
+#else
+// Under the sanitizers, which check the code every level runs alike: the
+// first level, one in the middle and the last, whose bounds the test checks.
+INSTANTIATE_TEST_SUITE_P(SampleLevels, AllLevelsTest,
+                         ::testing::Values(1, (course::kLevelCount + 1) / 2, course::kLevelCount), levelName);
+#endif
 
 }  // namespace
