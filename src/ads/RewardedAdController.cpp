@@ -93,7 +93,12 @@ void RewardedAdController::ShowAd() {
     line << "Rewarded ad granted a reward: " << reward.amount << ' ' << reward.type;
     self->log().info(line.str());
   };
-  auto pay = [this] { settings().setInt(keys::coins, settings().getInt(keys::coins) + kShowAdCoins); };
+  auto pay = [this] {
+    const int before = settings().getInt(keys::coins);
+    const catalogue::CoinSum sum = catalogue::addCoins(before, kShowAdCoins);
+    if (sum.held) log().error(catalogue::coinsHeldLine(before, kShowAdCoins));
+    settings().setInt(keys::coins, sum.balance);
+  };
   if (ads::slot::isReady(_rewardedAdHigh)) {
     log().info("Showing rewarded ad High.");
     _rewardedAdHigh->show(logReward);

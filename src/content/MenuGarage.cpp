@@ -217,6 +217,9 @@ void buildGaragePage(SceneObject& page, MenuScreen& menu, const Pages& pages, Sc
   menu.BuyBtn = &buy.object();
   menu.BuyPrice = buy.object().find("Label")->get<platform::Text>();
   buy.object().setActive(false);
+  // The balance of the garage's own, beside the back button's row: the main
+  // page's counter is hidden while the garage is open.
+  menu.GarageCoinsTxt = &addCoinChip(page, {1, 1}, {-150, -52});
 }
 
 }  // namespace content::menuscene

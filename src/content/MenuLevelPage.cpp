@@ -49,12 +49,12 @@ SceneObject& addLock(SceneObject& group, int index, Vec2 position, Vec2 size) {
 
 }  // namespace
 
-void buildLevelPage(SceneObject& page, LevelScreen& screen, const Pages& pages, int coins) {
+void buildLevelPage(SceneObject& page, LevelScreen& screen, const Pages& pages) {
   addTitle(page, "SELECT LEVEL", {0.5f, 1}, {0, -56}, 46);
   makeButton(page, "CloseLevels", "\xE2\x80\xB9  BACK", {0, 1}, {110, -52}, {180, 62}, palette::slate, 26)
       .bind(*pages.levels, "Hide")
       .bind(*pages.menu, "Show");
-  screen.CoinsTxt = &addCoinChip(page, {1, 1}, {-150, -52}, coins);
+  screen.CoinsTxt = &addCoinChip(page, {1, 1}, {-150, -52});
 
   // The list: groups of four in a framed viewport that shows four groups.
   SceneObject& frame = makeImage(page, "LevelFrame", palette::card);

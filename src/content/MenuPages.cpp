@@ -17,7 +17,7 @@ namespace content::menuscene {
 
 using platform::SceneObject;
 
-void buildMainPage(SceneObject& page, MenuScreen& menu, VideoAdsScript& offer, const Pages& pages, int coins) {
+void buildMainPage(SceneObject& page, MenuScreen& menu, VideoAdsScript& offer, const Pages& pages) {
   // A dark band on the left keeps the buttons readable over the garage.
   SceneObject& band = makeImage(page, "Band", {palette::night.r, palette::night.g, palette::night.b, 0.72f});
   band.get<platform::Image>()->raycastTarget = false;
@@ -45,7 +45,7 @@ void buildMainPage(SceneObject& page, MenuScreen& menu, VideoAdsScript& offer, c
   makeButton(page, "QuitMenuBtn", "QUIT", {0, 0.5f}, {230, -264}, {360, 76}, palette::slate, 30)
       .bind(*pages.quit, "Show");
 
-  menu.CoinsTxt = &addCoinChip(page, {1, 1}, {-150, -50}, coins);
+  menu.CoinsTxt = &addCoinChip(page, {1, 1}, {-150, -50});
   offer.coinstxt = menu.CoinsTxt;
   SceneObject& panel = page.createChild("RewardAdsPanel");
   place(panel, {1, 1}, {-200, -124}, {340, 66});

@@ -16,7 +16,7 @@ struct Pages;
 
 // The main page "MenuScr": title, play, garage, settings and quit buttons, the
 // coin counter and the coin offer's panel ("RewardAdsPanel").
-void buildMainPage(platform::SceneObject& page, MenuScreen& menu, VideoAdsScript& offer, const Pages& pages, int coins);
+void buildMainPage(platform::SceneObject& page, MenuScreen& menu, VideoAdsScript& offer, const Pages& pages);
 
 // The settings card: music, sound, the control scheme, the language and privacy.
 void buildSettingsPage(platform::SceneObject& page, MenuScreen& menu, RateUs& links, const Pages& pages);

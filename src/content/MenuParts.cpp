@@ -5,6 +5,7 @@
 #include "content/UiKit.h"
 #include "platform/SceneObject.h"
 #include "platform/ui/ActiveSwitch.h"
+#include "screens/CoinsLabel.h"
 
 namespace content::menuscene {
 
@@ -35,7 +36,7 @@ SceneObject& addHand(SceneObject& parent, std::string name, const char* glyph, V
   return hand;
 }
 
-platform::Text& addCoinChip(SceneObject& parent, Vec2 anchor, Vec2 position, int coins) {
+platform::Text& addCoinChip(SceneObject& parent, Vec2 anchor, Vec2 position) {
   SceneObject& chip = makeImage(parent, "CoinChip", palette::chip);
   chip.get<platform::Image>()->sprite = "pill";
   chip.get<platform::Image>()->raycastTarget = false;
@@ -44,8 +45,9 @@ platform::Text& addCoinChip(SceneObject& parent, Vec2 anchor, Vec2 position, int
   coin.get<platform::Image>()->sprite = "circle gradient";
   coin.get<platform::Image>()->raycastTarget = false;
   place(coin, {0, 0.5f}, {32, 0}, {38, 38});
-  platform::Text& text = makeLabel(parent, "CoinsTxt", std::to_string(coins), 30, palette::sand, anchor,
-                                   position + Vec2(20, 0), {160, 58});
+  platform::Text& text =
+      makeLabel(parent, "CoinsTxt", "", 30, palette::sand, anchor, position + Vec2(20, 0), {160, 58});
+  text.object().add<CoinsLabel>();
   return text;
 }
 

@@ -45,8 +45,9 @@ platform::SceneObject& addTitle(platform::SceneObject& parent, std::string text,
 platform::SceneObject& addHand(platform::SceneObject& parent, std::string name, const char* glyph,
                                platform::Vec2 anchor, platform::Vec2 position);
 
-// The coin counter: a dark chip with a gold coin and the balance.
-platform::Text& addCoinChip(platform::SceneObject& parent, platform::Vec2 anchor, platform::Vec2 position, int coins);
+// The coin counter: a dark chip with a gold coin and the balance, which the
+// label's CoinsLabel sets each time the label is shown.
+platform::Text& addCoinChip(platform::SceneObject& parent, platform::Vec2 anchor, platform::Vec2 position);
 
 // A state indicator over a toggle: it only shows, the toggle takes the tap.
 platform::SceneObject& addIndicator(platform::SceneObject& toggle, std::string name, std::string label,

@@ -9,7 +9,6 @@
 #include "platform/Engine.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
-#include "platform/SettingsStore.h"
 #include "platform/ui/ActiveSwitch.h"
 #include "promo/Demo.h"
 #include "promo/MyReviewManager.h"
@@ -17,14 +16,12 @@
 #include "screens/LevelScreen.h"
 #include "screens/MenuScreen.h"
 #include "screens/VideoAdsScript.h"
-#include "state/Keys.h"
 
 namespace content {
 
 using platform::SceneObject;
 
 void buildMenuScene(platform::Scene& scene, const SoundBank& sounds) {
-  const int coins = scene.engine().settings().getInt(keys::coins);
   SceneObject& turntable = menuscene::buildGarage(scene);
 
   SceneObject& logic = scene.create("MenuController");
@@ -48,8 +45,8 @@ void buildMenuScene(platform::Scene& scene, const SoundBank& sounds) {
       &menuscene::addPage(scene, "PromoScr", 1, {palette::night.r, palette::night.g, palette::night.b, 0.93f});
 
   auto& levelScreen = pages.levels->object().add<LevelScreen>();
-  menuscene::buildMainPage(pages.menu->object(), menu, offer, pages, coins);
-  menuscene::buildLevelPage(pages.levels->object(), levelScreen, pages, coins);
+  menuscene::buildMainPage(pages.menu->object(), menu, offer, pages);
+  menuscene::buildLevelPage(pages.levels->object(), levelScreen, pages);
   menuscene::buildGaragePage(pages.garage->object(), menu, pages, turntable);
   menuscene::buildSettingsPage(pages.settings->object(), menu, links, pages);
   menuscene::buildLanguagePage(pages.language->object(), menu, pages);

@@ -41,7 +41,10 @@ void EndScreenReward::CheckingRewardAds() {
 
 void EndScreenReward::FiveTimeReward() {
   ads::showRewardedWaterfall(log(), [this] {
-    settings().setInt(keys::coins, settings().getInt(keys::coins) + kRewardCoins);
+    const int before = settings().getInt(keys::coins);
+    const catalogue::CoinSum sum = catalogue::addCoins(before, kRewardCoins);
+    if (sum.held) log().error(catalogue::coinsHeldLine(before, kRewardCoins));
+    settings().setInt(keys::coins, sum.balance);
     if (totalReward) totalReward->setText(std::to_string(catalogue::kWinCoins + kRewardCoins));
     if (AdsTextColor) AdsTextColor->setText(std::to_string(kRewardCoins));
   });

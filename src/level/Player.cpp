@@ -1,6 +1,8 @@
 #include "level/Player.h"
 
+#include <atomic>
 #include <charconv>
+#include <memory>
 #include <string>
 
 #include "camera/JSFollowCamera.h"
@@ -9,9 +11,11 @@
 #include "platform/AudioSource.h"
 #include "platform/Engine.h"
 #include "platform/Events.h"
+#include "platform/Log.h"
 #include "platform/SceneObject.h"
 #include "platform/SettingsStore.h"
 #include "platform/ui/Ui.h"
+#include "state/Catalogue.h"
 #include "state/Keys.h"
 
 OFFROAD_HANDLERS(Player,
@@ -67,11 +71,17 @@ void Player::onCollisionBegin(const platform::ContactInfo& contact) {
 void Player::Win() {
   // Level and coins are read and written in one transaction: an interrupted
   // win pays both or neither, and no other write comes between.
-  const auto paid = settings().updateInts({keys::LevelNumber, keys::coins}, [](const std::vector<int>& v) {
+  // A balance at the top of its range is held there (logged once, below).
+  auto held = std::make_shared<std::atomic<int>>(-1);  // the balance that was held, or -1
+  const auto paid = settings().updateInts({keys::LevelNumber, keys::coins}, [held](const std::vector<int>& v) {
     std::vector<std::pair<std::string, int>> changes;
-    if (v[0] <= kLastAdvancingLevel) changes = {{keys::LevelNumber, v[0] + 1}, {keys::coins, v[1] + kWinCoins}};
+    if (v[0] > kLastAdvancingLevel) return changes;
+    const catalogue::CoinSum sum = catalogue::addCoins(v[1], kWinCoins);
+    held->store(sum.held ? v[1] : -1);
+    changes = {{keys::LevelNumber, v[0] + 1}, {keys::coins, sum.balance}};
     return changes;
   });
+  if (const int before = held->load(); before >= 0) log().error(catalogue::coinsHeldLine(before, kWinCoins));
   // The level the win was on.
   const int levelNumber = paid.empty() ? settings().getInt(keys::LevelNumber) : paid.front().second - 1;
   winlose = 1;

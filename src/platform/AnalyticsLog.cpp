@@ -1,6 +1,7 @@
 #include "platform/AnalyticsLog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,7 +24,11 @@ std::string errorText(int code) {
 
 AnalyticsLog::AnalyticsLog(const std::filesystem::path& dataDir, Log& log, MainThreadQueue& mainThread,
                            std::function<double()> clock)
-    : file_(dataDir / kFileName), log_(log), mainThread_(mainThread), clock_(std::move(clock)) {
+    : file_(dataDir / kFileName),
+      log_(log),
+      mainThread_(mainThread),
+      clock_(std::move(clock)),
+      fileLimit_(Log::kDefaultFileLimit) {
   worker_ = std::thread([this] { work(); });
 }
 
@@ -48,6 +53,11 @@ void AnalyticsLog::logEvent(std::string_view event, std::string_view parameter, 
     ++queued_;
   }
   wake_.notify_one();
+}
+
+void AnalyticsLog::setFileLimit(std::uintmax_t bytes) {
+  std::lock_guard lock(mutex_);
+  fileLimit_ = bytes;
 }
 
 void AnalyticsLog::waitUntilWritten() {
@@ -77,9 +87,10 @@ void AnalyticsLog::work() {
     if (queue_.empty()) return;  // stopping, and everything is written
     std::deque<Entry> batch;
     batch.swap(queue_);
+    const std::uintmax_t limit = fileLimit_;
     lock.unlock();
     std::string why;
-    const bool ok = append(batch, why);
+    const bool ok = append(batch, limit, why);
     if (ok == failing_) report(!ok, why);
     lock.lock();
     written_ += batch.size();
@@ -87,14 +98,16 @@ void AnalyticsLog::work() {
   }
 }
 
-bool AnalyticsLog::append(const std::deque<Entry>& entries, std::string& why) const {
+bool AnalyticsLog::append(const std::deque<Entry>& entries, std::uintmax_t limit, std::string& why) {
   // Opened for each batch, so that a data directory removed or replaced
   // meanwhile is noticed rather than written into an unlinked file.
-  const int fd = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
     why = errorText(errno);
     return false;
   }
+  struct stat st {};
+  std::uintmax_t size = ::fstat(fd, &st) == 0 ? static_cast<std::uintmax_t>(st.st_size) : 0;
   bool ok = true;  // a failed line does not stop the ones after it being tried
   for (const Entry& e : entries) {
     nlohmann::ordered_json j;
@@ -104,11 +117,20 @@ bool AnalyticsLog::append(const std::deque<Entry>& entries, std::string& why) co
     j["value"] = e.value;
     // Invalid UTF-8 in a name is written as U+FFFD rather than refused.
     const std::string line = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+    if (size > 0 && size + line.size() > limit && size >= retryRotationAt_) {
+      if (rotate(fd))
+        size = 0;
+      else
+        retryRotationAt_ = size + limit;
+    }
     ssize_t n;
     do {
       n = ::write(fd, line.data(), line.size());
     } while (n < 0 && errno == EINTR);
-    if (n == static_cast<ssize_t>(line.size())) continue;
+    if (n == static_cast<ssize_t>(line.size())) {
+      size += line.size();
+      continue;
+    }
     std::string failure = n < 0 ? errorText(errno) : "short write (the disk may be full)";
     if (n > 0) {
       // Takes the piece back out, so the file holds whole lines only.
@@ -120,6 +142,28 @@ bool AnalyticsLog::append(const std::deque<Entry>& entries, std::string& why) co
   }
   ::close(fd);
   return ok;
+}
+
+bool AnalyticsLog::rotate(int& fd) {
+  const std::filesystem::path old = file_.string() + ".1";
+  std::error_code ec;
+  std::filesystem::rename(file_, old, ec);
+  int fresh = -1;
+  if (!ec) {
+    fresh = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fresh < 0) ec = std::error_code(errno, std::system_category());
+  }
+  if (fresh >= 0) {
+    ::close(fd);
+    fd = fresh;
+    retryRotationAt_ = 0;
+    return true;
+  }
+  // The file open before (moved or not) takes the lines on.
+  std::string text = "analytics: cannot rotate " + file_.string() + " to " + old.string() + ": " + ec.message();
+  Log& log = log_;
+  mainThread_.post([&log, text = std::move(text)] { log.error(text); });
+  return false;
 }
 
 void AnalyticsLog::report(bool failed, const std::string& why) {

@@ -27,7 +27,11 @@ class MainThreadQueue;
 // is in the file whole or not at all, and nothing waits in user space for a
 // kill to lose. A write failure becomes one error line on the log, handed to
 // the main thread (the log is not thread-safe), once per streak of failures;
-// later events are still tried. Destruction writes what is queued and joins
+// later events are still tried. The file is rotated as the log's file is:
+// when a line would take it past its size limit (the log's, 1 MiB) it
+// becomes "analytics.jsonl.1" (replacing an older one) and a fresh file
+// starts; a rotation that fails is one error line, and writing goes on in
+// the same file, tried again after another limit's worth. Destruction writes what is queued and joins
 // the worker. The work posted to the main thread uses the log, which must
 // outlive the queue's draining.
 class AnalyticsLog : public Analytics {
@@ -41,6 +45,10 @@ class AnalyticsLog : public Analytics {
   AnalyticsLog& operator=(const AnalyticsLog&) = delete;
 
   void logEvent(std::string_view event, std::string_view parameter, std::string_view value) override;
+
+  // The size in bytes the file is kept within (a single longer line still
+  // goes in whole, into a file of its own). For events logged after the call.
+  void setFileLimit(std::uintmax_t bytes);
 
   // Blocks until every event logged before the call has been written or has
   // failed to be: for tests and tools, never for the game's frames.
@@ -62,9 +70,12 @@ class AnalyticsLog : public Analytics {
   };
 
   void work();
-  // Appends the lines to the file; false with `why` at the first one that
-  // cannot be written whole.
-  bool append(const std::deque<Entry>& entries, std::string& why) const;
+  // Appends the lines to the file, rotating it at the limit; false with `why`
+  // at the first one that cannot be written whole.
+  bool append(const std::deque<Entry>& entries, std::uintmax_t limit, std::string& why);
+  // Moves the file to "<file>.1" and opens a fresh one in place of `fd`
+  // (worker side); on failure keeps `fd`, posts one error line and returns false.
+  bool rotate(int& fd);
   // Tells the main thread that writing failed or works again (worker side).
   void report(bool failed, const std::string& why);
 
@@ -82,7 +93,11 @@ class AnalyticsLog : public Analytics {
   std::uint64_t queued_ = 0;   // events ever queued
   std::uint64_t written_ = 0;  // of them, written or failed
   bool stopping_ = false;
-  bool failing_ = false;  // worker only: the last write failed
+  bool failing_ = false;      // worker only: the last write failed
+  std::uintmax_t fileLimit_;  // guarded by mutex_
+  // Worker only: after a failed rotation, the size at which the next is
+  // tried (another limit's worth of lines on); 0 when none failed.
+  std::uintmax_t retryRotationAt_ = 0;
   std::thread worker_;
 };
 

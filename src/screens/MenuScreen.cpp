@@ -222,6 +222,7 @@ void MenuScreen::firstfunc() {
 
 void MenuScreen::showCoins() {
   setText(CoinsTxt, settings().getInt(keys::coins));
+  setText(GarageCoinsTxt, settings().getInt(keys::coins));
 }
 
 void MenuScreen::setMusic(bool on) {

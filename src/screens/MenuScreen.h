@@ -16,8 +16,9 @@ class Text;
 // sound and control-scheme buttons and the garage's browse, buy and select
 // buttons. Its state is in the settings store, apart from the vehicle on display.
 //
-// The scene wires: the garage's SelectBtn and BuyBtn objects, the BuyPrice and
-// CoinsTxt texts, the MusicON/MusicOFF and SoundON/SoundOFF indicators, the
+// The scene wires: the garage's SelectBtn and BuyBtn objects, the BuyPrice,
+// CoinsTxt and GarageCoinsTxt texts (the main page's balance and the garage's
+// own), the MusicON/MusicOFF and SoundON/SoundOFF indicators, the
 // five vehicle models (Quads) and their panels (QuadSpecs), the four control
 // buttons (ContBtn, each with an Image), the pages MenuScr, LevelScr,
 // SettingScr, QuitScr, LanguageScr and VehicleSelection, the hints hand1 ...
@@ -31,6 +32,7 @@ class MenuScreen : public platform::Behaviour {
   platform::SceneObject* BuyBtn = nullptr;
   platform::Text* BuyPrice = nullptr;  // the price or the not-enough-coins message
   platform::Text* CoinsTxt = nullptr;
+  platform::Text* GarageCoinsTxt = nullptr;  // the garage page's own balance label
   platform::SceneObject* MusicON = nullptr;
   platform::SceneObject* MusicOFF = nullptr;
   platform::SceneObject* SoundON = nullptr;

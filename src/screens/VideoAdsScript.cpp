@@ -55,7 +55,10 @@ void VideoAdsScript::CheckingRewardAds() {
 
 void VideoAdsScript::VideoAdCoins() {
   ads::showRewardedWaterfall(log(), [this] {
-    settings().setInt(keys::coins, settings().getInt(keys::coins) + kReward);
+    const int before = settings().getInt(keys::coins);
+    const catalogue::CoinSum sum = catalogue::addCoins(before, kReward);
+    if (sum.held) log().error(catalogue::coinsHeldLine(before, kReward));
+    settings().setInt(keys::coins, sum.balance);
     if (coinstxt) coinstxt->setText(std::to_string(settings().getInt(keys::coins)));
   });
   _keepRepeating = true;

@@ -23,6 +23,16 @@ std::string notEnoughLabel(int price) {
   return "Not Enough Coins! " + buyLabel(price);
 }
 
+CoinSum addCoins(int balance, int amount) {
+  if (amount > 0 && balance > kMaxCoins - amount) return {kMaxCoins, true};
+  return {balance + amount, false};
+}
+
+std::string coinsHeldLine(int balance, int amount) {
+  return "coins: adding " + std::to_string(amount) + " to " + std::to_string(balance) + " is held at " +
+         std::to_string(kMaxCoins) + ", the largest balance kept";
+}
+
 std::string coinsCaption(int coins) {
   return withThousands(coins) + " COINS";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 #include <string>
 
 #include "state/Keys.h"
@@ -57,6 +58,20 @@ inline constexpr int kCoinOfferReward = 2500;
 inline constexpr int kFiveTimesReward = 5 * kWinCoins;
 // Paid by the rewarded ad controller's own show operation.
 inline constexpr int kRewardedShowCoins = 500;
+// The largest balance the store keeps (its integers are `int`): every coin
+// addition stops here rather than overflowing.
+inline constexpr int kMaxCoins = std::numeric_limits<int>::max();
+
+// A coin addition: the new balance and whether it was held at kMaxCoins.
+struct CoinSum {
+  int balance;
+  bool held;  // the full amount would have passed kMaxCoins
+};
+// `balance` plus `amount` (0 or more), held at kMaxCoins.
+CoinSum addCoins(int balance, int amount);
+// The line logged when an addition is held: "coins: adding 500 to
+// 2147483400 is held at 2147483647, the largest balance kept".
+std::string coinsHeldLine(int balance, int amount);
 
 // ---------------------------------------------------------------- labels
 

@@ -8,6 +8,7 @@
 #include "ads/InterstitialAdController.h"
 #include "ads/RewardedAdController.h"
 #include "state/Catalogue.h"
+#include "state/Keys.h"
 #include "support/EngineFixture.h"
 #include "support/FakeAdSdk.h"
 
@@ -358,6 +359,18 @@ TEST_F(AdControllersTest, ShowAdShowsHighThenLowElseAsksForBoth) {
     EXPECT_EQ(fakeSdk.unitsSince(4), c.requests);
     EXPECT_EQ(rig.settings.getInt("coins"), c.coins);
   }
+}
+
+TEST_F(AdControllersTest, TheRewardedShowAdNearTheLargestBalanceIsHeldThereWithOneLine) {
+  loadAds();
+  fillAll();
+  auto keep = rewarded->_rewardedAdHigh;
+  const int before = catalogue::kMaxCoins - 100;
+  settings.setInt(keys::coins, before);
+  log.clearCapture();
+  rewarded->ShowAd();
+  EXPECT_EQ(settings.getInt(keys::coins), catalogue::kMaxCoins);
+  EXPECT_EQ(errors(), (Strings{catalogue::coinsHeldLine(before, catalogue::kRewardedShowCoins)}));
 }
 
 TEST_F(AdControllersTest, TheRewardedShowAdLogsTheRewardTheSdkReports) {

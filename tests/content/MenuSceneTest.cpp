@@ -85,6 +85,7 @@ TEST_F(MenuSceneTest, EveryWiredObjectIsThereNamedAfterItsField) {
   ASSERT_NE(menu->BuyPrice, nullptr);
   EXPECT_TRUE(menu->BuyPrice->object().parent() == menu->BuyBtn) << "the price is the buy button's label";
   EXPECT_EQ(menu->CoinsTxt, object("MenuScr/CoinsTxt").get<platform::Text>());
+  EXPECT_EQ(menu->GarageCoinsTxt, object("VehicleSelection/CoinsTxt").get<platform::Text>());
   ASSERT_NE(menu->backgrndMusic, nullptr);
   EXPECT_EQ(menu->backgrndMusic->object().name(), "backgrndMusic");
 
@@ -199,6 +200,57 @@ TEST_F(MenuSceneTest, TheGarageVehiclesTurnInPlaceWithTheirControllersOff) {
   button("NextBtn").click();
   EXPECT_TRUE(menu->Quads[1]->activeInHierarchy());
   EXPECT_FALSE(menu->Quads[0]->activeInHierarchy());
+}
+
+// Every coin label shows the balance each time its page is shown, whatever
+// changed it meanwhile on another page (a purchase, a coin offer's payment,
+// a coin unlock), and the garage shows its own balance through a purchase.
+TEST_F(MenuSceneTest, EveryCoinLabelShowsTheBalanceWheneverItsPageIsShown) {
+  const int price = catalogue::kVehicles[1].price;
+  const int start = price + catalogue::kUnlockCost + 300;
+  settings.setInt(keys::coins, start);
+  settings.setInt(keys::LevelNumber, 2);  // below the coin offer's first level: no ad checks
+  this->start();
+  auto coinsOn = [&](const char* page) {
+    return object(std::string(page) + "/CoinsTxt").get<platform::Text>()->text();
+  };
+  EXPECT_EQ(coinsOn("MenuScr"), std::to_string(start));
+
+  // A coin unlock on the level page, then the main page.
+  button("PlayBtn").click();
+  EXPECT_EQ(coinsOn("LevelScr"), std::to_string(start));
+  button("SkipLevelBtn").click();
+  const int afterUnlock = start - catalogue::kUnlockCost;
+  ASSERT_EQ(settings.getInt(keys::coins), afterUnlock);
+  EXPECT_EQ(coinsOn("LevelScr"), std::to_string(afterUnlock));
+  button("CloseLevels").click();
+  EXPECT_EQ(coinsOn("MenuScr"), std::to_string(afterUnlock));
+
+  // The garage shows the balance when opened and after a purchase; the
+  // other pages show it when next opened.
+  button("GarageBtn").click();
+  ASSERT_TRUE(shown("VehicleSelection/CoinsTxt"));
+  EXPECT_EQ(coinsOn("VehicleSelection"), std::to_string(afterUnlock));
+  button("NextBtn").click();
+  button("BuyBtn").click();
+  const int afterPurchase = afterUnlock - price;
+  ASSERT_EQ(settings.getInt(keys::coins), afterPurchase);
+  EXPECT_EQ(coinsOn("VehicleSelection"), std::to_string(afterPurchase));
+  button("CloseGarage").click();
+  EXPECT_EQ(coinsOn("MenuScr"), std::to_string(afterPurchase));
+  button("PlayBtn").click();
+  EXPECT_EQ(coinsOn("LevelScr"), std::to_string(afterPurchase));
+
+  // A payment made while a page is hidden (the coin offer pays on the main
+  // page) shows on that page and on the garage when they open.
+  button("CloseLevels").click();
+  settings.setInt(keys::coins, afterPurchase + catalogue::kCoinOfferReward);
+  button("PlayBtn").click();
+  EXPECT_EQ(coinsOn("LevelScr"), std::to_string(afterPurchase + catalogue::kCoinOfferReward));
+  button("CloseLevels").click();
+  button("GarageBtn").click();
+  EXPECT_EQ(coinsOn("VehicleSelection"), std::to_string(afterPurchase + catalogue::kCoinOfferReward));
+  for (const std::string& e : errors()) ADD_FAILURE() << e;
 }
 
 // The labels that show the game's figures keep their texts, character for

@@ -293,6 +293,17 @@ TEST_F(EndScreenTest, FiveTimesRewardTwicePaysTwice) {
   EXPECT_EQ(reward().AdsTextColor->text(), std::to_string(catalogue::kFiveTimesReward));
 }
 
+TEST_F(EndScreenTest, FiveTimesRewardNearTheLargestBalanceIsHeldThereWithOneLine) {
+  startAds();
+  const int before = catalogue::kMaxCoins - 10;
+  startResult(1, 6, before);
+  log.clearCapture();
+  reward().FiveTimeReward();
+  EXPECT_EQ(settings.getInt(keys::coins), catalogue::kMaxCoins);
+  EXPECT_EQ(errorsSaying(catalogue::coinsHeldLine(before, catalogue::kFiveTimesReward)), 1);
+  EXPECT_EQ(errors().size(), 1u);
+}
+
 TEST_F(EndScreenTest, SkipOfferRunsTheScreensSkipOnEveryRowThatShowsAnAd) {
   startAds();
   for (const RowCase& row : kRows) {

@@ -78,6 +78,18 @@ TEST_F(PlayerTest, WinAtTheLastLevelChangesOnlyTheResult) {
             (std::vector<Event>{{events::LevelUp, events::Level, std::to_string(catalogue::kProgressCap)}}));
 }
 
+// A win near the top of the balance stops there, with one line, and still advances.
+TEST_F(PlayerTest, AWinNearTheLargestBalanceIsHeldThereWithOneLine) {
+  const int before = catalogue::kMaxCoins - catalogue::kWinCoins + 1;
+  startDriving(5, before);
+  trigger(extra.finish);
+  simulate(2.0);
+  EXPECT_EQ(settings.getInt(keys::LevelNumber), 6);
+  EXPECT_EQ(settings.getInt(keys::coins), catalogue::kMaxCoins);
+  EXPECT_EQ(log.count("coins: "), 1u);
+  EXPECT_TRUE(log.contains(catalogue::coinsHeldLine(before, catalogue::kWinCoins)));
+}
+
 TEST_F(PlayerTest, WinAtTheLastAdvancingLevelStillAdvances) {
   startDriving(catalogue::kLastAdvancingLevel, 0);
   trigger(extra.finish());

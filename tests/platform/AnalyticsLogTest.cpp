@@ -216,10 +216,85 @@ TEST_F(AnalyticsLogTest, TheLinesOfABurstAllArriveInOrder) {
     sink->logEvent("burst", "i", std::to_string(i));
   }
   close();
-  const auto lines = readLines(file());
+  // A burst this long passes the file's limit once: the older file holds its start.
+  auto lines = readLines(scratch.path() / "analytics.jsonl.1");
+  EXPECT_FALSE(lines.empty());
+  for (std::string& line : readLines(file())) lines.push_back(std::move(line));
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(kEvents));
   for (int i = 0; i < kEvents; ++i) ASSERT_EQ(json::parse(lines[i])["value"], std::to_string(i)) << lines[i];
   EXPECT_TRUE(errors().empty());
+}
+
+// The file rotates as the log's does: at the log's size limit, into one
+// older file "analytics.jsonl.1", losing no line.
+TEST_F(AnalyticsLogTest, TheFileRotatesAtTheLogsLimitKeepingOneOlderFileAndEveryLine) {
+  EXPECT_EQ(AnalyticsLog::kFileName + std::string(".1"), "analytics.jsonl.1");
+  const fs::path old = scratch.path() / "analytics.jsonl.1";
+  auto values = [](const fs::path& f) {
+    std::vector<std::string> out;
+    for (const std::string& line : readLines(f)) out.push_back(json::parse(line)["value"]);
+    return out;
+  };
+  {
+    // The limit a sink starts with is the log's.
+    open(scratch.path());
+    sink->logEvent("e", "p", "0");
+    close();
+    const std::uintmax_t lineSize = fs::file_size(file());
+    const std::string filler(platform::Log::kDefaultFileLimit - lineSize, 'x');
+    std::ofstream(file(), std::ios::app) << filler.substr(1) << '\n';
+    ASSERT_EQ(fs::file_size(file()), platform::Log::kDefaultFileLimit);
+    open(scratch.path());
+    sink->logEvent("e", "p", "1");
+    close();
+    EXPECT_EQ(fs::file_size(old), platform::Log::kDefaultFileLimit) << "at the limit, the next line rotates";
+    EXPECT_EQ(values(file()), std::vector<std::string>{"1"});
+    fs::remove(old);
+  }
+  // Three lines fill the file exactly; the fourth starts a new one.
+  const std::uintmax_t lineSize = fs::file_size(file());
+  open(scratch.path());
+  sink->setFileLimit(3 * lineSize);
+  for (const char* v : {"2", "3"}) sink->logEvent("e", "p", v);
+  sink->waitUntilWritten();
+  EXPECT_FALSE(fs::exists(old));
+  sink->logEvent("e", "p", "4");
+  sink->waitUntilWritten();
+  EXPECT_EQ(values(old), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(values(file()), (std::vector<std::string>{"4"}));
+  // A burst: a second rotation replaces the older file.
+  for (const char* v : {"5", "6", "7", "8"}) sink->logEvent("e", "p", v);
+  close();
+  EXPECT_EQ(values(old), (std::vector<std::string>{"4", "5", "6"}));
+  EXPECT_EQ(values(file()), (std::vector<std::string>{"7", "8"}));
+  EXPECT_TRUE(errors().empty());
+}
+
+// A rotation that cannot be made is one error line; the lines go on into the
+// same file, and the rotation is tried again a limit's worth later.
+TEST_F(AnalyticsLogTest, ARotationThatFailsIsOneErrorLineAndNoLineIsLost) {
+  const fs::path old = scratch.path() / "analytics.jsonl.1";
+  fs::create_directories(old / "in-the-way");  // a directory with something in it cannot be replaced
+  open(scratch.path());
+  sink->logEvent("e", "p", "0");
+  sink->waitUntilWritten();
+  const std::uintmax_t lineSize = fs::file_size(file());
+  sink->setFileLimit(2 * lineSize);
+  for (int i = 1; i <= 3; ++i) sink->logEvent("e", "p", std::to_string(i));
+  sink->waitUntilWritten();
+  mainThread.drain(log);
+  ASSERT_EQ(errors().size(), 1u);
+  EXPECT_NE(errors()[0].find("analytics: cannot rotate " + file().string() + " to " + old.string()), std::string::npos)
+      << errors()[0];
+  EXPECT_EQ(readLines(file()).size(), 4u);
+  // A limit's worth (two lines) after the failure it is tried again, and
+  // works once the way is clear.
+  fs::remove_all(old);
+  for (int i = 4; i <= 5; ++i) sink->logEvent("e", "p", std::to_string(i));
+  close();
+  EXPECT_EQ(errors().size(), 1u);
+  EXPECT_EQ(readLines(old).size(), 4u);
+  EXPECT_EQ(readLines(file()).size(), 2u);
 }
 
 TEST_F(AnalyticsLogTest, CountsTheEventsOfThisRunByNameAndValue) {

@@ -9,6 +9,7 @@
 
 #include "platform/ui/Ui.h"
 #include "screens/LevelScreen.h"
+#include "screens/RefusingFileStore.h"
 #include "state/Catalogue.h"
 #include "state/Keys.h"
 #include "support/EngineFixture.h"
@@ -245,6 +246,26 @@ TEST_F(LevelScreenTest, ALevelLoadsWithoutAnAnalyticsService) {
   EXPECT_EQ(engine.sceneName(), scenes::extra);
   EXPECT_EQ(settings.getInt(keys::LevelNumber), 1);
   EXPECT_TRUE(errors().empty());
+}
+
+// An unlock whose second write fails takes no coins: the price and the level
+// commit together.
+TEST(LevelScreenStoreTest, AnUnlockThatCannotOpenTheLevelKeepsTheCoins) {
+  screenstest::RefusingFileStore run("levels-store");
+  run.settings.setInt(keys::LevelNumber, 4);
+  run.settings.setInt(keys::LockNumber, 4);
+  run.settings.setInt(keys::coins, catalogue::kUnlockCost + 100);
+  run.refuseWrites(keys::LockNumber, "level refused by the test");
+  LevelScreen* screen = nullptr;
+  run.engine.registerScene(scenes::Menu,
+                           [&screen](platform::Scene& s) { screen = &s.create("LevelScr").add<LevelScreen>(); });
+  ASSERT_TRUE(run.engine.loadSceneNow(scenes::Menu));
+  run.engine.frame(testsupport::kFrameDt);
+  ASSERT_NE(screen, nullptr);
+  screen->SkipLevel();
+  EXPECT_EQ(run.settings.getInt(keys::coins), catalogue::kUnlockCost + 100);
+  EXPECT_EQ(run.settings.getInt(keys::LockNumber), 4);
+  EXPECT_TRUE(run.log.contains("level refused by the test"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/AudioSource.h"
 #include "platform/ui/Ui.h"
 #include "screens/MenuScreen.h"
+#include "screens/RefusingFileStore.h"
 #include "state/Catalogue.h"
 #include "state/Flow.h"
 #include "state/Keys.h"
@@ -408,6 +409,26 @@ TEST_F(MenuScreenTest, HoldingTheBackKeyShowsTheQuitPage) {
   objects.at("QuitScr")->setActive(false);
   frames(3);
   EXPECT_FALSE(on("QuitScr"));
+}
+
+// A purchase whose second write fails takes no coins: the price and the
+// vehicle commit together.
+TEST(MenuScreenStoreTest, APurchaseThatCannotMarkTheVehicleOwnedKeepsTheCoins) {
+  screenstest::RefusingFileStore run("menu-store");
+  const catalogue::Vehicle& vehicle = catalogue::kVehicles[1];
+  run.settings.setInt(keys::onlyone, 2);
+  run.settings.setInt(keys::player, 1);  // the garage opens on vehicle 2
+  run.settings.setInt(keys::coins, vehicle.price + 100);
+  run.refuseWrites(vehicle.ownedKey, "vehicle refused by the test");
+  MenuScreen* menu = nullptr;
+  run.engine.registerScene(scenes::Menu, [&menu](Scene& s) { menu = &s.create("MenuController").add<MenuScreen>(); });
+  ASSERT_TRUE(run.engine.loadSceneNow(scenes::Menu));
+  run.engine.frame(kFrameDt);
+  ASSERT_EQ(menu->selectedIndexForTests(), 1);
+  menu->QuadPurchaser();
+  EXPECT_EQ(run.settings.getInt(keys::coins), vehicle.price + 100);
+  EXPECT_EQ(run.settings.getInt(vehicle.ownedKey), 0);
+  EXPECT_TRUE(run.log.contains("vehicle refused by the test"));
 }
 
 }  // namespace

@@ -193,6 +193,22 @@ TEST_F(VideoAdsScriptTest, EachPressWithAnAdReadyPaysAgain) {
   EXPECT_EQ(static_cast<fakeads::Rewarded*>(low.get())->shows, 1);
 }
 
+// A payment near the top of the balance stops there, with one line each time.
+TEST_F(VideoAdsScriptTest, APaymentNearTheLargestBalanceIsHeldThereWithOneLine) {
+  fillAll();
+  openOffer(4);
+  const int before = catalogue::kMaxCoins - 1;
+  settings.setInt(keys::coins, before);
+  press();
+  EXPECT_EQ(settings.getInt(keys::coins), catalogue::kMaxCoins);
+  EXPECT_EQ(offer->coinstxt->text(), std::to_string(catalogue::kMaxCoins));
+  press();
+  EXPECT_EQ(settings.getInt(keys::coins), catalogue::kMaxCoins);
+  EXPECT_EQ(errors(),
+            (std::vector<std::string>{catalogue::coinsHeldLine(before, catalogue::kCoinOfferReward),
+                                      catalogue::coinsHeldLine(catalogue::kMaxCoins, catalogue::kCoinOfferReward)}));
+}
+
 TEST_F(VideoAdsScriptTest, APressDuringTheWaitKeepsTheCheckingGoing) {
   fillAll();
   openOffer(3);

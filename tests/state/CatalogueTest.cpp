@@ -74,4 +74,27 @@ TEST(CatalogueTest, ThousandsAreSeparatedByCommas) {
   for (const auto& [value, text] : cases) EXPECT_EQ(catalogue::withThousands(value), text) << value;
 }
 
+// A coin addition stops at the largest balance the store keeps instead of
+// overflowing, and says so only when it held something back.
+TEST(CatalogueTest, CoinAdditionsAreHeldAtTheLargestBalance) {
+  constexpr int kMax = catalogue::kMaxCoins;
+  static_assert(kMax == 2147483647, "the store keeps 32-bit integers");
+  struct Case {
+    int balance, amount, expected;
+    bool held;
+  };
+  const Case cases[] = {
+      {0, 500, 500, false},          {kMax - 500, 500, kMax, false},  // reaches the top exactly
+      {kMax - 499, 500, kMax, true}, {kMax - 1, 2500, kMax, true},   {kMax, 1, kMax, true},
+      {kMax, 0, kMax, false},        {-100, 500, 400, false},
+  };
+  for (const Case& c : cases) {
+    const catalogue::CoinSum sum = catalogue::addCoins(c.balance, c.amount);
+    EXPECT_EQ(sum.balance, c.expected) << c.balance << " + " << c.amount;
+    EXPECT_EQ(sum.held, c.held) << c.balance << " + " << c.amount;
+  }
+  EXPECT_EQ(catalogue::coinsHeldLine(kMax - 100, 500),
+            "coins: adding 500 to 2147483547 is held at 2147483647, the largest balance kept");
+}
+
 }  // namespace
