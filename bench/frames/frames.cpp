@@ -19,6 +19,7 @@
 // One line a screen on stdout, tab-separated, then the floor; exit status 1
 // when a screen could not be reached (the line says which).
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -28,7 +29,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "app/Game.h"
@@ -46,7 +46,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kSettle = 20;
 
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+double msSince(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
 
 double quantile(std::vector<double> v, double q) {
   if (v.empty()) return 0;
@@ -279,8 +281,8 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    std::printf("%s\t%.2f\t%.1f\t%.2f\t%.2f\t%.1f\t%.1f\t%d\n", s.name.c_str(), s.median, s.median / best.median,
-                s.p99, s.p99 / s.median, s.worst, s.worst / s.median, s.worstFrame);
+    std::printf("%s\t%.2f\t%.1f\t%.2f\t%.2f\t%.1f\t%.1f\t%d\n", s.name.c_str(), s.median, s.median / best.median, s.p99,
+                s.p99 / s.median, s.worst, s.worst / s.median, s.worstFrame);
   }
   std::printf("floor\t%.2f\t1.0\t%.2f\t%.2f\t%.1f\t\t\n", best.median, best.p99, best.p99 / best.median, best.worst);
   std::printf("# floor medians:");
