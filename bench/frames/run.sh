@@ -22,7 +22,7 @@ if [ -n "$ref_frames" ]; then
   echo "== frames, reference: $ref_frames"
   pin "$ref_frames"
 fi
-filter='BM_WheelColliderVehicle$|BM_LevelHeadlessStep/level:(1|32)$'
+filter='BM_WheelColliderVehicle$|BM_LevelHeadlessStep/level:(1|32)/'
 echo "== headless physics step: $build/bench/offroad_bench"
 pin "$build/bench/offroad_bench" --benchmark_filter="$filter" --benchmark_repetitions=3 \
   --benchmark_report_aggregates_only=true 2>/dev/null
