@@ -1,7 +1,11 @@
 #include "content/MenuGarage.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "content/MenuParts.h"
 #include "content/Sun.h"
@@ -55,6 +59,57 @@ platform::Light& addSpot(SceneObject& parent, std::string name, Vec3 position, V
   light.range = 16;
   light.spotAngle = 55;
   return light;
+}
+
+// The room's spot lights as the renderer adds them to a lit surface.
+struct Spot {
+  Vec3 position, direction, color;
+  float range, cosHalfAngle;
+};
+
+Spot spotOf(const platform::Light& l) {
+  return {l.object().position(), l.object().forward(), l.color * l.intensity, l.range,
+          std::cos(glm::radians(std::clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f))};
+}
+
+// A flat lit surface of the room, `width` x `depth` metres, drawn by `o`'s
+// mesh renderer (its object turned
+// so that its local up is the surface's normal), with the spot lights' pools
+// baked into its vertex colours every `kBakeCell` metres: per vertex, the
+// colour is multiplied by (sky + sun + spots) / (sky + sun), so that the
+// renderer's per-vertex sky and sun light gives the lit colour with the
+// spots in it. Its pixels then only copy their colour: the spots are left
+// out of it (Material::pointLights) and light only what moves (the vehicles).
+void bakeSurface(SceneObject& o, float width, float depth, float height, const Material& material,
+                 const std::vector<Spot>& spots, const platform::RenderSettings& render, Vec3 toSun, Vec3 sunColor) {
+  constexpr float kBakeCell = 0.25f;
+  auto grid = std::make_shared<platform::HeightGrid>();
+  grid->columns = static_cast<int>(std::lround(width / kBakeCell)) + 1;
+  grid->rows = static_cast<int>(std::lround(depth / kBakeCell)) + 1;
+  grid->cellSize = kBakeCell;
+  grid->heights.assign(static_cast<std::size_t>(grid->columns * grid->rows), height);
+  const platform::Mat4 world = o.localToWorld();
+  const Vec3 n = glm::normalize(Vec3(world * glm::vec4(0, 1, 0, 0)));
+  const Vec3 ambient = glm::mix(render.skybox.ambientGround, render.skybox.ambientSky, n.y * 0.5f + 0.5f) +
+                       sunColor * std::max(glm::dot(n, toSun), 0.0f);
+  grid->colors.reserve(grid->heights.size());
+  for (int r = 0; r < grid->rows; ++r)
+    for (int c = 0; c < grid->columns; ++c) {
+      const Vec3 p(world * glm::vec4(grid->localPoint(c, r), 1));
+      Vec3 light(0);
+      for (const Spot& s : spots) {
+        const Vec3 toLight = s.position - p;
+        const float d = glm::length(toLight);
+        const Vec3 l = toLight / std::max(d, 0.0001f);
+        const float fall = std::clamp(1 - d / s.range, 0.0f, 1.0f);
+        const float edge = glm::mix(s.cosHalfAngle, 1.0f, 0.3f);
+        const float t = std::clamp((glm::dot(-l, s.direction) - s.cosHalfAngle) / (edge - s.cosHalfAngle), 0.0f, 1.0f);
+        light += s.color * (std::max(glm::dot(n, l), 0.0f) * fall * fall * t * t * (3 - 2 * t));
+      }
+      grid->colors.push_back(Vec3(1) + light / ambient);
+    }
+  MeshRenderer& mesh = o.get<MeshRenderer>()->heightfield(std::move(grid)).withMaterial(material);
+  mesh.material.pointLights = false;
 }
 
 // A line of a vehicle's panel: a name on the left, its value on the right.
@@ -120,13 +175,29 @@ SceneObject& buildGarage(platform::Scene& scene) {
   render.fog = false;
 
   SceneObject& room = scene.create("Garage");
-  SceneObject& floor =
-      addBox(room, "Floor", {0, -0.1f, 0}, {40, 0.2f, 40}, Material::colored({0.20f, 0.21f, 0.23f, 1}));
+  // The floor and the three walls: flat surfaces, lit once the lights are up.
+  SceneObject& floor = room.createChild("Floor");
+  floor.setLocalPosition({0, -0.1f, 0});
+  floor.add<MeshRenderer>();
   floor.add<platform::BoxCollider>(Vec3(40, 0.2f, 40));
-  const Material wall = Material::colored({0.24f, 0.25f, 0.28f, 1});
-  addBox(room, "BackWall", {0, 4, 9}, {30, 8, 0.3f}, wall);
-  addBox(room, "LeftWall", {-9, 4, 0}, {0.3f, 8, 30}, wall);
-  addBox(room, "RightWall", {9, 4, 0}, {0.3f, 8, 30}, wall);
+  struct WallPlace {
+    const char* name;
+    Vec3 position, inward;
+    float across, up;  // metres along the surface's local x and z
+  };
+  const WallPlace walls[3] = {{"BackWall", {0, 4, 8.85f}, {0, 0, -1}, 30, 8},
+                              {"LeftWall", {-8.85f, 4, 0}, {1, 0, 0}, 8, 30},
+                              {"RightWall", {8.85f, 4, 0}, {-1, 0, 0}, 8, 30}};
+  SceneObject* wallObjects[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    const WallPlace& w = walls[i];
+    SceneObject& o = room.createChild(w.name);
+    o.setLocalPosition(w.position);
+    // Local up turned to face into the room.
+    o.setLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::normalize(glm::cross(Vec3(0, 1, 0), w.inward))));
+    o.add<MeshRenderer>();
+    wallObjects[i] = &o;
+  }
   const Material stripe = Material::colored({0.96f, 0.55f, 0.13f, 1});
   addBox(room, "WallStripe", {0, 1.1f, 8.8f}, {30, 0.18f, 0.1f}, stripe);
   for (int i = 0; i < 3; ++i) {
@@ -158,10 +229,15 @@ SceneObject& buildGarage(platform::Scene& scene) {
   top.setLocalPosition({0, kTurntableHeight - 0.01f, 0});
   top.add<platform::BoxCollider>(Vec3(7, 0.02f, 7));
 
-  addSpot(room, "KeyLight", {-3.5f, 6.5f, -3}, {0, 0.6f, 0}, 2.4f);
-  addSpot(room, "FillLight", {4, 6, -1}, {0, 0.6f, 0}, 1.6f);
-  addSpot(room, "BackLight", {0, 6.5f, 5}, {0, 0.6f, 0}, 1.4f);
-  makeSun(scene, "RoomLight", {55, 30, 0}, 0.35f);
+  const std::vector<Spot> spots = {spotOf(addSpot(room, "KeyLight", {-3.5f, 6.5f, -3}, {0, 0.6f, 0}, 2.4f)),
+                                   spotOf(addSpot(room, "FillLight", {4, 6, -1}, {0, 0.6f, 0}, 1.6f)),
+                                   spotOf(addSpot(room, "BackLight", {0, 6.5f, 5}, {0, 0.6f, 0}, 1.4f))};
+  const platform::Light& sun = makeSun(scene, "RoomLight", {55, 30, 0}, 0.35f);
+  const Vec3 toSun = -sun.object().forward(), sunColor = sun.color * sun.intensity;
+  bakeSurface(floor, 40, 40, 0.1f, Material::colored({0.20f, 0.21f, 0.23f, 1}), spots, render, toSun, sunColor);
+  const Material wall = Material::colored({0.24f, 0.25f, 0.28f, 1});
+  for (int i = 0; i < 3; ++i)
+    bakeSurface(*wallObjects[i], walls[i].across, walls[i].up, 0, wall, spots, render, toSun, sunColor);
 
   SceneObject& eye = scene.create("GarageCamera");
   eye.setTag(platform::Camera::kMainCameraTag);

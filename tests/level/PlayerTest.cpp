@@ -82,7 +82,7 @@ TEST_F(PlayerTest, WinAtTheLastLevelChangesOnlyTheResult) {
 TEST_F(PlayerTest, AWinNearTheLargestBalanceIsHeldThereWithOneLine) {
   const int before = catalogue::kMaxCoins - catalogue::kWinCoins + 1;
   startDriving(5, before);
-  trigger(extra.finish);
+  trigger(extra.finish());
   simulate(2.0);
   EXPECT_EQ(settings.getInt(keys::LevelNumber), 6);
   EXPECT_EQ(settings.getInt(keys::coins), catalogue::kMaxCoins);

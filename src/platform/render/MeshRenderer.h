@@ -36,6 +36,9 @@ struct Material {
   bool emissive = false;                 // a lamp: shines in emissiveColor and glows
   Vec3 emissiveColor{1};
   float glow = 1;  // size of the halo around an emissive mesh, times its own size (0: none)
+  // false: the point and spot lights leave it alone (their light is baked
+  // into its vertex colours), so its pixels pay nothing for them
+  bool pointLights = true;
 
   static Material colored(glm::vec4 color) {
     Material m;

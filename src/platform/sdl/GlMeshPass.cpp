@@ -46,7 +46,7 @@ void GlMeshPass::prepare(GlFrame& frame, std::uint64_t frameNumber) {
     // The terrain goes last among the opaque: most of it is behind the rest.
     item.distance = terrain ? 1e30f : glm::length(center - view.cameraPosition);
     if (!terrain) {  // a terrain's chunks find their own lights
-      item.lightMask = lightMaskFor(center, radius);
+      item.lightMask = inst.renderer->material.pointLights ? lightMaskFor(center, radius) : 0;
       item.variant = kSpecular | (item.lightMask ? kLights : 0);
     }
     items_.push_back(item);
@@ -192,7 +192,8 @@ void GlMeshPass::draw(GlFrame& frame, bool blended) {
           if (!sphereVisible(frame.viewProjection, center, radius)) continue;
           const int level =
               terrainLevel(glm::length(center - frame.view.cameraPosition), mesh.chunkSize * scale, chunk.levels);
-          const std::uint32_t mask = lightMaskFor(center, radius);
+          const std::uint32_t mask =
+              items_[k].instance->renderer->material.pointLights ? lightMaskFor(center, radius) : 0;
           if (mask) {
             sendLights(mask);
             current = -1;

@@ -277,6 +277,31 @@ TEST_P(RendererTest, LampsShineInTheirColourAndGlowAtNight) {
   EXPECT_FALSE(near(off.atScreen(640, 360), {1.0f, 0.9f, 0.6f}, 40));
 }
 
+TEST_P(RendererTest, PointLightsLightAMeshUnlessItsMaterialBakesThemIn) {
+  platform::MeshRenderer* wall = nullptr;
+  platform::Light* light = nullptr;
+  load("Baked", [&](platform::Scene& s) {
+    wall = &s.create("Wall").add<platform::MeshRenderer>();
+    wall->box({20, 20, 1}).material = platform::Material::colored({0.5f, 0.5f, 0.5f, 1});
+    wall->object().setPosition({0, 0, 5});
+    SceneObject& bulb = s.create("Bulb");
+    bulb.setPosition({0, 0, 3});
+    light = &bulb.add<platform::Light>();
+    light->range = 10;
+    light->intensity = 2;
+    makeCamera(s, {0, 0, -5}, {0, 0, 5});
+  });
+  engine().renderSettings().skybox = platform::SkyMaterial::night();
+  engine().renderSettings().fog = false;
+  const glm::vec3 lit = medianAround(shot(), 640, 360, 2);
+  wall->material.pointLights = false;
+  const glm::vec3 baked = medianAround(shot(), 640, 360, 2);
+  light->setEnabled(false);
+  const glm::vec3 unlit = medianAround(shot(), 640, 360, 2);
+  EXPECT_GT(lit.r, unlit.r + 0.2f) << lit.r << " against " << unlit.r;
+  EXPECT_NEAR(baked.r, unlit.r, 1.5f / 255) << "the light reached a mesh whose material leaves it out";
+}
+
 TEST_P(RendererTest, FarMeshesFadeIntoTheFog) {
   SceneObject* box = nullptr;
   load("Fog", [&](platform::Scene& s) {
