@@ -1,6 +1,7 @@
 #include "level/Player.h"
 
 #include <charconv>
+#include <cmath>
 #include <string>
 
 #include "camera/JSFollowCamera.h"
@@ -13,6 +14,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/ui/Ui.h"
 #include "state/Keys.h"
+#include "state/Results.h"
 
 OFFROAD_HANDLERS(Player,
                  .add("Win", &Player::Win).add("Lose", &Player::Lose).add("NextLoadScene", &Player::NextLoadScene))
@@ -30,6 +32,9 @@ std::string plainDecimal(float value) {
 
 void Player::onStart() {
   winlose = 0;
+  flow::lastRun = flow::RunResult{};
+  flow::lastRun.level = settings().getInt(keys::LevelNumber);
+  startTime_ = time().time;
   totalcubes = static_cast<int>(engine().findActiveByTag(tags::cube).size());
   if (TotalCk) TotalCk->setText(std::to_string(totalcubes));
 }
@@ -44,10 +49,13 @@ void Player::decide(const char* result, platform::SceneObject* message) {
 void Player::onTriggerBegin(const platform::ContactInfo& contact) {
   if (!contact.other) return;
   platform::SceneObject& other = *contact.other;
-  if (other.tag() == tags::Finish && !Ads)
+  if (other.tag() == tags::Finish && !Ads) {
+    finishSeconds_ = static_cast<float>(time().now() - startTime_);
     decide("Win", WinTxt);
-  else if (other.tag() == tags::WorldBounds && !Ads)
+  } else if (other.tag() == tags::WorldBounds && !Ads) {
+    lossReason_ = flow::LossReason::OffCourse;
     decide("Lose", FailTxt);
+  }
   if (other.tag() == tags::cube) {
     other.setActive(false);
     if (CubeAud) CubeAud->play();
@@ -59,21 +67,21 @@ void Player::onTriggerBegin(const platform::ContactInfo& contact) {
 void Player::onCollisionBegin(const platform::ContactInfo& contact) {
   if (contact.other && contact.other->tag() == tags::damage) {
     health -= kDamagePerHit;
+    if (!Ads) ++hits_;
     if (Healthtxt) Healthtxt->setText(plainDecimal(health));
   }
-  if (health < kLosingHealth && !Ads) decide("Lose", FailTxt);
+  if (health < kLosingHealth && !Ads) {
+    lossReason_ = flow::LossReason::TooManyHits;
+    decide("Lose", FailTxt);
+  }
 }
 
 void Player::Win() {
-  // Level and coins are read and written in one transaction: an interrupted
-  // win pays both or neither, and no other write comes between.
-  const auto paid = settings().updateInts({keys::LevelNumber, keys::coins}, [](const std::vector<int>& v) {
-    std::vector<std::pair<std::string, int>> changes;
-    if (v[0] <= kLastAdvancingLevel) changes = {{keys::LevelNumber, v[0] + 1}, {keys::coins, v[1] + kWinCoins}};
-    return changes;
-  });
-  // The level the win was on.
-  const int levelNumber = paid.empty() ? settings().getInt(keys::LevelNumber) : paid.front().second - 1;
+  // The level the win is on.
+  const int levelNumber = settings().getInt(keys::LevelNumber);
+  const int hundredths = static_cast<int>(std::lround(static_cast<double>(finishSeconds_) * 100));
+  const int stars = starsFor(starTimes, finishSeconds_, hits_);
+  payWin(levelNumber, hundredths, stars);
   winlose = 1;
   invoke("NextLoadScene", 0.2);
   if (pauseAds) pauseAds->InterstitialAds();
@@ -81,8 +89,35 @@ void Player::Win() {
   report(events::LevelUp, levelNumber);
 }
 
+void Player::payWin(int levelNumber, int hundredths, int stars) {
+  // Level, coins, best time and stars are read and written in one
+  // transaction: an interrupted win writes all of them or none, and no other
+  // write comes between. The change may run again on the store's writer, so
+  // it keeps copies of what it needs.
+  const bool records = results::keepsRecords(levelNumber);
+  const std::string bestKey = results::bestTimeKey(levelNumber), starsKey = results::starsKey(levelNumber);
+  std::vector<std::string> read{keys::LevelNumber, keys::coins};
+  if (records) read.insert(read.end(), {bestKey, starsKey});
+  const auto written = settings().updateInts(read, [=](const std::vector<int>& v) {
+    std::vector<std::pair<std::string, int>> changes;
+    if (v[0] <= kLastAdvancingLevel) changes = {{keys::LevelNumber, v[0] + 1}, {keys::coins, v[1] + kWinCoins}};
+    // The records belong to the level read before: a level changed in between keeps its own.
+    if (records && v[0] == levelNumber) {
+      if (v[2] <= 0 || hundredths < v[2]) changes.emplace_back(bestKey, hundredths);
+      if (stars > v[3]) changes.emplace_back(starsKey, stars);
+    }
+    return changes;
+  });
+  bool newBest = false;
+  for (const auto& [key, value] : written) newBest = newBest || key == bestKey;
+  flow::lastRun = flow::RunResult{levelNumber, hundredths, stars, records && newBest, flow::LossReason::None};
+}
+
 void Player::Lose() {
   winlose = 0;
+  flow::lastRun = flow::RunResult{};
+  flow::lastRun.level = settings().getInt(keys::LevelNumber);
+  flow::lastRun.reason = lossReason_;
   invoke("NextLoadScene", 0.2);
   if (pauseAds) pauseAds->InterstitialAds();
   if (LoadingPanl) LoadingPanl->setEnabled(true);
