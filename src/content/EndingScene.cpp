@@ -75,27 +75,27 @@ SceneObject& addWinPage(SceneObject& canvas, endScreen& screen, EndScreenReward&
   place(time, {0.5f, 1}, {0, -264}, {260, 56});
   panel.RunTimeTxt = time.get<platform::Text>();
   SceneObject& timeIcon = makeText(winCard, "TimeIcon", "TIME", 20, palette::mist);
-  place(timeIcon, {0.5f, 1}, {-180, -266}, {100, 40});
+  place(timeIcon, {0.5f, 1}, {-160, -266}, {80, 40});
   SceneObject& best = makeImage(winCard, "NewBest", palette::gold);
   best.get<platform::Image>()->sprite = "pill gradient";
   best.get<platform::Image>()->raycastTarget = false;
-  place(best, {0.5f, 1}, {205, -264}, {150, 40});
+  place(best, {0.5f, 1}, {200, -264}, {150, 40});
   SceneObject& bestText = makeText(best, "Text", "NEW BEST", 20, palette::night);
   stretch(bestText);
   best.setActive(false);
   panel.NewBest = &best;
 
   SceneObject& rule = makeImage(winCard, "Rule", palette::slate);
-  place(rule, {0.5f, 0.5f}, {0, 4}, {460, 3});
-  addRewardLine(winCard, "LevelReward", "Level reward", std::to_string(catalogue::kWinCoins), -22, palette::sand);
-  reward.AdsTextColor = &addRewardLine(winCard, "AdReward", "Video bonus", "0", -58, palette::gold);
+  place(rule, {0.5f, 0.5f}, {0, -66}, {460, 3});
+  addRewardLine(winCard, "LevelReward", "Level reward", std::to_string(catalogue::kWinCoins), -10, palette::sand);
+  reward.AdsTextColor = &addRewardLine(winCard, "AdReward", "Video bonus", "0", -44, palette::gold);
   reward.AdRewardRow = winCard.find("AdReward");
   reward.AdRewardRow->setActive(false);
   reward.totalReward =
-      &addRewardLine(winCard, "TotalReward", "Total", std::to_string(catalogue::kWinCoins), -94, palette::gold);
+      &addRewardLine(winCard, "TotalReward", "Total", std::to_string(catalogue::kWinCoins), -88, palette::gold);
 
   SceneObject& fiveTimes = winCard.createChild("RewardAdsPanel");
-  place(fiveTimes, {0.5f, 0}, {0, 150}, {520, 64});
+  place(fiveTimes, {0.5f, 0}, {0, 158}, {520, 64});
   addButton(fiveTimes, "FiveTimesBtn", "\xE2\x96\xB6  WATCH A VIDEO: 5\xC3\x97 COINS", {0.5f, 0.5f}, {0, 0}, {520, 64},
             palette::green, reward, "FiveTimeReward", 26);
   reward.RewardAdsPanel = &fiveTimes;
@@ -126,9 +126,9 @@ SceneObject& addLossPage(SceneObject& canvas, endScreen& screen, EndScreenReward
   place(hint, {0.5f, 1}, {0, -232}, {700, 40});
   panel.ReasonHint = hint.get<platform::Text>();
   addButton(loseCard, "SkipBtn", "SKIP LEVEL  \xC2\xB7  " + catalogue::coinsCaption(catalogue::kSkipCost), {0.5f, 0.5f},
-            {0, -28}, {520, 64}, palette::slate, screen, "SkipBtn", 26);
+            {0, -60}, {520, 64}, palette::slate, screen, "SkipBtn", 26);
   SceneObject& skipOffer = loseCard.createChild("SkipLevelPanel");
-  place(skipOffer, {0.5f, 0}, {0, 150}, {520, 64});
+  place(skipOffer, {0.5f, 0}, {0, 158}, {520, 64});
   addButton(skipOffer, "SkipAdBtn", "\xE2\x96\xB6  SKIP WITH A VIDEO", {0.5f, 0.5f}, {0, 0}, {520, 64}, palette::green,
             reward, "SkipLevelAds", 26);
   reward.SkipLevelPanel = &skipOffer;

@@ -64,11 +64,11 @@ void addRecord(SceneObject& tile, LevelScreen& screen, int index) {
   place(row, {0.5f, 0.5f}, {0, -18}, {96, 26});
   for (int k = 0; k < 3; ++k) {
     const Vec2 at{static_cast<float>(k - 1) * 26.0f, 0};
-    makeLabel(row, "Slot[" + std::to_string(k) + "]", "\xE2\x98\x85", 24, {0.55f, 0.30f, 0.06f, 0.9f}, {0.5f, 0.5f}, at,
-              {28, 28});
-    SceneObject& star =
-        makeLabel(row, "Star[" + std::to_string(k) + "]", "\xE2\x98\x85", 24, palette::gold, {0.5f, 0.5f}, at, {28, 28})
-            .object();
+    makeLabel(row, "Slot[" + std::to_string(k) + "]", "\xE2\x98\x85", 24, {0.45f, 0.22f, 0.04f, 0.85f}, {0.5f, 0.5f},
+              at, {28, 28});
+    SceneObject& star = makeLabel(row, "Star[" + std::to_string(k) + "]", "\xE2\x98\x85", 24, {1.0f, 0.95f, 0.55f, 1},
+                                  {0.5f, 0.5f}, at, {28, 28})
+                            .object();
     star.setActive(false);
   }
   row.setActive(false);
