@@ -5,6 +5,7 @@
 #include "content/Sounds.h"
 #include "content/UiKit.h"
 #include "level/EndScreenReward.h"
+#include "level/RunResultPanel.h"
 #include "level/endScreen.h"
 #include "platform/AudioSource.h"
 #include "platform/Scene.h"
@@ -41,54 +42,99 @@ platform::Text& addRewardLine(SceneObject& card, std::string name, std::string l
   return *right.get<platform::Text>();
 }
 
-// The win page: the coins the level paid, the video offer that makes them
-// five times as many, and the way on.
-SceneObject& addWinPage(SceneObject& canvas, endScreen& screen, EndScreenReward& reward) {
+// Three star slots, dim, each with its earned star on top (Star[k], shown when earned).
+void addStars(SceneObject& card, RunResultPanel& panel, float y) {
+  for (int k = 0; k < 3; ++k) {
+    const bool middle = k == 1;
+    const float size = middle ? 104.0f : 84.0f;
+    const Vec2 at{static_cast<float>(k - 1) * 104.0f, y + (middle ? 12.0f : 0.0f)};
+    SceneObject& slot =
+        makeText(card, "StarSlot[" + std::to_string(k) + "]", "\xE2\x98\x85", size, {0.30f, 0.33f, 0.38f, 1});
+    place(slot, {0.5f, 1}, at, {size + 16, size + 16});
+    SceneObject& star = makeText(card, "Star[" + std::to_string(k) + "]", "\xE2\x98\x85", size, palette::gold);
+    place(star, {0.5f, 1}, at, {size + 16, size + 16});
+    star.setActive(false);
+    panel.Star[static_cast<std::size_t>(k)] = &star;
+  }
+}
+
+// The win page: the level, its stars and time, the coins the level paid,
+// the video offer that makes them five times as many, and the way on.
+SceneObject& addWinPage(SceneObject& canvas, endScreen& screen, EndScreenReward& reward, RunResultPanel& panel) {
   SceneObject& win = canvas.createChild("winpanel");
   stretch(win);
-  SceneObject& winCard = makeCard(win, {760, 560}, {0, 10});
-  SceneObject& winTitle = makeText(winCard, "Title", "LEVEL COMPLETE!", 58, palette::gold);
-  place(winTitle, {0.5f, 1}, {0, -70}, {700, 80});
-  SceneObject& winSub = makeText(winCard, "Subtitle", "You made it to the finish in time.", 26, palette::mist);
-  place(winSub, {0.5f, 1}, {0, -122}, {700, 40});
-  addRewardLine(winCard, "LevelReward", "Level reward", std::to_string(catalogue::kWinCoins), 90, palette::sand);
-  reward.AdsTextColor = &addRewardLine(winCard, "AdReward", "Video bonus", "0", 46, palette::gold);
+  SceneObject& winCard = makeCard(win, {760, 620}, {0, 4});
+  SceneObject& level = makeText(winCard, "LevelTitle", "LEVEL", 24, palette::mist);
+  place(level, {0.5f, 1}, {0, -40}, {700, 34});
+  panel.WinLevelTxt = level.get<platform::Text>();
+  SceneObject& winTitle = makeText(winCard, "Title", "LEVEL COMPLETE!", 52, palette::gold);
+  place(winTitle, {0.5f, 1}, {0, -86}, {700, 70});
+  addStars(winCard, panel, -176);
+
+  SceneObject& time = makeText(winCard, "RunTimeTxt", "00:00.00", 42, palette::sand);
+  place(time, {0.5f, 1}, {0, -264}, {260, 56});
+  panel.RunTimeTxt = time.get<platform::Text>();
+  SceneObject& timeIcon = makeText(winCard, "TimeIcon", "TIME", 20, palette::mist);
+  place(timeIcon, {0.5f, 1}, {-160, -266}, {80, 40});
+  SceneObject& best = makeImage(winCard, "NewBest", palette::gold);
+  best.get<platform::Image>()->sprite = "pill gradient";
+  best.get<platform::Image>()->raycastTarget = false;
+  place(best, {0.5f, 1}, {200, -264}, {150, 40});
+  SceneObject& bestText = makeText(best, "Text", "NEW BEST", 20, palette::night);
+  stretch(bestText);
+  best.setActive(false);
+  panel.NewBest = &best;
+
   SceneObject& rule = makeImage(winCard, "Rule", palette::slate);
-  place(rule, {0.5f, 0.5f}, {0, 20}, {460, 3});
+  place(rule, {0.5f, 0.5f}, {0, -66}, {460, 3});
+  addRewardLine(winCard, "LevelReward", "Level reward", std::to_string(catalogue::kWinCoins), -10, palette::sand);
+  reward.AdsTextColor = &addRewardLine(winCard, "AdReward", "Video bonus", "0", -44, palette::gold);
+  reward.AdRewardRow = winCard.find("AdReward");
+  reward.AdRewardRow->setActive(false);
   reward.totalReward =
-      &addRewardLine(winCard, "TotalReward", "Total", std::to_string(catalogue::kWinCoins), -6, palette::sand);
+      &addRewardLine(winCard, "TotalReward", "Total", std::to_string(catalogue::kWinCoins), -88, palette::gold);
 
   SceneObject& fiveTimes = winCard.createChild("RewardAdsPanel");
-  place(fiveTimes, {0.5f, 0.5f}, {0, -82}, {520, 76});
-  addButton(fiveTimes, "FiveTimesBtn", "\xE2\x96\xB6  WATCH A VIDEO: 5\xC3\x97 COINS", {0.5f, 0.5f}, {0, 0}, {520, 76},
-            palette::green, reward, "FiveTimeReward", 28);
+  place(fiveTimes, {0.5f, 0}, {0, 158}, {520, 64});
+  addButton(fiveTimes, "FiveTimesBtn", "\xE2\x96\xB6  WATCH A VIDEO: 5\xC3\x97 COINS", {0.5f, 0.5f}, {0, 0}, {520, 64},
+            palette::green, reward, "FiveTimeReward", 26);
   reward.RewardAdsPanel = &fiveTimes;
 
-  addButton(winCard, "NextBtn", "NEXT LEVEL", {0.5f, 0}, {-130, 70}, {240, 72}, palette::orange, screen, "RestartBtn");
-  addButton(winCard, "MenuBtn", "MENU", {0.5f, 0}, {130, 70}, {240, 72}, palette::slate, screen, "MenuBtn");
+  addButton(winCard, "NextBtn", "NEXT LEVEL", {0.5f, 0}, {-130, 70}, {240, 68}, palette::orange, screen, "RestartBtn");
+  addButton(winCard, "MenuBtn", "MENU", {0.5f, 0}, {130, 70}, {240, 68}, palette::slate, screen, "MenuBtn");
   return win;
 }
 
-// The loss page: try again, skip it for coins, or skip it with a video.
-SceneObject& addLossPage(SceneObject& canvas, endScreen& screen, EndScreenReward& reward) {
+// The loss page: why, then try again, skip it for coins, or skip it with a video.
+SceneObject& addLossPage(SceneObject& canvas, endScreen& screen, EndScreenReward& reward, RunResultPanel& panel) {
   SceneObject& lose = canvas.createChild("losepanel");
   stretch(lose);
-  SceneObject& loseCard = makeCard(lose, {760, 560}, {0, 10});
-  SceneObject& loseTitle = makeText(loseCard, "Title", "LEVEL FAILED", 58, palette::red);
-  place(loseTitle, {0.5f, 1}, {0, -70}, {700, 80});
-  SceneObject& loseSub =
-      makeText(loseCard, "Subtitle", "Out of time, off the course or too many hits.", 26, palette::mist);
-  place(loseSub, {0.5f, 1}, {0, -122}, {700, 40});
+  SceneObject& loseCard = makeCard(lose, {760, 620}, {0, 4});
+  SceneObject& level = makeText(loseCard, "LevelTitle", "LEVEL", 24, palette::mist);
+  place(level, {0.5f, 1}, {0, -40}, {700, 34});
+  panel.LossLevelTxt = level.get<platform::Text>();
+  SceneObject& loseTitle = makeText(loseCard, "Title", "LEVEL FAILED", 52, palette::red);
+  place(loseTitle, {0.5f, 1}, {0, -86}, {700, 70});
+  SceneObject& reasonBack = makeImage(loseCard, "ReasonBadge", {palette::red.r, palette::red.g, palette::red.b, 0.16f});
+  reasonBack.get<platform::Image>()->sprite = "pill";
+  reasonBack.get<platform::Image>()->raycastTarget = false;
+  place(reasonBack, {0.5f, 1}, {0, -170}, {460, 70});
+  SceneObject& reason = makeText(loseCard, "ReasonTxt", "", 40, palette::sand);
+  place(reason, {0.5f, 1}, {0, -170}, {460, 70});
+  panel.ReasonTxt = reason.get<platform::Text>();
+  SceneObject& hint = makeText(loseCard, "ReasonHint", "", 24, palette::mist);
+  place(hint, {0.5f, 1}, {0, -232}, {700, 40});
+  panel.ReasonHint = hint.get<platform::Text>();
   addButton(loseCard, "SkipBtn", "SKIP LEVEL  \xC2\xB7  " + catalogue::coinsCaption(catalogue::kSkipCost), {0.5f, 0.5f},
-            {0, 40}, {520, 72}, palette::slate, screen, "SkipBtn", 26);
+            {0, -60}, {520, 64}, palette::slate, screen, "SkipBtn", 26);
   SceneObject& skipOffer = loseCard.createChild("SkipLevelPanel");
-  place(skipOffer, {0.5f, 0.5f}, {0, -50}, {520, 76});
-  addButton(skipOffer, "SkipAdBtn", "\xE2\x96\xB6  SKIP WITH A VIDEO", {0.5f, 0.5f}, {0, 0}, {520, 76}, palette::green,
-            reward, "SkipLevelAds", 28);
+  place(skipOffer, {0.5f, 0}, {0, 158}, {520, 64});
+  addButton(skipOffer, "SkipAdBtn", "\xE2\x96\xB6  SKIP WITH A VIDEO", {0.5f, 0.5f}, {0, 0}, {520, 64}, palette::green,
+            reward, "SkipLevelAds", 26);
   reward.SkipLevelPanel = &skipOffer;
-  addButton(loseCard, "RestartBtn", "TRY AGAIN", {0.5f, 0}, {-130, 70}, {240, 72}, palette::orange, screen,
+  addButton(loseCard, "RestartBtn", "TRY AGAIN", {0.5f, 0}, {-130, 70}, {240, 68}, palette::orange, screen,
             "RestartBtn");
-  addButton(loseCard, "MenuBtn", "MENU", {0.5f, 0}, {130, 70}, {240, 72}, palette::slate, screen, "MenuBtn");
+  addButton(loseCard, "MenuBtn", "MENU", {0.5f, 0}, {130, 70}, {240, 68}, palette::slate, screen, "MenuBtn");
   return lose;
 }
 
@@ -135,6 +181,7 @@ void buildEndingScene(platform::Scene& scene, const SoundBank& sounds) {
   auto& screen = logic.add<endScreen>();
   auto& reward = logic.add<EndScreenReward>();
   auto& links = logic.add<RateUs>();
+  auto& panel = logic.add<RunResultPanel>();
 
   SceneObject& canvas = makeCanvas(scene, "EndingCanvas");
   makePanel(canvas, "Background", palette::night);
@@ -143,8 +190,8 @@ void buildEndingScene(platform::Scene& scene, const SoundBank& sounds) {
   glow.get<platform::Image>()->raycastTarget = false;
   place(glow, {0.5f, 0.6f}, {0, 0}, {1200, 520});
 
-  SceneObject& win = addWinPage(canvas, screen, reward);
-  SceneObject& lose = addLossPage(canvas, screen, reward);
+  SceneObject& win = addWinPage(canvas, screen, reward, panel);
+  SceneObject& lose = addLossPage(canvas, screen, reward, panel);
   addRatingAndSharing(canvas, logic, screen);
   screen.Loading = &addLoadingPanel(canvas);
   screen.QuitSetting = &addQuitPanel(canvas, links);

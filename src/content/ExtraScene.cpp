@@ -14,6 +14,7 @@
 #include "content/Sounds.h"
 #include "content/Sun.h"
 #include "content/Vehicles.h"
+#include "course/Course.h"
 #include "course/CourseBuilder.h"
 #include "level/Pause.h"
 #include "level/Player.h"
@@ -150,8 +151,11 @@ LevelStage buildLevelStage(platform::Scene& scene, const SoundBank& sounds) {
 }
 
 void addMissionRules(const LevelStage& stage) {
+  // The stars ask for times measured against a calm drive over this course.
+  const StarTimes starTimes = stage.course ? starTimesFor(course::estimatedDriveTime(*stage.course)) : StarTimes{};
   for (SceneObject* truck : stage.trucks) {
     auto& rules = truck->add<Player>();
+    if (stage.course) rules.starTimes = starTimes;
     rules.JSPlayer = stage.camera;
     rules.WinTxt = stage.hud.WinTxt;
     rules.FailTxt = stage.hud.FailTxt;

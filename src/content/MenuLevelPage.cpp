@@ -47,6 +47,35 @@ SceneObject& addLock(SceneObject& group, int index, Vec2 position, Vec2 size) {
   return lock;
 }
 
+// The gold ring round the tile of the level the player is on, behind the tile.
+SceneObject& addCurrentMark(SceneObject& group, int index, Vec2 position) {
+  SceneObject& mark = makeImage(group, indexed("LevelCurrent", index), palette::gold);
+  mark.get<platform::Image>()->sprite = "rounded";
+  mark.get<platform::Image>()->raycastTarget = false;
+  place(mark, {0.5f, 0.5f}, position, {124, 124});
+  mark.setActive(false);
+  return mark;
+}
+
+// A tile's record: three star slots with the earned stars over them
+// ("Star[k]", hidden until earned) and the best time under them.
+void addRecord(SceneObject& tile, LevelScreen& screen, int index) {
+  SceneObject& row = tile.createChild(indexed("LevelStars", index));
+  place(row, {0.5f, 0.5f}, {0, -18}, {96, 26});
+  for (int k = 0; k < 3; ++k) {
+    const Vec2 at{static_cast<float>(k - 1) * 26.0f, 0};
+    makeLabel(row, "Slot[" + std::to_string(k) + "]", "\xE2\x98\x85", 24, {0.45f, 0.22f, 0.04f, 0.85f}, {0.5f, 0.5f},
+              at, {28, 28});
+    SceneObject& star = makeLabel(row, "Star[" + std::to_string(k) + "]", "\xE2\x98\x85", 24, {1.0f, 0.95f, 0.55f, 1},
+                                  {0.5f, 0.5f}, at, {28, 28})
+                            .object();
+    star.setActive(false);
+  }
+  row.setActive(false);
+  screen.LevelStars.push_back(&row);
+  screen.LevelBest.push_back(&makeLabel(tile, "Best", "", 15, palette::sand, {0.5f, 0.5f}, {0, -40}, {100, 20}));
+}
+
 }  // namespace
 
 void buildLevelPage(SceneObject& page, LevelScreen& screen, const Pages& pages) {
@@ -76,10 +105,15 @@ void buildLevelPage(SceneObject& page, LevelScreen& screen, const Pages& pages) 
       const int slot = level - first;
       const int i = level - 1;
       const Vec2 at{slot % 2 == 0 ? -58.0f : 58.0f, slot < 2 ? 36.0f : -80.0f};
+      screen.LevelCurrent.push_back(&addCurrentMark(group, i, at));
       platform::Button& button = makeButton(group, indexed("levels", i), std::to_string(level), {0.5f, 0.5f}, at,
-                                            {104, 104}, palette::orange, 40);
+                                            {104, 104}, palette::orange, 38);
       button.object().get<platform::Image>()->sprite = "rounded gradient shadow";
       button.bind(screen, "levelNumber", level);
+      // The number above the record.
+      place(*button.object().find("Label"), {0.5f, 0.5f}, {0, 16}, {104, 56});
+      button.object().find("Label")->get<platform::Text>()->fontSize = 38;
+      addRecord(button.object(), screen, i);
       // Level 1 is always open; the counter opens the others.
       button.interactable = i == 0;
       SceneObject& lock = addLock(group, i, at, {104, 104});

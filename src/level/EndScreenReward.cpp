@@ -17,6 +17,7 @@ OFFROAD_HANDLERS(EndScreenReward, .add("CheckingRewardAds", &EndScreenReward::Ch
 
 void EndScreenReward::onStart() {
   showPanels(false);
+  if (AdRewardRow) AdRewardRow->setActive(false);
   startRoutine(RepeatCode());
 }
 
@@ -47,6 +48,7 @@ void EndScreenReward::FiveTimeReward() {
     settings().setInt(keys::coins, sum.balance);
     if (totalReward) totalReward->setText(std::to_string(catalogue::kWinCoins + kRewardCoins));
     if (AdsTextColor) AdsTextColor->setText(std::to_string(kRewardCoins));
+    if (AdRewardRow) AdRewardRow->setActive(true);
   });
   _keepRepeating = true;
 }

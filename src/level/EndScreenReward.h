@@ -33,6 +33,8 @@ class EndScreenReward : public platform::Behaviour {
  public:
   platform::Text* totalReward = nullptr;
   platform::Text* AdsTextColor = nullptr;
+  // The video-bonus row (AdsTextColor and its caption): hidden until a video has paid.
+  platform::SceneObject* AdRewardRow = nullptr;
 
   void onStart() override;
 

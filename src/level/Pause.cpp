@@ -143,7 +143,12 @@ void Pause::UpdateLevelTimer(float totalSeconds) {
 void Pause::Lose() {
   // A level the mission rules already decided keeps the result they give it:
   // their Win() may have run just before this, or may still be pending.
-  if (!MissionRules::decidedIn(engine())) flow::winlose = 0;
+  if (!MissionRules::decidedIn(engine())) {
+    flow::winlose = 0;
+    flow::lastRun = flow::RunResult{};
+    flow::lastRun.level = settings().getInt(keys::LevelNumber);
+    flow::lastRun.reason = flow::LossReason::TimeUp;
+  }
   if (LoadingPanl) LoadingPanl->setEnabled(true);
   invoke("LoadSceneJun", 2);
   InterstitialAds();

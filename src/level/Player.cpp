@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "platform/ui/Ui.h"
 #include "state/Catalogue.h"
 #include "state/Keys.h"
+#include "state/Results.h"
 
 OFFROAD_HANDLERS(Player,
                  .add("Win", &Player::Win).add("Lose", &Player::Lose).add("NextLoadScene", &Player::NextLoadScene))
@@ -34,6 +36,9 @@ std::string plainDecimal(float value) {
 
 void Player::onStart() {
   winlose = 0;
+  flow::lastRun = flow::RunResult{};
+  flow::lastRun.level = settings().getInt(keys::LevelNumber);
+  startTime_ = time().time;
   totalcubes = static_cast<int>(engine().findActiveByTag(tags::cube).size());
   if (TotalCk) TotalCk->setText(std::to_string(totalcubes));
 }
@@ -48,10 +53,13 @@ void Player::decide(const char* result, platform::SceneObject* message) {
 void Player::onTriggerBegin(const platform::ContactInfo& contact) {
   if (!contact.other) return;
   platform::SceneObject& other = *contact.other;
-  if (other.tag() == tags::Finish && !Ads)
+  if (other.tag() == tags::Finish && !Ads) {
+    finishSeconds_ = static_cast<float>(time().now() - startTime_);
     decide("Win", WinTxt);
-  else if (other.tag() == tags::WorldBounds && !Ads)
+  } else if (other.tag() == tags::WorldBounds && !Ads) {
+    lossReason_ = flow::LossReason::OffCourse;
     decide("Lose", FailTxt);
+  }
   if (other.tag() == tags::cube) {
     other.setActive(false);
     if (CubeAud) CubeAud->play();
@@ -63,27 +71,21 @@ void Player::onTriggerBegin(const platform::ContactInfo& contact) {
 void Player::onCollisionBegin(const platform::ContactInfo& contact) {
   if (contact.other && contact.other->tag() == tags::damage) {
     health -= kDamagePerHit;
+    if (!Ads) ++hits_;
     if (Healthtxt) Healthtxt->setText(plainDecimal(health));
   }
-  if (health < kLosingHealth && !Ads) decide("Lose", FailTxt);
+  if (health < kLosingHealth && !Ads) {
+    lossReason_ = flow::LossReason::TooManyHits;
+    decide("Lose", FailTxt);
+  }
 }
 
 void Player::Win() {
-  // Level and coins are read and written in one transaction: an interrupted
-  // win pays both or neither, and no other write comes between.
-  // A balance at the top of its range is held there (logged once, below).
-  auto held = std::make_shared<std::atomic<int>>(-1);  // the balance that was held, or -1
-  const auto paid = settings().updateInts({keys::LevelNumber, keys::coins}, [held](const std::vector<int>& v) {
-    std::vector<std::pair<std::string, int>> changes;
-    if (v[0] > kLastAdvancingLevel) return changes;
-    const catalogue::CoinSum sum = catalogue::addCoins(v[1], kWinCoins);
-    held->store(sum.held ? v[1] : -1);
-    changes = {{keys::LevelNumber, v[0] + 1}, {keys::coins, sum.balance}};
-    return changes;
-  });
-  if (const int before = held->load(); before >= 0) log().error(catalogue::coinsHeldLine(before, kWinCoins));
-  // The level the win was on.
-  const int levelNumber = paid.empty() ? settings().getInt(keys::LevelNumber) : paid.front().second - 1;
+  // The level the win is on.
+  const int levelNumber = settings().getInt(keys::LevelNumber);
+  const int hundredths = static_cast<int>(std::lround(static_cast<double>(finishSeconds_) * 100));
+  const int stars = starsFor(starTimes, finishSeconds_, hits_);
+  payWin(levelNumber, hundredths, stars);
   winlose = 1;
   invoke("NextLoadScene", 0.2);
   if (pauseAds) pauseAds->InterstitialAds();
@@ -91,8 +93,42 @@ void Player::Win() {
   report(events::LevelUp, levelNumber);
 }
 
+void Player::payWin(int levelNumber, int hundredths, int stars) {
+  // Level, coins, best time and stars are read and written in one
+  // transaction: an interrupted win writes all of them or none, and no other
+  // write comes between. The change may run again on the store's writer, so
+  // it keeps copies of what it needs.
+  const bool records = results::keepsRecords(levelNumber);
+  const std::string bestKey = results::bestTimeKey(levelNumber), starsKey = results::starsKey(levelNumber);
+  std::vector<std::string> read{keys::LevelNumber, keys::coins};
+  if (records) read.insert(read.end(), {bestKey, starsKey});
+  // A balance at the top of its range is held there (logged once, below).
+  auto held = std::make_shared<std::atomic<int>>(-1);  // the balance that was held, or -1
+  const auto written = settings().updateInts(read, [=](const std::vector<int>& v) {
+    std::vector<std::pair<std::string, int>> changes;
+    if (v[0] <= kLastAdvancingLevel) {
+      const catalogue::CoinSum sum = catalogue::addCoins(v[1], kWinCoins);
+      held->store(sum.held ? v[1] : -1);
+      changes = {{keys::LevelNumber, v[0] + 1}, {keys::coins, sum.balance}};
+    }
+    // The records belong to the level read before: a level changed in between keeps its own.
+    if (records && v[0] == levelNumber) {
+      if (v[2] <= 0 || hundredths < v[2]) changes.emplace_back(bestKey, hundredths);
+      if (stars > v[3]) changes.emplace_back(starsKey, stars);
+    }
+    return changes;
+  });
+  if (const int before = held->load(); before >= 0) log().error(catalogue::coinsHeldLine(before, kWinCoins));
+  bool newBest = false;
+  for (const auto& [key, value] : written) newBest = newBest || key == bestKey;
+  flow::lastRun = flow::RunResult{levelNumber, hundredths, stars, records && newBest, flow::LossReason::None};
+}
+
 void Player::Lose() {
   winlose = 0;
+  flow::lastRun = flow::RunResult{};
+  flow::lastRun.level = settings().getInt(keys::LevelNumber);
+  flow::lastRun.reason = lossReason_;
   invoke("NextLoadScene", 0.2);
   if (pauseAds) pauseAds->InterstitialAds();
   if (LoadingPanl) LoadingPanl->setEnabled(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "level/MissionRules.h"
+#include "level/RunStars.h"
 #include "state/Catalogue.h"
 #include "state/Flow.h"
 
@@ -69,6 +70,9 @@ class Player : public MissionRules {
 
  public:
   platform::Canvas* LoadingPanl = nullptr;
+  // The level's star times, from its course (set by the scene builder; a
+  // scene without a course keeps those of a calm drive of 80 s).
+  StarTimes starTimes = starTimesFor(80);
 
   void onStart() override;
   void onTriggerBegin(const platform::ContactInfo& contact) override;
@@ -83,10 +87,19 @@ class Player : public MissionRules {
   int collectedForTests() const { return i; }
   int totalCubesForTests() const { return totalcubes; }
   float healthForTests() const { return health; }
+  // Game time from the level's first frame to the finish's contact (0 before it).
+  float finishSecondsForTests() const { return finishSeconds_; }
 
  private:
   // Sets the decision: the camera stops, `result` runs in 2 s, `message` shows.
   void decide(const char* result, platform::SceneObject* message);
+  // The win's keys in one transaction: level and coins, the level's best time and stars.
+  void payWin(int levelNumber, int hundredths, int stars);
   // Logs `event` with the level parameter through the analytics service, if any.
   void report(const char* event, int levelNumber);
+
+  double startTime_ = 0;     // game time of the level's first frame
+  float finishSeconds_ = 0;  // s of game time, first frame to the finish's contact
+  int hits_ = 0;             // damaging hits before the decision
+  flow::LossReason lossReason_ = flow::LossReason::None;
 };

@@ -1,5 +1,6 @@
 #include "screens/LevelScreen.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/ui/Ui.h"
 #include "state/Catalogue.h"
 #include "state/Keys.h"
+#include "state/Results.h"
 
 OFFROAD_HANDLERS(LevelScreen, .add("LevelBarFunc", &LevelScreen::LevelBarFunc)
                                   .add("SkipLevel", &LevelScreen::SkipLevel)
@@ -53,12 +55,32 @@ void LevelScreen::setUp() {
     if (auto* button = levels[at] ? levels[at]->get<platform::Button>() : nullptr) button->interactable = true;
     if (at < LevelLocks.size() && LevelLocks[at]) LevelLocks[at]->setActive(false);
   }
+  showRecords(lockNumber);
   const int level = settings().getInt(keys::LevelNumber);
   if (!SkipLevelBtn) return;
   if (level == 0)
     SkipLevelBtn->setActive(false);
   else if (level >= 1 && level <= kLastLevel)
     SkipLevelBtn->setActive(settings().getInt(keys::coins) >= kUnlockPrice);
+}
+
+void LevelScreen::showRecords(int lockNumber) {
+  const int current = std::max(settings().getInt(keys::LevelNumber), 1);
+  for (std::size_t at = 0; at < levels.size(); ++at) {
+    const int level = static_cast<int>(at) + 1;
+    // Level 1 is open from the start, whatever the counter says.
+    const bool open = level <= std::max(lockNumber, 1);
+    const int stars = open ? std::clamp(settings().getInt(results::starsKey(level)), 0, 3) : 0;
+    const int best = open ? settings().getInt(results::bestTimeKey(level)) : 0;
+    if (at < LevelStars.size() && LevelStars[at]) {
+      LevelStars[at]->setActive(open);
+      for (int k = 0; k < 3; ++k)
+        if (platform::SceneObject* star = LevelStars[at]->find("Star[" + std::to_string(k) + "]"))
+          star->setActive(k < stars);
+    }
+    if (at < LevelBest.size() && LevelBest[at]) LevelBest[at]->setText(best > 0 ? results::runTimeText(best) : "");
+    if (at < LevelCurrent.size() && LevelCurrent[at]) LevelCurrent[at]->setActive(open && level == current);
+  }
 }
 
 void LevelScreen::LevelBarFunc() {

@@ -18,7 +18,10 @@ class Text;
 // The scene wires: the level buttons (levels, level 1 first, each object with
 // a Button), their lock overlays (LevelLocks, in the same order), the unlock
 // button SkipLevelBtn, the page's CoinsTxt and the list's scroll bar LevelBar.
-// An unwired object is skipped.
+// Per level, in the same order: LevelStars (the row of star slots, with the
+// earned stars "Star[0]" ... "Star[2]" as its children), LevelBest (the best
+// time) and LevelCurrent (the mark of the level the player is on). An unwired
+// object is skipped.
 class LevelScreen : public platform::Behaviour {
   OFFROAD_BEHAVIOUR(LevelScreen)
 
@@ -28,6 +31,9 @@ class LevelScreen : public platform::Behaviour {
   platform::SceneObject* SkipLevelBtn = nullptr;
   platform::Text* CoinsTxt = nullptr;
   platform::Scrollbar* LevelBar = nullptr;  // 0 ... 1
+  std::vector<platform::SceneObject*> LevelStars;
+  std::vector<platform::Text*> LevelBest;
+  std::vector<platform::SceneObject*> LevelCurrent;
 
   // Scrolls to the group of "LockNumber" and logs the group's number.
   void LevelBarFunc();
@@ -45,6 +51,9 @@ class LevelScreen : public platform::Behaviour {
   // Raises the counter to the level, scrolls, opens the buttons up to the
   // counter and shows or hides the unlock button.
   void setUp();
+  // Shows each open level's stars and best time ("BestTime<n>", "Stars<n>")
+  // and marks the level the player is on ("LevelNumber"; level 1 before any).
+  void showRecords(int lockNumber);
   // Takes the price and opens the next button; false when the balance is short.
   bool commitUnlock();
 };

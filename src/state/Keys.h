@@ -32,6 +32,10 @@ inline constexpr const char* gameplaystart = "gameplaystart";
 inline constexpr const char* onlyone = "onlyone";
 // The language of the game's texts, chosen on the menu's language page: 0 English (the texts the game ships).
 inline constexpr const char* Language = "Language";
+// Per level n = 1 ... catalogue::kLevelCount, written with the win: "BestTime<n>" the
+// quickest win in hundredths of a second (0 = none yet), "Stars<n>" the most stars earned (0 ... 3).
+inline constexpr const char* BestTimePrefix = "BestTime";
+inline constexpr const char* StarsPrefix = "Stars";
 
 // Strings. "JName0" ... "JName31": display name of cross-promotion entry i;
 // "Jlink0" ... "Jlink31": the store link its button opens. All 64 are written

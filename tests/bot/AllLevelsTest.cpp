@@ -1,7 +1,6 @@
 // Every level driven by the bot in the real level scene, vehicle 0, 0.02 s
-// frames: each is won inside the countdown, with few obstacle hits, and the
-// game time to the finish grows with the level. The sanitizer build drives a
-// sample of the levels; the optimised build drives every one.
+// frames: each is won inside the countdown, with few obstacle hits and at
+// least two stars, and the game time to the finish grows with the level.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +13,9 @@
 #include "content/ExtraScene.h"
 #include "course/CourseParams.h"
 #include "level/Player.h"
+#include "level/RunStars.h"
 #include "platform/SceneObject.h"
+#include "state/Flow.h"
 #include "state/Keys.h"
 #include "support/EngineFixture.h"
 
@@ -29,6 +30,8 @@ struct LevelRun {
   int hits = 0;
   bool flipped = false;
   bool stuck = false;
+  int stars = 0;
+  StarTimes starTimes;
 };
 
 class AllLevelsTest : public testsupport::EngineFixture, public ::testing::WithParamInterface<int> {
@@ -53,6 +56,7 @@ class AllLevelsTest : public testsupport::EngineFixture, public ::testing::WithP
     if (found.size() != 1) return run;
     Autopilot* bot = found[0]->get<Autopilot>();
     Player* player = bot->vehicle->get<Player>();
+    run.starTimes = player->starTimes;
     float clock = 0;
     // Until the decision (or the countdown's end, which leaves the scene),
     // then until the result scene loads.
@@ -68,6 +72,7 @@ class AllLevelsTest : public testsupport::EngineFixture, public ::testing::WithP
     run.seconds = clock;
     for (int k = 0; k < 200 && engine.sceneName() != "Ending"; ++k) frame();
     run.won = run.decided && engine.sceneName() == "Ending" && Player::winlose == 1;
+    run.stars = flow::lastRun.stars;
     return run;
   }
 
@@ -77,12 +82,14 @@ class AllLevelsTest : public testsupport::EngineFixture, public ::testing::WithP
 TEST_P(AllLevelsTest, TheBotWinsTheLevelInsideTheCountdown) {
   const int level = GetParam();
   const LevelRun run = drive(level);
-  std::printf("level %d: %.2f s, %d hits\n", level, run.seconds, run.hits);
+  std::printf("level %d: %.2f s, %d hits, %d stars (three within %.0f s, two within %.0f s)\n", level, run.seconds,
+              run.hits, run.stars, run.starTimes.three, run.starTimes.two);
   EXPECT_TRUE(run.won) << "level " << level;
   EXPECT_FALSE(run.flipped);
   EXPECT_FALSE(run.stuck);
   EXPECT_LT(run.seconds, kCountdown);
   EXPECT_LE(run.hits, 2) << "a few hits at most";
+  EXPECT_GE(run.stars, 2) << "level " << level << " is won with at least two stars";
   if (level == 1) {
     EXPECT_GE(run.seconds, 30);
     EXPECT_LE(run.seconds, 80);
@@ -97,13 +104,6 @@ std::string levelName(const ::testing::TestParamInfo<int>& info) {
   return "Level" + std::to_string(info.param);
 }
 
-#ifndef OFFROAD_SANITIZED_BUILD
 INSTANTIATE_TEST_SUITE_P(EveryLevel, AllLevelsTest, ::testing::Range(1, course::kLevelCount + 1), levelName);
-#else
-// Under the sanitizers, which check the code every level runs alike: the
-// first level, one in the middle and the last, whose bounds the test checks.
-INSTANTIATE_TEST_SUITE_P(SampleLevels, AllLevelsTest,
-                         ::testing::Values(1, (course::kLevelCount + 1) / 2, course::kLevelCount), levelName);
-#endif
 
 }  // namespace

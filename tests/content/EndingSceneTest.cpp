@@ -53,7 +53,10 @@ TEST_F(EndingSceneTest, AWinShowsTheWinPageAfterTheLoadingPanelAndItsOfferPaysFi
   EXPECT_TRUE(shown("EndingCanvas/winpanel"));
   EXPECT_FALSE(shown("EndingCanvas/losepanel"));
   ASSERT_TRUE(shown("EndingCanvas/winpanel/Card/RewardAdsPanel")) << "an ad is ready";
+  // The video-bonus row shows once a video has paid.
+  EXPECT_FALSE(shown("EndingCanvas/winpanel/Card/AdReward"));
   click("EndingCanvas/winpanel/Card/RewardAdsPanel/FiveTimesBtn");
+  EXPECT_TRUE(shown("EndingCanvas/winpanel/Card/AdReward"));
   EXPECT_EQ(settings.getInt(keys::coins), catalogue::kWinCoins + catalogue::kFiveTimesReward);
   EXPECT_EQ(object("EndingCanvas/winpanel/Card/TotalReward/Value").get<platform::Text>()->text(),
             std::to_string(catalogue::kWinCoins + catalogue::kFiveTimesReward));

@@ -2,13 +2,17 @@
 // decisions with their guard, the win and loss results two seconds later,
 // and how a finish near the countdown's end combines with the timeout loss.
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "course/CourseBuilder.h"
 #include "level/FileStoreRun.h"
 #include "level/LevelRunFixture.h"
+#include "level/RunStars.h"
 #include "state/Catalogue.h"
+#include "state/Flow.h"
+#include "state/Results.h"
 
 namespace leveltest {
 namespace {
@@ -248,6 +252,103 @@ TEST_F(PlayerTest, FinishNearTheTimeoutIsShownAsItIsPaid) {
   }
 }
 
+// The result screen tells each loss by its cause: the clock, the course's
+// edge, the hits; a finish in the countdown's last fraction is the win it is
+// paid as, with its time and no reason.
+TEST_F(PlayerTest, TheResultScreenTellsTheRunsTimeOrTheLosssReason) {
+  struct Case {
+    const char* name;
+    const char* how;  // "clock", "bounds", "hits", "finish"
+    bool won;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"the countdown runs out", "clock", false, "TIME'S UP"},
+      {"the vehicle leaves the course", "bounds", false, "OFF THE COURSE"},
+      {"the tenth hit", "hits", false, "TOO MANY HITS"},
+      {"a finish 0.1 s before the time runs out", "finish", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    startDriving(12, 0);
+    float finishSeconds = 0;
+    const std::string how = c.how;
+    if (how == "clock") {
+      runToRemaining(-0.1f);
+    } else if (how == "bounds") {
+      trigger(extra.bounds());
+    } else if (how == "hits") {
+      for (int k = 0; k < 10; ++k) hit(extra.obstacle());
+    } else {
+      runToRemaining(0.1f);
+      trigger(extra.finish());
+      finishSeconds = rules().finishSecondsForTests();
+      EXPECT_GT(finishSeconds, 1.0f);
+    }
+    while (scene() != scenes::Ending && engine.frameCount() < 100000) frame();
+    simulate(5.04);
+    EXPECT_EQ(ending.active("winpanel"), c.won);
+    EXPECT_EQ(named(engine, "EndingCanvas/losepanel/Card/LevelTitle").get<platform::Text>()->text(), "LEVEL 12");
+    EXPECT_EQ(named(engine, "ReasonTxt").get<platform::Text>()->text(), c.reason);
+    if (c.won) {
+      // The fixture skips the countdown forward; the time is the game time driven.
+      const int hundredths = static_cast<int>(std::lround(finishSeconds * 100));
+      EXPECT_EQ(named(engine, "RunTimeTxt").get<platform::Text>()->text(), results::runTimeText(hundredths));
+      EXPECT_EQ(flow::lastRun.hundredths, hundredths);
+      EXPECT_EQ(flow::lastRun.stars, 3);
+      EXPECT_TRUE(ending.active("Star[2]"));
+      EXPECT_TRUE(ending.active("NewBest"));
+      EXPECT_EQ(named(engine, "EndingCanvas/winpanel/Card/LevelTitle").get<platform::Text>()->text(), "LEVEL 12");
+    }
+    settings.setInt(keys::LevelNumber, 12);
+  }
+}
+
+// The time is game time from the level's first frame to the finish's
+// contact; the level's best time and stars go with the win, and only a
+// quicker run or more stars replace them.
+TEST_F(PlayerTest, AWinKeepsTheLevelsBestTimeAndMostStars) {
+  const std::string best = results::bestTimeKey(4), stars = results::starsKey(4);
+  startDriving(4);
+  const StarTimes times = rules().starTimes;
+  ASSERT_GT(times.three, 10);
+  simulate(9.98);  // with the first frame, 10 s of game time
+  trigger(extra.finish());
+  EXPECT_NEAR(rules().finishSecondsForTests(), 10.0f, 0.021f);
+  simulate(2.0);
+  EXPECT_NEAR(settings.getInt(best), 1000, 2);
+  EXPECT_EQ(settings.getInt(stars), 3);
+  EXPECT_TRUE(flow::lastRun.newBest);
+  EXPECT_EQ(flow::lastRun.stars, 3);
+
+  // Slower and with hits: one star; the records stay.
+  const int kept = settings.getInt(best);
+  settings.setInt(keys::LevelNumber, 4);
+  startDriving(4);
+  simulate(times.two + 1);
+  hit(extra.obstacle());
+  trigger(extra.finish());
+  simulate(2.0);
+  EXPECT_EQ(flow::lastRun.stars, 1);
+  EXPECT_FALSE(flow::lastRun.newBest);
+  EXPECT_EQ(settings.getInt(best), kept);
+  EXPECT_EQ(settings.getInt(stars), 3);
+
+  // Quicker than the record: a new best, and the stars stay at their most.
+  settings.setInt(best, 2000);
+  settings.setInt(stars, 2);
+  settings.setInt(keys::LevelNumber, 4);
+  startDriving(4);
+  simulate(4.98);
+  hit(extra.obstacle());
+  trigger(extra.finish());
+  simulate(2.0);
+  EXPECT_TRUE(flow::lastRun.newBest);
+  EXPECT_EQ(flow::lastRun.stars, 2);
+  EXPECT_NEAR(settings.getInt(best), 500, 2);
+  EXPECT_EQ(settings.getInt(stars), 2);
+}
+
 TEST_F(PlayerTest, TimeoutBeforeALossDecisionShowsTheLoss) {
   startDriving(12, 0);
   runToRemaining(0.1f);
@@ -271,6 +372,30 @@ TEST(PlayerStoreTest, AWinThatCannotWriteItsCoinsDoesNotAdvanceTheLevel) {
   EXPECT_EQ(run.settings.getInt(keys::LevelNumber), 7);
   EXPECT_EQ(run.settings.getInt(keys::coins), 100);
   EXPECT_TRUE(run.log.contains("coins refused by the test"));
+  EXPECT_EQ(Player::winlose, 1);
+  EXPECT_EQ(run.settings.getInt(results::bestTimeKey(7)), 0);
+  EXPECT_EQ(run.settings.getInt(results::starsKey(7)), 0);
+  EXPECT_FALSE(flow::lastRun.newBest);
+}
+
+// A win whose best time cannot be written pays nothing and keeps the old
+// records: level, coins, best time and stars commit together.
+TEST(PlayerStoreTest, AWinThatCannotWriteItsBestTimeWritesNoneOfItsKeys) {
+  FileStoreRun run("player-best");
+  run.settings.setInt(keys::LevelNumber, 7);
+  run.settings.setInt(keys::coins, 100);
+  run.settings.setInt(results::bestTimeKey(7), 99999);
+  run.settings.setInt(results::starsKey(7), 1);
+  run.refuseUpdates(results::bestTimeKey(7), "best time refused by the test");
+  run.start(scenes::extra);
+  run.extra.player->onTriggerBegin(platform::ContactInfo{run.extra.finish()});
+  testsupport::runSeconds(run.engine, 2.0, 0.02f);
+  EXPECT_TRUE(run.log.contains("best time refused by the test"));
+  EXPECT_EQ(run.settings.getInt(keys::LevelNumber), 7);
+  EXPECT_EQ(run.settings.getInt(keys::coins), 100);
+  EXPECT_EQ(run.settings.getInt(results::bestTimeKey(7)), 99999);
+  EXPECT_EQ(run.settings.getInt(results::starsKey(7)), 1);
+  EXPECT_FALSE(flow::lastRun.newBest);
   EXPECT_EQ(Player::winlose, 1);
 }
 

@@ -52,6 +52,16 @@ class LevelScreenTest : public EngineFixture {
         lock.setActive(i != 0);
         screen->LevelLocks.push_back(&lock);
       }
+      for (int i = 0; i < kLevels && withRecords; ++i) {
+        SceneObject& row = page.createChild("LevelStars[" + std::to_string(i) + "]");
+        for (int k = 0; k < 3; ++k) row.createChild("Star[" + std::to_string(k) + "]");
+        row.setActive(false);
+        screen->LevelStars.push_back(&row);
+        screen->LevelBest.push_back(&page.createChild("Best[" + std::to_string(i) + "]").add<platform::Text>());
+        SceneObject& mark = page.createChild("LevelCurrent[" + std::to_string(i) + "]");
+        mark.setActive(false);
+        screen->LevelCurrent.push_back(&mark);
+      }
       screen->SkipLevelBtn = &page.createChild("SkipLevelBtn");
       screen->CoinsTxt = &page.createChild("CoinsTxt").add<platform::Text>();
       screen->CoinsTxt->setText("--");
@@ -60,6 +70,15 @@ class LevelScreenTest : public EngineFixture {
     });
   }
   void show() { screen->object().setActive(true); }
+  // The stars shown on level n's tile; -1 when its row is hidden.
+  int starsShown(int level) const {
+    const SceneObject* row = screen->LevelStars[level - 1];
+    if (!row->activeSelf()) return -1;
+    int n = 0;
+    for (int k = 0; k < 3; ++k) n += row->find("Star[" + std::to_string(k) + "]")->activeSelf() ? 1 : 0;
+    return n;
+  }
+  bool withRecords = false;
 
   // The levels (1-based) whose button can be chosen; each must also have its overlay hidden.
   std::vector<int> open() const {
@@ -266,6 +285,40 @@ TEST(LevelScreenStoreTest, AnUnlockThatCannotOpenTheLevelKeepsTheCoins) {
   EXPECT_EQ(run.settings.getInt(keys::coins), catalogue::kUnlockCost + 100);
   EXPECT_EQ(run.settings.getInt(keys::LockNumber), 4);
   EXPECT_TRUE(run.log.contains("level refused by the test"));
+}
+
+// Each open level shows its stars and best time; a closed level shows none,
+// whatever is stored; the ring marks the level the player is on.
+TEST_F(LevelScreenTest, OpenLevelsShowTheirStarsAndBestTimesAndTheCurrentLevelIsMarked) {
+  withRecords = true;
+  settings.setInt(keys::LevelNumber, 3);
+  settings.setInt(keys::LockNumber, 3);
+  settings.setInt("BestTime1", 3458);
+  settings.setInt("Stars1", 3);
+  settings.setInt("BestTime2", 612345);
+  settings.setInt("Stars2", 1);
+  settings.setInt("BestTime5", 4000);  // stored, but level 5 is closed
+  settings.setInt("Stars5", 2);
+  startLevels();
+  EXPECT_EQ(starsShown(1), 3);
+  EXPECT_EQ(screen->LevelBest[0]->text(), "00:34.58");
+  EXPECT_EQ(starsShown(2), 1);
+  EXPECT_EQ(screen->LevelBest[1]->text(), "102:03.45");
+  EXPECT_EQ(starsShown(3), 0);
+  EXPECT_EQ(screen->LevelBest[2]->text(), "");
+  EXPECT_EQ(starsShown(5), -1);
+  EXPECT_EQ(screen->LevelBest[4]->text(), "");
+  for (int i = 0; i < kLevels; ++i) EXPECT_EQ(screen->LevelCurrent[i]->activeSelf(), i == 2) << "level " << i + 1;
+}
+
+// A fresh installation: level 1 open with no record, and marked.
+TEST_F(LevelScreenTest, AFreshInstallationMarksLevelOneWithoutARecord) {
+  withRecords = true;
+  startLevels();
+  EXPECT_EQ(starsShown(1), 0);
+  EXPECT_EQ(starsShown(2), -1);
+  EXPECT_TRUE(screen->LevelCurrent[0]->activeSelf());
+  EXPECT_FALSE(screen->LevelCurrent[1]->activeSelf());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace testsupport {
 void resetCrossSceneStatics() {
   Player::winlose = 0;
   flow::EndingBool = false;
+  flow::lastRun = flow::RunResult{};
   endScreen::instance.reset();
   InterstitialAdController::instance.reset();
   RewardedAdController::instance.reset();
