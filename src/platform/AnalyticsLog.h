@@ -43,7 +43,8 @@ class AnalyticsLog : public Analytics {
   void logEvent(std::string_view event, std::string_view parameter, std::string_view value) override;
 
   // Blocks until every event logged before the call has been written or has
-  // failed to be: for tests and tools, never for the game's frames.
+  // failed to be: for tests, tools and the app going to the background,
+  // never for the game's frames.
   void waitUntilWritten();
 
   const std::filesystem::path& file() const { return file_; }
