@@ -225,6 +225,20 @@ float Game::realFrameDt(platform::FrameClock& clock) {
 
 void Game::step(bool windowInput, platform::FrameClock* clock) {
   if (window_) window_->pumpEvents(windowInput);
+  if (engine_->inBackground()) {
+    // No frame runs in the background: game time, physics and routines
+    // stand still; the sound output holds every voice. The store commits
+    // every write as it is made; the analytics events still queued are
+    // written out on the way, so a kill in the background loses nothing.
+    if (!backgroundSinceFrame_ && analytics_) analytics_->waitUntilWritten();
+    if (sound_) sound_->update();
+    if (window_ && clock) window_->waitForEvents(100);
+    backgroundSinceFrame_ = true;
+    return;
+  }
+  // The time spent in the background is no frame's: the clock starts again.
+  if (backgroundSinceFrame_ && clock) realFrameDt(*clock);
+  backgroundSinceFrame_ = false;
   // The real time since the last frame is measured once the events are in.
   const float dt = clock ? realFrameDt(*clock) : options_.frameDt;
   engine_->frame(dt);

@@ -74,7 +74,8 @@ class Game {
   // directory is unusable or the scene is unknown.
   bool start();
   // One frame of frameDt unscaled seconds (in a window too: scripts and tests
-  // run the same frames either way, and the window shows them).
+  // run the same frames either way, and the window shows them); none while
+  // the app is in the background.
   void frame();
   // Plays until the game quits: in the window in real time, headless frame
   // after frame of frameDt.
@@ -102,7 +103,8 @@ class Game {
  private:
   // One frame: the window's events (reaching the game when windowInput), the
   // engine, the sound, the picture. Its duration is the real time measured by
-  // `clock`, or frameDt without one.
+  // `clock`, or frameDt without one. In the background only the events are
+  // handled (with a clock, after waiting for them).
   void step(bool windowInput, platform::FrameClock* clock);
   float realFrameDt(platform::FrameClock& clock);
 
@@ -125,4 +127,6 @@ class Game {
   std::string windowError_;
   // The data directory's lock file, held (flock) while this game runs; -1 before.
   int dataDirLock_ = -1;
+  // Steps were skipped in the background since the last frame.
+  bool backgroundSinceFrame_ = false;
 };

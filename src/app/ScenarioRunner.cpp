@@ -234,6 +234,9 @@ const ScenarioRunner::Command ScenarioRunner::kCommands[] = {
     {"place", 2, 5, "place TARGET X Y Z [YAW] | place TARGET OBJECT", &ScenarioRunner::place},
     {"dump", 0, 0, "dump", &ScenarioRunner::dumpState},
     {"buttons", 0, 0, "buttons", &ScenarioRunner::listButtons},
+    {"swipe", 5, 5, "swipe X0 Y0 X1 Y1 SECONDS", &ScenarioRunner::swipe},
+    {"background", 0, 0, "background", &ScenarioRunner::background},
+    {"foreground", 0, 0, "foreground", &ScenarioRunner::foreground},
 };
 
 ScenarioRunner::Outcome ScenarioRunner::execute(const std::vector<Token>& t) {
@@ -445,6 +448,45 @@ ScenarioRunner::Outcome ScenarioRunner::drag(const Words& w) {
   }
   input.postMouseButton(0, false);
   advance(1);
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::swipe(const Words& w) {
+  Vec2 from, to;
+  double seconds;
+  int frames;
+  Outcome bad;
+  if (!readPoint(w[0], w[1], from, bad) || !readPoint(w[2], w[3], to, bad) || !readSeconds(w[4], seconds, frames, bad))
+    return bad;
+  frames = std::max(1, frames);
+  auto& input = game_.engine().input();
+  // A finger of its own: down (a frame), along the line (a frame each), lifted where it ends (a frame).
+  const int id = nextPointerId_++;
+  input.postTouch(id, from, true);
+  advance(1);
+  for (int i = 1; i <= frames; ++i) {
+    input.postTouchMove(id, glm::mix(from, to, static_cast<float>(i) / static_cast<float>(frames)));
+    advance(1);
+  }
+  input.postTouch(id, to, false);
+  advance(1);
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::background(const Words&) {
+  auto& engine = game_.engine();
+  if (engine.inBackground()) return error("background: the game is already in the background");
+  // As the window does: whatever is held as the app leaves is let go.
+  engine.input().releaseAll();
+  pressed_.clear();
+  engine.setInBackground(true);
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::foreground(const Words&) {
+  auto& engine = game_.engine();
+  if (!engine.inBackground()) return error("foreground: the game is not in the background");
+  engine.setInBackground(false);
   return {};
 }
 

@@ -109,6 +109,9 @@ class ScenarioRunner {
   Outcome place(const Words& w);
   Outcome dumpState(const Words& w);
   Outcome listButtons(const Words& w);
+  Outcome swipe(const Words& w);
+  Outcome background(const Words& w);
+  Outcome foreground(const Words& w);
 
   Outcome isScene(const Words& w, Check& c);
   Outcome hasSky(const Words& w, Check& c);

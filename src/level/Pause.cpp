@@ -121,6 +121,15 @@ void Pause::onUpdate() {
   UpdateLevelTimer(totalTime);
 }
 
+void Pause::onAppBackground(bool entered) {
+  if (!entered) {
+    engine().setAudioPaused(settings().getInt(keys::Sound) != 0);
+    return;
+  }
+  if (PauseSetting) PauseSetting->setActive(true);
+  engine().setTimeScale(kPausedTimeScale);
+}
+
 void Pause::UpdateLevelTimer(float totalSeconds) {
   int minutes = static_cast<int>(std::floor(totalSeconds / 60));
   // std::nearbyint rounds halves to the even neighbour (the default rounding mode).

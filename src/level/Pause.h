@@ -66,6 +66,10 @@ class Pause : public platform::Behaviour {
   void onCreate() override;
   // The back key, then the countdown.
   void onUpdate() override;
+  // Going to the background pauses as the back key does, so the level comes
+  // back paused with its pause menu up; coming back restores the sound as
+  // "Sound" has it.
+  void onAppBackground(bool entered) override;
 
   // Applies the sky, sun and rain preset of the current level number.
   void LevelStarter();

@@ -51,7 +51,8 @@ class AnalyticsLog : public Analytics {
   void setFileLimit(std::uintmax_t bytes);
 
   // Blocks until every event logged before the call has been written or has
-  // failed to be: for tests and tools, never for the game's frames.
+  // failed to be: for tests, tools and the app going to the background,
+  // never for the game's frames.
   void waitUntilWritten();
 
   const std::filesystem::path& file() const { return file_; }

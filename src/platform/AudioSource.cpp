@@ -54,7 +54,7 @@ bool AudioSource::advance(AudioVoice& v, double seconds, bool looping) const {
 }
 
 void AudioSource::onUpdate() {
-  if (engine().audioPaused()) return;
+  if (engine().audioHeld()) return;
   const double seconds = static_cast<double>(time().unscaledDeltaTime) * std::max(pitch, 0.0f);
   if (main_ && !advance(*main_, seconds, loop)) main_.reset();
   oneShots_.erase(
@@ -70,7 +70,7 @@ std::vector<ActiveVoice> AudioSource::activeVoices(const Engine& engine) {
 
 void AudioSource::activeVoices(const Engine& engine, std::vector<ActiveVoice>& out) {
   out.clear();
-  if (engine.audioPaused()) return;
+  if (engine.audioHeld()) return;
   engine.forEachLive<AudioSource>([&](const AudioSource& s) {
     const float pitch = std::max(s.pitch, 0.0f);
     auto add = [&](const AudioVoice& v) {

@@ -38,8 +38,9 @@ struct ActiveVoice {
 // `pitch` (so the time scale's pause does not stop sound, and a clip at pitch
 // 2 ends in half its duration); a voice does not advance in the frame it
 // started. A non-looping voice ends at the end of its clip. While
-// Engine::audioPaused() is set every source is held: no voice advances or
-// ends, and a mixer plays silence; play() and playOneShot() still start
+// Engine::audioHeld() is set (the game's pause, or the app in the
+// background) every source is held: no voice advances or ends, and a mixer
+// plays silence; play() and playOneShot() still start
 // voices, which sound once the pause is lifted. Disabling the source or
 // deactivating its object stops every voice; with playOnAwake, enabling it
 // (and its object becoming active) plays the main clip.

@@ -81,6 +81,10 @@ class Behaviour : public Component {
   // A pointer went down on this object's collider (3D picking): which pointer,
   // and where on the screen.
   virtual void onColliderPointerDown(const PointerEvent&) {}
+  // The app went to the background (true: no frames run until it comes
+  // back) or came back to the foreground (false). Between frames, on every
+  // live behaviour, once per change.
+  virtual void onAppBackground(bool /*entered*/) {}
   // Whether this behaviour takes UI pointer events (the event system looks
   // for the nearest such behaviour from the element hit up to its root).
   virtual bool handlesPointer() const { return false; }

@@ -325,6 +325,16 @@ std::uint64_t Engine::hierarchyOrder() const {
   return hierarchyVersion_;
 }
 
+void Engine::setInBackground(bool background) {
+  if (background == background_) return;
+  background_ = background;
+  log_.platform(background ? "background" : "foreground");
+  // Behaviours that become live meanwhile are left out: they start in the new state.
+  const std::size_t n = live_.size();
+  for (std::size_t i = 0; i < n; ++i)
+    if (Behaviour* b = live_[i]) guarded(*b, "onAppBackground", [&] { b->onAppBackground(background); });
+}
+
 void Engine::requestQuit() {
   if (!quitRequested_) log_.platform("quit");
   quitRequested_ = true;

@@ -227,8 +227,17 @@ class Engine {
   }
 
   // --- global state that outlives scenes
+  // The game's own pause of every sound (the "Sound" setting).
   bool audioPaused() const { return audioPaused_; }
   void setAudioPaused(bool paused) { audioPaused_ = paused; }
+  // Whether sound is held: the game's pause, or the app in the background.
+  bool audioHeld() const { return audioPaused_ || background_; }
+  // The app goes to the background (true) or comes back (false): a change
+  // logs "background" / "foreground" and calls onAppBackground on every live
+  // behaviour; the same state again changes nothing. While in the background
+  // every sound is held, and the app runs no frames.
+  void setInBackground(bool background);
+  bool inBackground() const { return background_; }
   void requestQuit();
   bool quitRequested() const { return quitRequested_; }
   const std::filesystem::path& persistentDataPath() const { return dataPath_; }
@@ -336,6 +345,7 @@ class Engine {
   std::vector<FrameService*> frameServices_;
   std::map<std::type_index, void*> services_;
   bool audioPaused_ = false;
+  bool background_ = false;
   bool quitRequested_ = false;
   std::filesystem::path dataPath_;
 };

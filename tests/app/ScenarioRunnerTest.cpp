@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
@@ -572,6 +573,130 @@ TEST_F(RunnerFixture, PlaceSkyAndIntensityReadAndMoveTheScene) {
   EXPECT_EQ(r.out, "OkBtn/Label \"OK\"\n");
   r = run("print Crate");
   EXPECT_EQ(r.out, "ERROR line 1: Crate has no text\n");
+}
+
+// What the fingers did in each frame, and whether the mouse moved at all.
+class TouchProbe : public Behaviour {
+  OFFROAD_CLASS(TouchProbe)
+
+ public:
+  struct Frame {
+    std::vector<Touch> touches;
+    bool mouse;
+  };
+  std::vector<Frame> frames;
+  void onUpdate() override {
+    frames.push_back({input().touches(), input().mouseButton(0) || input().mousePosition() != Vec2(0)});
+  }
+};
+
+TEST(ScenarioRunnerFile, SwipeMovesAFingerNotTheMouse) {
+  testsupport::TestDir dir{"runner-swipe", false};
+  GameOptions o;
+  o.headless = true;
+  o.dataDir = dir.path();
+  o.logToStdout = false;
+  Game game(o);
+  ASSERT_TRUE(game.start());
+  TouchProbe* probe = nullptr;
+  game.engine().registerScene("t", [&](Scene& s) { probe = &s.create("Probe").add<TouchProbe>(); });
+  ASSERT_TRUE(game.engine().loadSceneNow("t"));
+  std::ostringstream out;
+  ScenarioRunner runner(game, out);
+  // 0.05 s at 60 frames a second: three frames of movement between the
+  // frame the finger goes down and the one it lifts.
+  ASSERT_EQ(runner.runText("swipe 100 100 400 700 0.05\n"), 0) << out.str();
+  struct Want {
+    Vec2 at;
+    TouchPhase phase;
+  };
+  const Want want[] = {{{100, 100}, TouchPhase::Began},
+                       {{200, 300}, TouchPhase::Moved},
+                       {{300, 500}, TouchPhase::Moved},
+                       {{400, 700}, TouchPhase::Moved},
+                       {{400, 700}, TouchPhase::Ended}};
+  ASSERT_EQ(probe->frames.size(), std::size(want));
+  for (std::size_t i = 0; i < std::size(want); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(probe->frames[i].touches.size(), 1u);
+    EXPECT_NEAR(probe->frames[i].touches[0].position.x, want[i].at.x, 1e-3);
+    EXPECT_NEAR(probe->frames[i].touches[0].position.y, want[i].at.y, 1e-3);
+    EXPECT_EQ(probe->frames[i].touches[0].phase, want[i].phase);
+    EXPECT_FALSE(probe->frames[i].mouse);
+  }
+  EXPECT_NEAR(probe->frames[1].touches[0].deltaPosition.y, 200, 1e-3);
+  // The finger is gone after the swipe.
+  ASSERT_EQ(runner.runText("frames 1\n"), 0);
+  EXPECT_TRUE(probe->frames.back().touches.empty());
+}
+
+TEST_F(RunnerFixture, SwipeRefusesBadArguments) {
+  for (const ErrorCase& c : std::vector<ErrorCase>{
+           {"swipe 1 2 3 4", "ERROR line 1: usage: swipe X0 Y0 X1 Y1 SECONDS\n"},
+           {"swipe 1 2 3 4 5 6", "ERROR line 1: usage: swipe X0 Y0 X1 Y1 SECONDS\n"},
+           {"swipe 1 2 3 4000 1", "ERROR line 1: (3, 4000) is off the 1280x720 screen\n"},
+           {"swipe -1 2 3 4 1", "ERROR line 1: (-1, 2) is off the 1280x720 screen\n"},
+           {"swipe 1 2 3 4 -1", "ERROR line 1: bad number -1\n"},
+           {"swipe 1 2 3 4 1e10", "ERROR line 1: 1e10 s is more than 2147483647 frames\n"},
+           {"swipe 1 2 x 4 1", "ERROR line 1: bad number x\n"},
+       })
+    expectErrorRunningNoFrame(*this, c);
+}
+
+// Hears the app going to the background and back.
+class LifecycleProbe : public Behaviour {
+  OFFROAD_CLASS(LifecycleProbe)
+
+ public:
+  std::vector<bool> calls;
+  int updates = 0;
+  void onUpdate() override { ++updates; }
+  void onAppBackground(bool entered) override { calls.push_back(entered); }
+};
+
+TEST_F(RunnerFixture, InTheBackgroundNoFrameRunsAndEverySoundIsHeld) {
+  game->log().setCapture(true);
+  auto& probe = game->engine().scene()->create("Life").add<LifecycleProbe>();
+  auto r = run("frames 2\npress Gas\nframes 1\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  auto& engine = game->engine();
+  const auto frames = engine.frameCount();
+  const double time = engine.time().time;
+  EXPECT_FALSE(engine.audioHeld());
+
+  r = run("background\nrun 5\nuntil scene Nothing within 1\n");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(engine.frameCount(), frames);
+  EXPECT_EQ(engine.time().time, time);
+  EXPECT_TRUE(engine.inBackground());
+  EXPECT_TRUE(engine.audioHeld());
+  // The game's own sound setting is left as it was.
+  EXPECT_FALSE(engine.audioPaused());
+  EXPECT_EQ(probe.calls, std::vector<bool>{true});
+
+  r = run("foreground\nframes 1\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(probe.calls, (std::vector<bool>{true, false}));
+  EXPECT_EQ(engine.frameCount(), frames + 1);
+  EXPECT_FALSE(engine.audioHeld());
+  const auto platformLines = game->log().texts(LogLevel::Platform);
+  EXPECT_EQ(std::count(platformLines.begin(), platformLines.end(), "background"), 1);
+  EXPECT_EQ(std::count(platformLines.begin(), platformLines.end(), "foreground"), 1);
+  // The finger held on the way out was lifted: the press is gone.
+  r = run("release Gas\n");
+  EXPECT_EQ(r.out, "ERROR line 1: release Gas without a press\n");
+}
+
+TEST_F(RunnerFixture, BackgroundAndForegroundRefuseWords) {
+  for (const ErrorCase& c : std::vector<ErrorCase>{
+           {"foreground", "ERROR line 1: foreground: the game is not in the background\n"},
+           {"background now", "ERROR line 1: usage: background\n"},
+           {"foreground 1", "ERROR line 1: usage: foreground\n"},
+       })
+    expectErrorRunningNoFrame(*this, c);
+  auto r = run("background\nbackground\n");
+  EXPECT_EQ(r.out, "ERROR line 2: background: the game is already in the background\n");
+  EXPECT_TRUE(game->engine().inBackground());
 }
 
 }  // namespace

@@ -237,6 +237,32 @@ TEST_F(PauseTest, HeldEscapeKeepsThePauseMenuUpOnEveryFrame) {
   EXPECT_EQ(engine.timeScale(), 1.0f);
 }
 
+TEST_F(PauseTest, GoingToTheBackgroundPausesAndComesBackWithTheSoundAsStored) {
+  for (int sound : {0, 1}) {
+    SCOPED_TRACE("Sound " + std::to_string(sound));
+    settings.setInt(keys::Sound, sound);
+    startLevel(3);
+    runToRemaining(5);
+    // The menu's own pause of the sound, changed behind the level's back.
+    engine.setAudioPaused(sound == 0);
+    engine.setInBackground(true);
+    EXPECT_TRUE(extra.pause->PauseSetting->activeSelf());
+    EXPECT_FLOAT_EQ(engine.timeScale(), Pause::kPausedTimeScale);
+    EXPECT_TRUE(engine.audioHeld());
+    engine.setInBackground(false);
+    EXPECT_EQ(engine.audioPaused(), sound != 0);
+    EXPECT_EQ(engine.audioHeld(), sound != 0);
+    // Back, the level stays paused until the player resumes.
+    const float before = extra.pause->totalTimeForTests();
+    frames(10);
+    EXPECT_TRUE(extra.pause->PauseSetting->activeSelf());
+    EXPECT_NEAR(before - extra.pause->totalTimeForTests(), 10 * 0.02f * Pause::kPausedTimeScale, 1e-5f);
+    extra.pause->ResumeBtn();
+    frame();
+    EXPECT_EQ(engine.timeScale(), 1.0f);
+  }
+}
+
 TEST_F(PauseTest, RestartReloadsTheLevelWithOrWithoutTheAd) {
   startAds();
   startLevel(6);

@@ -120,6 +120,29 @@ TEST_F(AudioSourceTest, TheGlobalPauseHoldsEverySourceAndSilencesTheMix) {
   EXPECT_EQ(framesUntilStopped(), 31);
 }
 
+// The app in the background holds the sound as the game's pause does, and
+// lets it go on coming back without touching the game's own setting.
+TEST_F(AudioSourceTest, TheBackgroundHoldsEverySourceAndLeavesTheGamesPauseAlone) {
+  source->play();
+  other->playOneShot(clipOf(0.25));
+  engine.frame(kDt);
+  engine.setInBackground(true);
+  EXPECT_FALSE(engine.audioPaused());
+  EXPECT_TRUE(engine.audioHeld());
+  for (int i = 0; i < 100; ++i) engine.frame(kDt);
+  EXPECT_DOUBLE_EQ(source->playbackPosition(), kDt);
+  EXPECT_EQ(other->oneShotCount(), 1u);
+  EXPECT_TRUE(AudioSource::activeVoices(engine).empty());
+  engine.setInBackground(false);
+  EXPECT_EQ(AudioSource::activeVoices(engine).size(), 2u);
+  EXPECT_EQ(framesUntilStopped(), 31);
+  // The game's pause outlasts the background.
+  engine.setAudioPaused(true);
+  engine.setInBackground(true);
+  engine.setInBackground(false);
+  EXPECT_TRUE(engine.audioHeld());
+}
+
 TEST_F(AudioSourceTest, OnlyAnActiveEnabledSourcePlaysAndSwitchingItOffStopsIt) {
   source->play();
   source->playOneShot(clipOf(1));

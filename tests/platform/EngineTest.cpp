@@ -584,6 +584,32 @@ TEST_F(FailureTest, ThrowingHooksAreLoggedAndNeverEscapeTheFrame) {
   }
 }
 
+// The app going to the background and back reaches every live behaviour once
+// per change, between frames; a hook that throws is logged and the rest still hear it.
+TEST_F(FailureTest, BackgroundAndForegroundReachEveryLiveBehaviourOncePerChange) {
+  loadNow("Level", [&](Scene& s) {
+    record(s.create("A"), "A").on("onAppBackground(in)", [](Recorder&) { throw std::runtime_error("boom away"); });
+    record(s.create("B"), "B");
+    SceneObject& off = s.create("Off");
+    record(off, "Off");
+    off.setActive(false);
+  });
+  engine.frame(0.02f);
+  trace.clear();
+  log.clearCapture();
+  engine.setInBackground(true);
+  engine.setInBackground(true);
+  EXPECT_TRUE(engine.inBackground());
+  engine.setInBackground(false);
+  engine.setInBackground(false);
+  EXPECT_FALSE(engine.inBackground());
+  EXPECT_EQ(trace, (Trace{"A.onAppBackground(in)", "B.onAppBackground(in)", "A.onAppBackground(out)",
+                          "B.onAppBackground(out)"}));
+  ASSERT_EQ(errors().size(), 1u);
+  EXPECT_NE(errors().front().find("boom away"), std::string::npos) << errors().front();
+  EXPECT_EQ(log.texts(platform::LogLevel::Platform), (std::vector<std::string>{"background", "foreground"}));
+}
+
 TEST_F(FailureTest, ThrowingBackendsAndBuildersAreLoggedAndTheFrameGoesOn) {
   TracedBackends backends(trace, engine);
   engine.registerScene("Broken", [](Scene& s) {

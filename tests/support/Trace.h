@@ -73,6 +73,7 @@ class Recorder : public platform::Behaviour {
   void onFixedStep() override { hook("onFixedStep"); }
   void onDestroy() override { hook("onDestroy"); }
   void onTriggerBegin(const platform::ContactInfo&) override { hook("onTriggerBegin"); }
+  void onAppBackground(bool entered) override { hook(entered ? "onAppBackground(in)" : "onAppBackground(out)"); }
 
   void ping() { note("Ping"); }
   void pong() { note("Pong"); }

@@ -300,7 +300,7 @@ void SoundOutput::Impl::holdAll() {
 void SoundOutput::Impl::sync() {
   // The global pause: every voice is held where it is and sounds on once it
   // is lifted (the model keeps them, and lists none meanwhile).
-  if (engine.audioPaused()) {
+  if (engine.audioHeld()) {
     if (tracked.empty()) return;
     makeCurrent();
     alGetError();

@@ -24,7 +24,7 @@ struct OutputVoice {
 // exists and call update() after every Engine::frame: it makes the mixer's
 // sources follow AudioSource::activeVoices(engine) — one source per sounding
 // voice, started at the voice's position, with its pitch, gain and looping —
-// and holds every source while Engine::audioPaused() is set. Each clip is
+// and holds every source while Engine::audioHeld() is set. Each clip is
 // uploaded once, as 16-bit samples, the first time it sounds.
 //
 // Every voice plays at the listener, unattenuated: the model has no switch

@@ -51,10 +51,17 @@ void SdlBackend::pumpEvents(bool takeInput) {
   SdlInput::Outcome outcome;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
-    if (engine_) input_.apply(e, engine_->input(), takeInput, outcome);
+    if (!engine_) continue;
+    input_.apply(e, engine_->input(), takeInput, outcome);
+    if (outcome.background) engine_->setInBackground(*outcome.background);
+    outcome.background.reset();
   }
   if (outcome.quit && engine_) engine_->requestQuit();
   syncSizes();
+}
+
+void SdlBackend::waitForEvents(int milliseconds) {
+  if (window_.isOpen()) SDL_WaitEventTimeout(nullptr, milliseconds);
 }
 
 void SdlBackend::present() {

@@ -34,8 +34,12 @@ class SdlBackend : public GraphicsBackend {
 
   // Handles every waiting window event: the close button asks the engine to
   // quit, a resize changes its screen size, and (when takeInput) keys, mouse
-  // and fingers go to its input.
+  // and fingers go to its input, and the app going to the background and
+  // back reaches the engine (Engine::setInBackground) in the order it came.
   void pumpEvents(bool takeInput);
+  // Sleeps until a window event waits (or `milliseconds` pass): the frame
+  // loop while the app is in the background.
+  void waitForEvents(int milliseconds);
   // Shows the rendered frame.
   void present();
   // Seconds on a steady clock, for the frame clock.

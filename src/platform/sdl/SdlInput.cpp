@@ -96,6 +96,15 @@ void SdlInput::apply(const SDL_Event& e, Input& input, bool takeInput, Outcome& 
   }
   if (!takeInput) return;
   switch (e.type) {
+    case SDL_APP_WILLENTERBACKGROUND:
+      outcome.background = true;
+      // A finger on the screen as the app leaves never gets its lift.
+      input.releaseAll();
+      fingers_.clear();
+      return;
+    case SDL_APP_DIDENTERFOREGROUND:
+      outcome.background = false;
+      return;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       if (e.key.repeat) return;  // held keys are the input's business

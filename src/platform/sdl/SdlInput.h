@@ -24,10 +24,13 @@ class SdlInput {
   struct Outcome {
     bool quit = false;     // the window was closed
     bool resized = false;  // the drawable size may have changed
+    // The app is about to go to the background (true) or came back (false).
+    std::optional<bool> background;
   };
 
   void setSizes(Vec2 windowSize, Vec2 drawableSize);
-  // Applies one event: to `input` when takeInput, and reports window changes.
+  // Applies one event: to `input` when takeInput, and reports window changes
+  // (and, when takeInput, the app going to the background and back).
   void apply(const SDL_Event& event, Input& input, bool takeInput, Outcome& outcome);
 
   // The engine's key for an SDL scancode, if the game has one.

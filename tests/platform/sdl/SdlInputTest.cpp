@@ -212,6 +212,32 @@ TEST_F(SdlInputTest, LosingFocusReleasesEverything) {
   EXPECT_EQ(sdl.fingersDown(), 0u);
 }
 
+TEST_F(SdlInputTest, GoingToTheBackgroundAndBackIsReportedAndLiftsTheFingers) {
+  SDL_Event leave{};
+  leave.type = SDL_APP_WILLENTERBACKGROUND;
+  SDL_Event back{};
+  back.type = SDL_APP_DIDENTERFOREGROUND;
+  // A scripted run (no window input) ignores what the window's system does.
+  apply(leave, false);
+  EXPECT_FALSE(outcome.background.has_value());
+
+  apply(fingerEvent(SDL_FINGERDOWN, 1, 0.5f, 0.5f));
+  apply(keyEvent(SDL_SCANCODE_W, true));
+  input.beginFrame(0.016f);
+  apply(leave);
+  ASSERT_TRUE(outcome.background.has_value());
+  EXPECT_TRUE(*outcome.background);
+  input.beginFrame(0.016f);
+  EXPECT_FALSE(input.key(Key::W));
+  ASSERT_EQ(input.touchCount(), 1);
+  EXPECT_EQ(input.touches()[0].phase, TouchPhase::Ended);
+  EXPECT_EQ(sdl.fingersDown(), 0u);
+
+  apply(back);
+  ASSERT_TRUE(outcome.background.has_value());
+  EXPECT_FALSE(*outcome.background);
+}
+
 TEST(FrameClock, RealTimeWithCapsAfterStalls) {
   platform::FrameClock clock;
   clock.maxFrameDelta = 0.25f;
