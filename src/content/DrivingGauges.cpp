@@ -58,7 +58,15 @@ void DrivingGauges::onUpdate() {
     ProgressBar->setFillAmount(0);
     return;
   }
-  station_ = std::max(station_, stationOf(truck->position()));
+  const float here = stationOf(truck->position());
+  if (!started_) {
+    // The vehicle stands a little way along the route on its start: that is 0.
+    started_ = true;
+    startStation_ = std::min(here, route_->finishStation() - 1);
+    station_ = here;
+  }
+  station_ = std::max(station_, here);
   const bool finished = WinTxt && WinTxt->activeInHierarchy();
-  ProgressBar->setFillAmount(finished ? 1.0f : std::clamp(station_ / route_->finishStation(), 0.0f, 1.0f));
+  const float span = route_->finishStation() - startStation_;
+  ProgressBar->setFillAmount(finished ? 1.0f : std::clamp((station_ - startStation_) / span, 0.0f, 1.0f));
 }

@@ -19,8 +19,8 @@ class CourseRoute;
 // The driving screen's gauges for the vehicle out on the course (the first
 // active one of `trucks`): the speedometer ("N km/h", the ground speed
 // rounded to a whole number) and the progress bar, whose fill is the
-// furthest distance driven along the route over the finish's distance (1
-// once the finish is reached). Without a route the bar stays empty.
+// furthest distance driven along the route from where the vehicle started,
+// over the distance from there to the finish (1 once the finish is reached). Without a route the bar stays empty.
 class DrivingGauges : public platform::Behaviour {
   OFFROAD_BEHAVIOUR(DrivingGauges)
 
@@ -46,6 +46,8 @@ class DrivingGauges : public platform::Behaviour {
   float stationOf(const platform::Vec3& position);
 
   const course::CourseRoute* route_ = nullptr;
+  bool started_ = false;
+  float startStation_ = 0;  // m along the route where the vehicle first stood
   float station_ = 0;
   std::size_t sample_ = 0;  // the route sample last found nearest
 };

@@ -83,10 +83,10 @@ void addTiltGauge(SceneObject& canvas, DrivingScheme& scheme) {
 
 // Scheme 2: a wheel to drag round, its rim marker showing the turn.
 void addWheel(SceneObject& canvas, DrivingScheme& scheme) {
-  const float diameter = 300;
+  const float diameter = 290;
   SceneObject& wheel = makeImage(canvas, "SteeringWheel", kRing);
   wheel.get<platform::Image>()->sprite = "circle outline shadow";
-  place(wheel, {0, 0}, {210, 200}, {diameter, diameter});
+  place(wheel, {0, 0}, {195, 175}, {diameter, diameter});
   SceneObject& inner = makeImage(wheel, "Inner", {0.02f, 0.03f, 0.04f, 0.35f});
   inner.get<platform::Image>()->sprite = "circle";
   inner.get<platform::Image>()->raycastTarget = false;
@@ -108,37 +108,40 @@ void addWheel(SceneObject& canvas, DrivingScheme& scheme) {
   scheme.wheel = &steering;
 }
 
-// Scheme 3's legend, on a canvas of its own: it shows while the panel is hidden.
+// Scheme 3's legend, on a canvas of its own: a card where the pedals are,
+// shown while the panel is hidden.
 void addControllerLegend(platform::Scene& scene, DrivingScheme& scheme) {
   SceneObject& canvas = makeCanvas(scene, "ControllerHud", 10);
+  const Vec2 size{270, 430};
   SceneObject& legend = canvas.createChild("ControllerLegend");
-  place(legend, {0.5f, 0}, {0, 56}, {1120, 64});
+  place(legend, {1, 0}, {-160, 250}, size);
   SceneObject& band = makeImage(legend, "Band", palette::chip);
-  band.get<platform::Image>()->sprite = "pill outline";
+  band.get<platform::Image>()->sprite = "rounded outline";
   band.get<platform::Image>()->raycastTarget = false;
   stretch(band);
+  makeLabel(legend, "Title", "CONTROLLER", 24, palette::gold, {0.5f, 1}, {0, -30}, {250, 36});
   struct Entry {
     const char* cap;
     glm::vec4 color;
     const char* action;
   };
   const Entry entries[] = {
-      {"RT", palette::slate, "GAS"},      {"LT", palette::slate, "BRAKE"},           {"A", palette::green, "GAS"},
-      {"B", palette::red, "BRAKE"},       {"X", {0.25f, 0.50f, 0.95f, 1}, "LIGHTS"}, {"Y", palette::gold, "SIREN"},
-      {"BACK", palette::slate, "CAMERA"}, {"START", palette::slate, "PAUSE"},
+      {"STICK", palette::slate, "STEER"}, {"RT", palette::slate, "GAS"},      {"LT", palette::slate, "BRAKE"},
+      {"A", palette::green, "GAS"},       {"B", palette::red, "BRAKE"},       {"X", {0.25f, 0.50f, 0.95f, 1}, "LIGHTS"},
+      {"Y", palette::gold, "SIREN"},      {"BACK", palette::slate, "CAMERA"}, {"START", palette::slate, "PAUSE"},
   };
-  const float step = 1120.0f / 8;
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < 9; ++i) {
     const Entry& e = entries[i];
-    const float x = -560 + step * (static_cast<float>(i) + 0.5f);
+    const float y = -74.0f - 40.0f * static_cast<float>(i);
     const bool wide = std::string(e.cap).size() > 1;
     SceneObject& cap = makeImage(legend, std::string("Cap") + std::to_string(i), e.color);
     cap.get<platform::Image>()->sprite = wide ? "pill" : "circle";
     cap.get<platform::Image>()->raycastTarget = false;
-    place(cap, {0.5f, 0.5f}, {x - 34, 0}, {wide ? 62.0f : 40.0f, 40});
-    makeLabel(cap, "Text", e.cap, wide ? 16.0f : 22.0f, palette::sand, {0.5f, 0.5f}, {0, 0}, {62, 40});
-    makeLabel(legend, std::string("Action") + std::to_string(i), e.action, 20, palette::sand, {0.5f, 0.5f}, {x + 32, 0},
-              {80, 40});
+    place(cap, {0, 1}, {62, y}, {wide ? 84.0f : 34.0f, 34});
+    makeLabel(cap, "Text", e.cap, wide ? 16.0f : 20.0f, palette::sand, {0.5f, 0.5f}, {0, 0}, {84, 34});
+    platform::Text& action = makeLabel(legend, std::string("Action") + std::to_string(i), e.action, 22, palette::sand,
+                                       {0, 1}, {186, y}, {130, 34});
+    action.alignment = platform::Text::Alignment::Left;
   }
   legend.setActive(false);
   scheme.controllerLegend = &legend;
@@ -192,12 +195,12 @@ JSInputController& buildDrivingPanel(platform::Scene& scene) {
 
   // What a scheme tells the player.
   SceneObject& notice = chipLabel(canvas, "NoSensorNotice", "No tilt sensor on this device: steer with the arrows",
-                                  {0.5f, 0.5f}, {0, -120}, {760, 56}, 26);
-  notice.add<platform::ActiveSwitch>().hideAfter = 4;
+                                  {0.5f, 0.5f}, {0, -70}, {760, 56}, 26);
+  notice.add<platform::ActiveSwitch>().hideAfter = 3;
   notice.setActive(false);
   scheme.noSensorNotice = &notice;
-  SceneObject& hint =
-      chipLabel(canvas, "ControllerHint", "Connect a controller to drive with it", {0.5f, 0}, {0, 40}, {520, 48}, 22);
+  SceneObject& hint = chipLabel(canvas, "ControllerHint", "Connect a controller to drive with it", {0.5f, 0.5f},
+                                {0, -70}, {560, 52}, 24);
   hint.setActive(false);
   scheme.controllerHint = &hint;
   addControllerLegend(scene, scheme);

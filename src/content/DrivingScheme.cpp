@@ -64,6 +64,7 @@ void DrivingScheme::show(int scheme) {
     log().info("controls: no tilt sensor on this device, steering with the arrows");
     setActive(noSensorNotice, true);
   }
+  if (scheme_ != Tilt) setActive(noSensorNotice, false);  // it speaks of tilt only
   if (schemeLabel) schemeLabel->setText(schemeName(scheme_));
   applyLayout();
 }
