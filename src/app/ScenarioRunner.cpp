@@ -224,6 +224,8 @@ const ScenarioRunner::Command ScenarioRunner::kCommands[] = {
     {"pointer", 2, 2, "pointer X Y", &ScenarioRunner::pointer},
     {"drag", 5, 5, "drag X0 Y0 X1 Y1 SECONDS", &ScenarioRunner::drag},
     {"wheel", 1, 1, "wheel N", &ScenarioRunner::wheel},
+    {"tilt", 1, 1, "tilt DEGREES", &ScenarioRunner::tilt},
+    {"pad", 2, 2, "pad BUTTON 0|1 | pad AXIS VALUE", &ScenarioRunner::pad},
     {"call", 1, 2, "call CLASS.HANDLER [ARG]", &ScenarioRunner::call},
     {"set", 2, 2, "set KEY VALUE", &ScenarioRunner::set},
     {"expect", 1, kAny, "expect COND", &ScenarioRunner::expect},
@@ -495,6 +497,35 @@ ScenarioRunner::Outcome ScenarioRunner::wheel(const Words& w) {
   Outcome bad;
   if (!readInt(w[0], notches, bad)) return bad;
   game_.engine().input().postWheelNotches(static_cast<float>(notches));
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::tilt(const Words& w) {
+  double degrees;
+  Outcome bad;
+  if (!readNumber(w[0], degrees, bad)) return bad;
+  if (degrees < -90 || degrees > 90) return error("tilt " + w[0].text + " is outside -90 ... 90 degrees");
+  game_.engine().input().postTilt(static_cast<float>(degrees));
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::pad(const Words& w) {
+  double value;
+  Outcome bad;
+  if (!readNumber(w[1], value, bad)) return bad;
+  platform::Input& input = game_.engine().input();
+  const auto button = platform::padButtonFromName(w[0].text);
+  const auto axis = platform::padAxisFromName(w[0].text);
+  if (!button && !axis) return error("unknown controller button or axis " + w[0].text);
+  if (button && value != 0 && value != 1) return error("pad " + w[0].text + " takes 0 or 1, not " + w[1].text);
+  if (axis && (value < -1 || value > 1)) return error("pad " + w[0].text + " takes -1 ... 1, not " + w[1].text);
+  // The first pad command plugs the simulated controller in.
+  if (!padConnected_) {
+    input.postPadConnected(true);
+    padConnected_ = true;
+  }
+  if (button) input.postPadButton(*button, value != 0);
+  if (axis) input.postPadAxis(*axis, static_cast<float>(value));
   return {};
 }
 

@@ -99,6 +99,8 @@ class ScenarioRunner {
   Outcome pointer(const Words& w);
   Outcome drag(const Words& w);
   Outcome wheel(const Words& w);
+  Outcome tilt(const Words& w);
+  Outcome pad(const Words& w);
   Outcome call(const Words& w);
   Outcome set(const Words& w);
   Outcome expect(const Words& w);
@@ -150,4 +152,5 @@ class ScenarioRunner {
   };
   std::map<std::string, Held> pressed_;  // press T: the pointer held on T
   int nextPointerId_ = 1000;
+  bool padConnected_ = false;  // the simulated controller, plugged in by the first `pad`
 };

@@ -9,7 +9,9 @@
 #include "bot/CourseDrive.h"
 #include "camera/JSFollowCamera.h"
 #include "content/ChaseCameras.h"
+#include "content/DrivingGauges.h"
 #include "content/DrivingPanel.h"
+#include "content/DrivingScheme.h"
 #include "content/LevelHud.h"
 #include "content/Sounds.h"
 #include "content/Sun.h"
@@ -28,7 +30,9 @@
 #include "platform/SettingsStore.h"
 #include "platform/ui/Ui.h"
 #include "state/Keys.h"
+#include "vehicle/JSCustomButton.h"
 #include "vehicle/JSInputController.h"
+#include "vehicle/JSPoliceSiren.h"
 
 namespace content {
 
@@ -124,6 +128,31 @@ void wireController(Pause& pause, const LevelHud& hud) {
   pause.CounterPanel = hud.CounterPanel;
 }
 
+// The gauges and the control scheme's buttons on the HUD; the siren button
+// only for the vehicle that has a siren.
+void wireDrivingScreen(platform::Scene& scene, LevelStage& stage, int levelNumber) {
+  auto& gauges = stage.hud.Speedometer->object().add<DrivingGauges>();
+  gauges.trucks = stage.trucks;
+  gauges.Speedometer = stage.hud.Speedometer;
+  gauges.ProgressBar = stage.hud.ProgressBar;
+  gauges.WinTxt = stage.hud.WinTxt;
+  if (levelNumber >= 1 && levelNumber <= course::kLevelCount)
+    gauges.levelRoot = stage.controller->level[static_cast<std::size_t>(levelNumber - 1)];
+
+  if (SceneObject* panel = scene.find("DrivingPanel"))
+    if (auto* scheme = panel->get<DrivingScheme>()) {
+      scheme->schemeLabel = stage.hud.SchemeTxt;
+      scheme->pauseButton = stage.hud.PauseBtn;
+      // After the cycle writes the next scheme, the panel shows it at once.
+      stage.hud.ControlBtn->bind(*scheme, "Refresh");
+    }
+
+  int player = scene.engine().settings().getInt(keys::player);
+  if (player < 0 || player >= kVehicleCount) player = 0;
+  if (stage.input->sirenButton && !stage.trucks[static_cast<std::size_t>(player)]->get<JSPoliceSiren>())
+    stage.input->sirenButton->object().setActive(false);
+}
+
 }  // namespace
 
 LevelStage buildLevelStage(platform::Scene& scene, const SoundBank& sounds) {
@@ -146,7 +175,9 @@ LevelStage buildLevelStage(platform::Scene& scene, const SoundBank& sounds) {
   stage.hud = buildLevelHud(scene, pause, sounds);
   if (SceneObject* banner = scene.find("Hud/CounterPanel/Title"))
     banner->get<platform::Text>()->setText("LEVEL " + std::to_string(levelNumber) + " \xC2\xB7 GO!");
+  stage.hud.LevelTxt->setText("LEVEL " + std::to_string(levelNumber));
   wireController(pause, stage.hud);
+  wireDrivingScreen(scene, stage, levelNumber);
   return stage;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/HudIcons.h"
 #include "content/Sounds.h"
 #include "content/UiKit.h"
 #include "level/Pause.h"
@@ -19,9 +20,10 @@ using platform::Vec2;
 
 namespace {
 
+// A HUD label's backing: outlined, so it stands out on a night sky as on a day one.
 SceneObject& chip(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position, Vec2 size) {
   SceneObject& c = makeImage(parent, std::move(name), palette::chip);
-  c.get<platform::Image>()->sprite = "pill";
+  c.get<platform::Image>()->sprite = "pill outline";
   c.get<platform::Image>()->raycastTarget = false;
   place(c, anchor, position, size);
   return c;
@@ -40,27 +42,55 @@ SceneObject& message(SceneObject& canvas, std::string name, std::string title, s
   return m;
 }
 
-// The countdown and the counts, top left of centre (the driving panel's
-// switches take the top right).
+// The countdown top centre, the checkpoint and health counts under it, and
+// the progress along the course under those.
 void addCounters(SceneObject& canvas, LevelHud& hud) {
-  SceneObject& timerChip = chip(canvas, "TimerChip", {0, 1}, {440, -52}, {220, 72});
+  SceneObject& timerChip = chip(canvas, "TimerChip", {0.5f, 1}, {0, -52}, {220, 72});
   hud.timer = &makeLabel(timerChip, "timer", "02:40", 44, palette::sand, {0.5f, 0.5f}, {0, 0}, {220, 72});
-  SceneObject& checks = chip(canvas, "CheckpointChip", {0, 1}, {378, -122}, {180, 50});
+  SceneObject& checks = chip(canvas, "CheckpointChip", {0.5f, 1}, {-100, -122}, {180, 50});
   makeLabel(checks, "Icon", "\xE2\x9A\x91", 26, palette::gold, {0, 0.5f}, {30, 0}, {40, 50});
   hud.RemainCk = &makeLabel(checks, "RemainCk", "0", 28, palette::sand, {0.5f, 0.5f}, {-10, 0}, {44, 50});
   makeLabel(checks, "Slash", "/", 28, palette::mist, {0.5f, 0.5f}, {16, 0}, {20, 50});
   hud.TotalCk = &makeLabel(checks, "TotalCk", "0", 28, palette::sand, {0.5f, 0.5f}, {42, 0}, {44, 50});
-  SceneObject& health = chip(canvas, "HealthChip", {0, 1}, {568, -122}, {180, 50});
+  SceneObject& health = chip(canvas, "HealthChip", {0.5f, 1}, {100, -122}, {180, 50});
   makeLabel(health, "Icon", "\xE2\x99\xA5", 28, palette::red, {0, 0.5f}, {30, 0}, {40, 50});
   hud.Healthtxt = &makeLabel(health, "Healthtxt", "100", 28, palette::sand, {0.5f, 0.5f}, {14, 0}, {100, 50});
+
+  // The course from start to finish: a track, its fill, and a flag at the end.
+  SceneObject& track = chip(canvas, "ProgressTrack", {0.5f, 1}, {0, -172}, {420, 26});
+  SceneObject& fill = makeImage(track, "ProgressBar", palette::gold);
+  auto* bar = fill.get<platform::Image>();
+  bar->sprite = "pill";
+  bar->raycastTarget = false;
+  bar->fillMethod = platform::Image::FillMethod::Horizontal;
+  bar->setFillAmount(0);
+  stretch(fill, 5);
+  hud.ProgressBar = bar;
+  SceneObject& flag = makeImage(track, "FinishFlag", palette::sand);
+  flag.get<platform::Image>()->sprite = "circle outline";
+  flag.get<platform::Image>()->raycastTarget = false;
+  place(flag, {1, 0.5f}, {0, 0}, {30, 30});
+  makeLabel(flag, "Icon", "\xE2\x9A\x91", 18, palette::night, {0.5f, 0.5f}, {0, 0}, {30, 30});
+
+  // The speed, bottom centre between the steering and the pedals.
+  SceneObject& speedChip = chip(canvas, "SpeedChip", {0.5f, 0}, {-58, 64}, {220, 76});
+  hud.Speedometer = &makeLabel(speedChip, "Speedometer", "0 km/h", 40, palette::sand, {0.5f, 0.5f}, {0, 0}, {220, 76});
 }
 
-// Pause and the control scheme, under the camera button; returns the pause button.
-platform::Button& addPauseAndControlButtons(SceneObject& canvas, Pause& controller) {
-  platform::Button& pause = makeButton(canvas, "PauseBtn", "II", {0, 1}, {60, -132}, {72, 64}, palette::slate, 30)
-                                .bind(controller, "PauseBtn");
-  makeButton(canvas, "ControlBtn", "CONTROLS", {0, 1}, {190, -132}, {160, 64}, palette::slate, 22)
-      .bind(controller, "ControlGameply");
+// The level number, pause and the control scheme down the left, under the
+// camera button; returns the pause button.
+platform::Button& addPauseAndControlButtons(SceneObject& canvas, Pause& controller, LevelHud& hud) {
+  platform::Button& pause =
+      makeButton(canvas, "PauseBtn", "", {0, 1}, {152, -56}, {84, 64}, palette::slate).bind(controller, "PauseBtn");
+  icons::pause(pause.object(), 30, palette::sand);
+  SceneObject& level = chip(canvas, "LevelChip", {0, 1}, {104, -128}, {180, 48});
+  hud.LevelTxt = &makeLabel(level, "LevelTxt", "LEVEL 0", 26, palette::gold, {0.5f, 0.5f}, {0, 0}, {180, 48});
+  platform::Button& control = makeButton(canvas, "ControlBtn", "", {0, 1}, {104, -196}, {180, 64}, palette::slate)
+                                  .bind(controller, "ControlGameply");
+  makeLabel(control.object(), "Caption", "CONTROLS", 15, palette::mist, {0.5f, 0.5f}, {0, 14}, {180, 22});
+  hud.SchemeTxt =
+      &makeLabel(control.object(), "SchemeTxt", "ARROWS", 24, palette::sand, {0.5f, 0.5f}, {0, -10}, {180, 30});
+  hud.ControlBtn = &control;
   return pause;
 }
 
@@ -174,7 +204,8 @@ LevelHud buildLevelHud(platform::Scene& scene, Pause& controller, const SoundBan
   LevelHud hud;
   SceneObject& canvas = makeCanvas(scene, "Hud", 5);
   addCounters(canvas, hud);
-  platform::Button& pauseButton = addPauseAndControlButtons(canvas, controller);
+  platform::Button& pauseButton = addPauseAndControlButtons(canvas, controller, hud);
+  hud.PauseBtn = &pauseButton;
   addEndMessages(canvas, hud);
   addStartBanner(canvas, hud);
 

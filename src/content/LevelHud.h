@@ -4,6 +4,7 @@ namespace platform {
 class AudioSource;
 class Button;
 class Canvas;
+class Image;
 class Scene;
 class SceneObject;
 class Text;
@@ -16,7 +17,9 @@ namespace content {
 struct SoundBank;
 
 // What a level run shows over the course: the countdown, the checkpoint and
-// health counts, the pause button and menu, the first-run instructions, the
+// health counts, the level number, the speedometer and the progress bar
+// (their gauges are the scene's to drive), the pause and control-scheme
+// buttons, the pause menu, the first-run instructions, the
 // start banner, the result messages, the loading overlay, and the music and
 // checkpoint sound. The level controller's and the mission rules' fields
 // point here.
@@ -25,6 +28,12 @@ struct LevelHud {
   platform::Text* TotalCk = nullptr;
   platform::Text* RemainCk = nullptr;
   platform::Text* Healthtxt = nullptr;
+  platform::Text* LevelTxt = nullptr;      // "LEVEL n"
+  platform::Text* Speedometer = nullptr;   // "N km/h"
+  platform::Image* ProgressBar = nullptr;  // fill 0 ... 1 along the course
+  platform::Text* SchemeTxt = nullptr;     // the control scheme's name on its button
+  platform::Button* PauseBtn = nullptr;
+  platform::Button* ControlBtn = nullptr;
   platform::SceneObject* PauseSetting = nullptr;
   platform::SceneObject* InstructionPanel = nullptr;
   platform::SceneObject* TransparentPanel = nullptr;

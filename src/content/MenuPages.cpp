@@ -93,6 +93,11 @@ void buildSettingsPage(SceneObject& page, MenuScreen& menu, RateUs& links, const
     b.normalColor = {0.42f, 0.47f, 0.55f, 1};
     b.bind(menu, "ControlerNumber", i);
     menu.ContBtn.push_back(&b.object());
+    // What the style is, under its button.
+    static const char* const kStyleCaptions[] = {"Arrows + pedals", "Tilt + pedals", "Wheel + pedals",
+                                                 "Game controller"};
+    makeLabel(card, indexed("ContCaption", i), kStyleCaptions[i], 18, palette::mist, {0.5f, 0.5f},
+              {-285.0f + 190.0f * static_cast<float>(i), -166}, {180, 28});
   }
 
   makeButton(card, "LanguageBtn", "LANGUAGE", {0.5f, 0}, {-270, 62}, {250, 64}, palette::slate, 24)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace platform {
 
@@ -11,6 +12,11 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(Key::Count)> kNa
     "L",    "M",     "N",      "O",      "P",      "Q",        "R",  "S",    "T",    "U",    "V", "W",
     "X",    "Y",     "Z",      "0",      "1",      "2",        "3",  "4",    "5",    "6",    "7", "8",
     "9",    "Space", "Escape", "Return", "PageUp", "PageDown", "Up", "Down", "Left", "Right"};
+
+constexpr std::array<std::string_view, static_cast<std::size_t>(PadButton::Count)> kPadButtonNames = {
+    "a", "b", "x", "y", "start", "back", "dpleft", "dpright", "dpup", "dpdown"};
+constexpr std::array<std::string_view, static_cast<std::size_t>(PadAxis::Count)> kPadAxisNames = {
+    "leftx", "lefty", "lefttrigger", "righttrigger"};
 
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -30,6 +36,18 @@ float smoothAxis(float value, float target, float sensitivity, float gravity, fl
 std::optional<Key> keyFromName(std::string_view name) {
   for (std::size_t i = 1; i < kNames.size(); ++i)
     if (iequals(kNames[i], name)) return static_cast<Key>(i);
+  return std::nullopt;
+}
+
+std::optional<PadButton> padButtonFromName(std::string_view name) {
+  for (std::size_t i = 0; i < kPadButtonNames.size(); ++i)
+    if (iequals(kPadButtonNames[i], name)) return static_cast<PadButton>(i);
+  return std::nullopt;
+}
+
+std::optional<PadAxis> padAxisFromName(std::string_view name) {
+  for (std::size_t i = 0; i < kPadAxisNames.size(); ++i)
+    if (iequals(kPadAxisNames[i], name)) return static_cast<PadAxis>(i);
   return std::nullopt;
 }
 
@@ -83,6 +101,22 @@ void Input::postTouchMove(int id, Vec2 p) {
   pending_.push_back({Event::TouchMove, id, false, p, 0});
 }
 
+void Input::postTilt(float degrees) {
+  if (std::isfinite(degrees)) pending_.push_back({Event::Tilt, 0, true, {}, degrees});
+}
+void Input::postPadConnected(bool connected) {
+  pending_.push_back({Event::PadConnect, 0, connected, {}, 0});
+}
+void Input::postPadButton(PadButton b, bool down) {
+  if (b != PadButton::Count) pending_.push_back({Event::PadBtn, static_cast<int>(b), down, {}, 0});
+}
+void Input::postPadAxis(PadAxis a, float value) {
+  if (a == PadAxis::Count || !std::isfinite(value)) return;
+  const bool trigger = a == PadAxis::LeftTrigger || a == PadAxis::RightTrigger;
+  value = std::clamp(value, trigger ? 0.0f : -1.0f, 1.0f);
+  pending_.push_back({Event::PadAx, static_cast<int>(a), false, {}, value});
+}
+
 void Input::releaseAll() {
   // What is down once the events still waiting are applied: a press posted
   // just before the focus went must not stay held either.
@@ -120,6 +154,9 @@ void Input::releaseAll() {
   for (int b = 0; b < 3; ++b)
     if (buttons[static_cast<std::size_t>(b)]) postMouseButton(b, false);
   for (const auto& [id, pos] : fingers) postTouch(id, pos, false);
+  // A controller's buttons and sticks go idle too; it stays connected.
+  for (std::size_t b = 0; b < kPadButtons; ++b) postPadButton(static_cast<PadButton>(b), false);
+  for (std::size_t a = 0; a < kPadAxes; ++a) postPadAxis(static_cast<PadAxis>(a), 0);
 }
 
 void Input::beginFrame(float dt) {
@@ -129,6 +166,7 @@ void Input::beginFrame(float dt) {
   mouseUp_.fill(false);
   mouseDelta_ = Vec2(0);
   wheel_ = 0;
+  padDown_.fill(false);
   // Fingers lifted last frame are gone; the rest start out stationary.
   touches_.erase(
       std::remove_if(touches_.begin(), touches_.end(),
@@ -203,6 +241,26 @@ void Input::beginFrame(float dt) {
           t->position = e.pos;
           t->phase = TouchPhase::Ended;
         }
+        break;
+      case Event::Tilt:
+        hasTilt_ = true;
+        tilt_ = e.amount;
+        break;
+      case Event::PadConnect:
+        padConnected_ = e.down;
+        if (!e.down) {
+          padHeld_.fill(false);
+          padAxes_.fill(0);
+        }
+        break;
+      case Event::PadBtn: {
+        const auto i = static_cast<std::size_t>(e.code);
+        if (e.down && !padHeld_[i]) padDown_[i] = true;
+        padHeld_[i] = e.down;
+        break;
+      }
+      case Event::PadAx:
+        padAxes_[static_cast<std::size_t>(e.code)] = e.amount;
         break;
     }
   }

@@ -64,6 +64,12 @@ enum class Key : int {
 std::optional<Key> keyFromName(std::string_view name);
 std::string_view keyName(Key key);
 
+// A game controller's buttons and axes, by the names scripts use ("a", "dpleft", "leftx").
+enum class PadButton : int { A, B, X, Y, Start, Back, DpLeft, DpRight, DpUp, DpDown, Count };
+enum class PadAxis : int { LeftX, LeftY, LeftTrigger, RightTrigger, Count };
+std::optional<PadButton> padButtonFromName(std::string_view name);
+std::optional<PadAxis> padAxisFromName(std::string_view name);
+
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 struct Touch {
@@ -103,6 +109,19 @@ class Input {
   const std::vector<Touch>& touches() const { return touches_; }
   int touchCount() const { return static_cast<int>(touches_.size()); }
 
+  // The device's tilt sensor: whether there is one, and its roll in degrees
+  // (the top edge turned left is negative), 0 without one.
+  bool hasTilt() const { return hasTilt_; }
+  float tilt() const { return tilt_; }
+
+  // A game controller: whether one is connected, its buttons (held, went
+  // down this frame) and axes (sticks -1 ... 1, positive right and down;
+  // triggers 0 ... 1). A controller that is not connected reads idle.
+  bool padConnected() const { return padConnected_; }
+  bool padButton(PadButton b) const { return padConnected_ && padHeld_[pidx(b)]; }
+  bool padButtonDown(PadButton b) const { return padConnected_ && padDown_[pidx(b)]; }
+  float padAxis(PadAxis a) const { return padConnected_ ? padAxes_[aidx(a)] : 0.0f; }
+
   // --- what backends and the runner post
   void postKey(Key k, bool down);
   void postMouseMove(Vec2 position);
@@ -112,6 +131,13 @@ class Input {
   void postWheelNotches(float notches) { postWheel(notches * kWheelPerNotch); }
   void postTouch(int fingerId, Vec2 position, bool down);  // down=false lifts the finger
   void postTouchMove(int fingerId, Vec2 position);
+  // A tilt sensor's reading (degrees of roll); the first one makes hasTilt() true.
+  void postTilt(float degrees);
+  // A controller connected or gone (gone releases its buttons and centres its axes).
+  void postPadConnected(bool connected);
+  void postPadButton(PadButton b, bool down);
+  // Kept within -1 ... 1 (triggers 0 ... 1).
+  void postPadAxis(PadAxis a, float value);
   // Releases every key, button and finger (window lost focus).
   void releaseAll();
 
@@ -127,10 +153,26 @@ class Input {
 
  private:
   static std::size_t idx(Key k) { return static_cast<std::size_t>(k); }
+  static std::size_t pidx(PadButton b) { return static_cast<std::size_t>(b); }
+  static std::size_t aidx(PadAxis a) { return static_cast<std::size_t>(a); }
+  static constexpr std::size_t kPadButtons = static_cast<std::size_t>(PadButton::Count);
+  static constexpr std::size_t kPadAxes = static_cast<std::size_t>(PadAxis::Count);
   static constexpr std::size_t kKeys = static_cast<std::size_t>(Key::Count);
 
   struct Event {
-    enum Kind { KeyEv, MouseMove, MouseButton, Wheel, TouchDown, TouchUp, TouchMove } kind;
+    enum Kind {
+      KeyEv,
+      MouseMove,
+      MouseButton,
+      Wheel,
+      TouchDown,
+      TouchUp,
+      TouchMove,
+      Tilt,
+      PadConnect,
+      PadBtn,
+      PadAx
+    } kind;
     int code = 0;
     bool down = false;
     Vec2 pos{0};
@@ -145,6 +187,11 @@ class Input {
   bool mouseSeen_ = false;
   std::vector<Touch> touches_;
   float horizontal_ = 0, vertical_ = 0;
+  bool hasTilt_ = false;
+  float tilt_ = 0;
+  bool padConnected_ = false;
+  std::array<bool, kPadButtons> padHeld_{}, padDown_{};
+  std::array<float, kPadAxes> padAxes_{};
 };
 
 }  // namespace platform

@@ -493,6 +493,50 @@ TEST_F(RunnerFixture, MouseCommandsRefuseBadArguments) {
     expectErrorRunningNoFrame(*this, c);
 }
 
+TEST_F(RunnerFixture, TiltAndPadReachTheGameFromTheNextFrame) {
+  const Input& input = game->engine().input();
+  EXPECT_FALSE(input.hasTilt());
+  EXPECT_FALSE(input.padConnected());
+  auto r = run("tilt -12.5\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(input.hasTilt()) << "posted, not applied before the frame";
+  r = run("frames 1\n");
+  EXPECT_TRUE(input.hasTilt());
+  EXPECT_FLOAT_EQ(input.tilt(), -12.5f);
+
+  // The first pad connects the controller; buttons go down for a frame, axes hold.
+  r = run("pad a 1\npad leftx -0.75\npad righttrigger 1\npad lefttrigger -1\nframes 1\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(input.padConnected());
+  EXPECT_TRUE(input.padButton(platform::PadButton::A));
+  EXPECT_TRUE(input.padButtonDown(platform::PadButton::A));
+  EXPECT_FALSE(input.padButton(platform::PadButton::B));
+  EXPECT_FLOAT_EQ(input.padAxis(platform::PadAxis::LeftX), -0.75f);
+  EXPECT_FLOAT_EQ(input.padAxis(platform::PadAxis::RightTrigger), 1);
+  EXPECT_FLOAT_EQ(input.padAxis(platform::PadAxis::LeftTrigger), 0) << "a trigger reads 0 ... 1";
+  r = run("frames 1\npad A 0\npad DPDOWN 1\nframes 1\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(input.padButton(platform::PadButton::A));
+  EXPECT_TRUE(input.padButton(platform::PadButton::DpDown)) << "names in any case";
+  EXPECT_FLOAT_EQ(input.padAxis(platform::PadAxis::LeftX), -0.75f);
+}
+
+TEST_F(RunnerFixture, TiltAndPadRefuseBadArguments) {
+  for (const ErrorCase& c : std::vector<ErrorCase>{
+           {"tilt", "ERROR line 1: usage: tilt DEGREES\n"},
+           {"tilt 1 2", "ERROR line 1: usage: tilt DEGREES\n"},
+           {"tilt left", "ERROR line 1: bad number left\n"},
+           {"tilt 91", "ERROR line 1: tilt 91 is outside -90 ... 90 degrees\n"},
+           {"pad a", "ERROR line 1: usage: pad BUTTON 0|1 | pad AXIS VALUE\n"},
+           {"pad z 1", "ERROR line 1: unknown controller button or axis z\n"},
+           {"pad a 0.5", "ERROR line 1: pad a takes 0 or 1, not 0.5\n"},
+           {"pad leftx 1.5", "ERROR line 1: pad leftx takes -1 ... 1, not 1.5\n"},
+           {"pad lefty nan", "ERROR line 1: bad number nan\n"},
+       })
+    expectErrorRunningNoFrame(*this, c);
+  EXPECT_FALSE(game->engine().input().padConnected()) << "a refused pad connects nothing";
+}
+
 TEST_F(RunnerFixture, AdsCommandsSetTheTestNetworkAndCloseTheAdOnScreen) {
   using platform::adsdk::AdSlot;
   using platform::adsdk::Fill;

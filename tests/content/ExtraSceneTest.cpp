@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "bot/Autopilot.h"
 #include "content/Content.h"
 #include "course/CourseBuilder.h"
-#include "bot/Autopilot.h"
 #include "level/Pause.h"
 #include "level/Player.h"
 #include "platform/Input.h"

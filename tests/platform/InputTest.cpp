@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,61 @@ TEST(InputTest, WheelNotchesAddUpWithinAFrameInEitherDirection) {
   EXPECT_FLOAT_EQ(input.axis("Mouse ScrollWheel"), -0.5f * Input::kWheelPerNotch);
   input.beginFrame(kDt);
   EXPECT_EQ(input.axis("Mouse ScrollWheel"), 0) << "a notch counts in one frame only";
+}
+
+TEST(InputTest, AControllerReadsIdleUntilConnectedAndGoesIdleWhenUnplugged) {
+  using platform::PadAxis;
+  using platform::PadButton;
+  Input input;
+  input.postPadButton(PadButton::Y, true);
+  input.postPadAxis(PadAxis::LeftX, 0.5f);
+  input.beginFrame(kDt);
+  EXPECT_FALSE(input.padConnected());
+  EXPECT_FALSE(input.padButton(PadButton::Y)) << "no controller, nothing held";
+  EXPECT_EQ(input.padAxis(PadAxis::LeftX), 0);
+  input.postPadConnected(true);
+  input.postPadAxis(PadAxis::LeftY, 7);          // clamped
+  input.postPadAxis(PadAxis::RightTrigger, -1);  // a trigger never goes below 0
+  input.beginFrame(kDt);
+  EXPECT_TRUE(input.padButton(PadButton::Y));
+  EXPECT_FALSE(input.padButtonDown(PadButton::Y)) << "it went down in an earlier frame";
+  EXPECT_EQ(input.padAxis(PadAxis::LeftX), 0.5f);
+  EXPECT_EQ(input.padAxis(PadAxis::LeftY), 1);
+  EXPECT_EQ(input.padAxis(PadAxis::RightTrigger), 0);
+  // Focus lost: the buttons and sticks let go, the controller stays.
+  input.releaseAll();
+  input.beginFrame(kDt);
+  EXPECT_TRUE(input.padConnected());
+  EXPECT_FALSE(input.padButton(PadButton::Y));
+  EXPECT_EQ(input.padAxis(PadAxis::LeftX), 0);
+  input.postPadButton(PadButton::Start, true);
+  input.postPadConnected(false);
+  input.postPadConnected(true);
+  input.beginFrame(kDt);
+  EXPECT_FALSE(input.padButton(PadButton::Start)) << "unplugging lets go of what was posted before it";
+}
+
+TEST(InputTest, TiltIsThereFromItsFirstReadingAndIgnoresNonsense) {
+  Input input;
+  EXPECT_FALSE(input.hasTilt());
+  input.postTilt(std::nanf(""));
+  input.beginFrame(kDt);
+  EXPECT_FALSE(input.hasTilt());
+  input.postTilt(-30);
+  input.postTilt(12);
+  input.beginFrame(kDt);
+  EXPECT_TRUE(input.hasTilt());
+  EXPECT_EQ(input.tilt(), 12) << "the last reading of the frame";
+}
+
+TEST(InputTest, ControllerNamesAreTheScriptsOwn) {
+  using platform::PadAxis;
+  using platform::PadButton;
+  EXPECT_EQ(platform::padButtonFromName("dpleft"), PadButton::DpLeft);
+  EXPECT_EQ(platform::padButtonFromName("Start"), PadButton::Start);
+  EXPECT_EQ(platform::padButtonFromName("leftx"), std::nullopt);
+  EXPECT_EQ(platform::padAxisFromName("righttrigger"), PadAxis::RightTrigger);
+  EXPECT_EQ(platform::padAxisFromName("a"), std::nullopt);
 }
 
 }  // namespace

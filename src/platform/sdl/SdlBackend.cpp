@@ -9,12 +9,19 @@ namespace platform {
 
 SdlBackend::~SdlBackend() {
   detach();
+  input_.closeDevices();
+  if (SDL_WasInit(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR))
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
   renderer_.reset();  // its GL objects go while the context is still there
   window_.close();
 }
 
 bool SdlBackend::open(const WindowOptions& options, std::string& why) {
-  return window_.open(options, why);
+  if (!window_.open(options, why)) return false;
+  // Controllers and the tilt sensor are extras: without them the game plays
+  // on the keyboard and the screen.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR) == 0) input_.openDevices();
+  return true;
 }
 
 bool SdlBackend::attach(Engine& engine, const EventSystem* events, const RendererOptions& options, std::string& why) {

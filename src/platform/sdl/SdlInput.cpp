@@ -3,12 +3,84 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
 void SdlInput::setSizes(Vec2 windowSize, Vec2 drawableSize) {
   window_ = glm::max(windowSize, Vec2(1));
   drawable_ = glm::max(drawableSize, Vec2(1));
+}
+
+void SdlInput::openDevices() {
+  if (sensor_ || !(SDL_WasInit(SDL_INIT_SENSOR) & SDL_INIT_SENSOR)) return;
+  for (int i = 0; i < SDL_NumSensors(); ++i) {
+    if (SDL_SensorGetDeviceType(i) != SDL_SENSOR_ACCEL) continue;
+    if (SDL_Sensor* sensor = SDL_SensorOpen(i)) {
+      sensor_ = sensor;
+      sensorId_ = SDL_SensorGetInstanceID(sensor);
+      return;
+    }
+  }
+}
+
+void SdlInput::closeDevices() {
+  for (auto& [id, controller] : controllers_) SDL_GameControllerClose(static_cast<SDL_GameController*>(controller));
+  controllers_.clear();
+  if (sensor_) SDL_SensorClose(static_cast<SDL_Sensor*>(sensor_));
+  sensor_ = nullptr;
+  sensorId_ = -1;
+}
+
+float SdlInput::rollFromGravity(float x, float y) {
+  if (x == 0 && y == 0) return 0;
+  return -glm::degrees(std::atan2(y, std::fabs(x)));
+}
+
+std::optional<PadButton> SdlInput::padButtonFor(int sdlButton) {
+  switch (sdlButton) {
+    case SDL_CONTROLLER_BUTTON_A:
+      return PadButton::A;
+    case SDL_CONTROLLER_BUTTON_B:
+      return PadButton::B;
+    case SDL_CONTROLLER_BUTTON_X:
+      return PadButton::X;
+    case SDL_CONTROLLER_BUTTON_Y:
+      return PadButton::Y;
+    case SDL_CONTROLLER_BUTTON_START:
+      return PadButton::Start;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return PadButton::Back;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return PadButton::DpLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return PadButton::DpRight;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return PadButton::DpUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return PadButton::DpDown;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<PadAxis> SdlInput::padAxisFor(int sdlAxis) {
+  switch (sdlAxis) {
+    case SDL_CONTROLLER_AXIS_LEFTX:
+      return PadAxis::LeftX;
+    case SDL_CONTROLLER_AXIS_LEFTY:
+      return PadAxis::LeftY;
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+      return PadAxis::LeftTrigger;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+      return PadAxis::RightTrigger;
+    default:
+      return std::nullopt;
+  }
+}
+
+float SdlInput::padAxisValue(int raw) {
+  return std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f);
 }
 
 std::optional<Key> SdlInput::keyFor(int scancode) {
@@ -131,6 +203,36 @@ void SdlInput::apply(const SDL_Event& e, Input& input, bool takeInput, Outcome& 
       input.postWheelNotches(notches);
       return;
     }
+    case SDL_CONTROLLERDEVICEADDED: {
+      SDL_GameController* controller = SDL_GameControllerOpen(e.cdevice.which);
+      if (!controller) return;
+      const int id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+      if (controllers_.count(id)) {
+        SDL_GameControllerClose(controller);  // opened twice: the count keeps one
+        return;
+      }
+      controllers_[id] = controller;
+      if (controllers_.size() == 1) input.postPadConnected(true);
+      return;
+    }
+    case SDL_CONTROLLERDEVICEREMOVED: {
+      auto it = controllers_.find(e.cdevice.which);
+      if (it == controllers_.end()) return;
+      SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
+      controllers_.erase(it);
+      if (controllers_.empty()) input.postPadConnected(false);
+      return;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      if (auto b = padButtonFor(e.cbutton.button)) input.postPadButton(*b, e.type == SDL_CONTROLLERBUTTONDOWN);
+      return;
+    case SDL_CONTROLLERAXISMOTION:
+      if (auto a = padAxisFor(e.caxis.axis)) input.postPadAxis(*a, padAxisValue(e.caxis.value));
+      return;
+    case SDL_SENSORUPDATE:
+      if (sensor_ && e.sensor.which == sensorId_) input.postTilt(rollFromGravity(e.sensor.data[0], e.sensor.data[1]));
+      return;
     case SDL_FINGERDOWN: {
       const int id = fingerId(e.tfinger.touchId, e.tfinger.fingerId, true);
       input.postTouch(id, fingerToScreen(e.tfinger.x, e.tfinger.y), true);

@@ -14,7 +14,9 @@ namespace platform {
 
 // Turns SDL's events into the engine's input: keys (by their place on the
 // keyboard, so W A S D sit where they should on any layout), mouse position,
-// buttons and wheel, and touch fingers, each finger its own pointer.
+// buttons and wheel, touch fingers, each finger its own pointer, game
+// controllers (all connected ones act as one) and the device's accelerometer
+// (its roll).
 //
 // Positions become screen pixels with the origin at the bottom-left: mouse
 // coordinates are scaled from window units to drawable pixels, finger
@@ -33,6 +35,23 @@ class SdlInput {
   // (and, when takeInput, the app going to the background and back).
   void apply(const SDL_Event& event, Input& input, bool takeInput, Outcome& outcome);
 
+  // Opens the first accelerometer there is (controllers open as SDL reports
+  // them); needs the sensor and game-controller subsystems.
+  void openDevices();
+  // Closes every controller and the sensor.
+  void closeDevices();
+  bool hasSensor() const { return sensor_ != nullptr; }
+
+  // Roll in degrees of a device held in landscape, from its accelerometer's
+  // x and y (m/s², gravity included): 0 held level, negative with its left
+  // side lowered; within -90 ... 90.
+  static float rollFromGravity(float x, float y);
+  // The engine's controller button and axis for SDL's, if the game has one.
+  static std::optional<PadButton> padButtonFor(int sdlButton);
+  static std::optional<PadAxis> padAxisFor(int sdlAxis);
+  // A raw axis value (-32768 ... 32767) as the engine reads it.
+  static float padAxisValue(int raw);
+
   // The engine's key for an SDL scancode, if the game has one.
   static std::optional<Key> keyFor(int scancode);
   // Mouse button index (0 left, 1 right, 2 middle) for an SDL button.
@@ -48,6 +67,9 @@ class SdlInput {
   Vec2 window_{1280, 720};
   Vec2 drawable_{1280, 720};
   std::map<std::pair<std::int64_t, std::int64_t>, int> fingers_;
+  std::map<int, void*> controllers_;  // SDL_GameController by joystick instance id
+  void* sensor_ = nullptr;            // SDL_Sensor
+  int sensorId_ = -1;
 };
 
 }  // namespace platform

@@ -143,6 +143,54 @@ TEST_F(SdlInputTest, WheelNotchesAreTenthsAndFlippedWheelsAreTurnedBack) {
   EXPECT_FLOAT_EQ(input.axis("Mouse ScrollWheel"), -0.2f);
 }
 
+TEST_F(SdlInputTest, ControllerButtonsAndAxesBecomeThePadsOwn) {
+  input.postPadConnected(true);  // as the first controller's arrival does
+  SDL_Event b{};
+  b.type = SDL_CONTROLLERBUTTONDOWN;
+  b.cbutton.button = SDL_CONTROLLER_BUTTON_DPAD_LEFT;
+  apply(b);
+  b.cbutton.button = SDL_CONTROLLER_BUTTON_LEFTSHOULDER;  // not one the game reads
+  apply(b);
+  SDL_Event a{};
+  a.type = SDL_CONTROLLERAXISMOTION;
+  a.caxis.axis = SDL_CONTROLLER_AXIS_LEFTX;
+  a.caxis.value = -32768;
+  apply(a);
+  a.caxis.axis = SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+  a.caxis.value = 16384;
+  apply(a);
+  input.beginFrame(0.016f);
+  EXPECT_TRUE(input.padButton(platform::PadButton::DpLeft));
+  EXPECT_FLOAT_EQ(input.padAxis(platform::PadAxis::LeftX), -1);
+  EXPECT_NEAR(input.padAxis(platform::PadAxis::RightTrigger), 0.5f, 1e-4);
+  b.type = SDL_CONTROLLERBUTTONUP;
+  b.cbutton.button = SDL_CONTROLLER_BUTTON_DPAD_LEFT;
+  apply(b);
+  input.beginFrame(0.016f);
+  EXPECT_FALSE(input.padButton(platform::PadButton::DpLeft));
+  // A removal of a controller it never opened changes nothing.
+  SDL_Event gone{};
+  gone.type = SDL_CONTROLLERDEVICEREMOVED;
+  gone.cdevice.which = 42;
+  apply(gone);
+  input.beginFrame(0.016f);
+  EXPECT_TRUE(input.padConnected());
+}
+
+TEST(SdlInputSensor, RollOfALandscapeDeviceFromItsGravity) {
+  struct Case {
+    float x, y, roll;
+  };
+  for (const Case c : {Case{9.81f, 0, 0}, Case{-9.81f, 0, 0}, Case{6.94f, 6.94f, -45}, Case{6.94f, -6.94f, 45},
+                       Case{0, 9.81f, -90}, Case{0, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+    EXPECT_NEAR(SdlInput::rollFromGravity(c.x, c.y), c.roll, 0.01f);
+  }
+  EXPECT_FLOAT_EQ(SdlInput::padAxisValue(32767), 1);
+  EXPECT_FLOAT_EQ(SdlInput::padAxisValue(-32768), -1);
+  EXPECT_FLOAT_EQ(SdlInput::padAxisValue(0), 0);
+}
+
 TEST_F(SdlInputTest, EachFingerIsItsOwnTouchWithPositionDeltaAndPhase) {
   apply(fingerEvent(SDL_FINGERDOWN, 501, 0.25f, 0.5f));
   apply(fingerEvent(SDL_FINGERDOWN, 502, 0.75f, 0.25f));
