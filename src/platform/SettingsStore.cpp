@@ -449,23 +449,7 @@ SettingsStore::WriteResult SettingsStore::writeBatch(sqlite3* db, sqlite3_stmt* 
   // The write lock first, so no other connection can come between the writes.
   int rc = execSql(db, "BEGIN IMMEDIATE", why);
   if (rc != SQLITE_OK) return meansBusy(rc) ? WriteResult::Busy : WriteResult::Failed;
-  std::string ignored;
-  for (const Entry& entry : batch) {
-    rc = put(stmt, entry);
-    if (rc != SQLITE_DONE) {
-      why = errorText(db, rc);
-      failedKey = entry.key;
-      execSql(db, "ROLLBACK", ignored);
-      return WriteResult::Failed;
-    }
-  }
-  rc = execSql(db, "COMMIT", why);
-  if (rc != SQLITE_OK) {
-    // A failed commit can leave the transaction open: end it, writing nothing.
-    if (!sqlite3_get_autocommit(db)) execSql(db, "ROLLBACK", ignored);
-    return meansBusy(rc) ? WriteResult::Busy : WriteResult::Failed;
-  }
-  return WriteResult::Written;
+  return putAndCommit(db, stmt, batch, why, failedKey);
 }
 
 SettingsStore::WriteResult SettingsStore::writeRerun(sqlite3* db, sqlite3_stmt* get, sqlite3_stmt* stmt,
@@ -484,9 +468,14 @@ SettingsStore::WriteResult SettingsStore::writeRerun(sqlite3* db, sqlite3_stmt* 
   }
   Batch batch;
   for (const auto& [key, value] : rerun.change(values)) batch.push_back({key, value});
+  return putAndCommit(db, stmt, batch, why, failedKey);
+}
+
+SettingsStore::WriteResult SettingsStore::putAndCommit(sqlite3* db, sqlite3_stmt* stmt, const Batch& batch,
+                                                       std::string& why, std::string& failedKey) {
   std::string ignored;
   for (const Entry& entry : batch) {
-    rc = put(stmt, entry);
+    const int rc = put(stmt, entry);
     if (rc != SQLITE_DONE) {
       why = errorText(db, rc);
       failedKey = entry.key;
@@ -494,8 +483,9 @@ SettingsStore::WriteResult SettingsStore::writeRerun(sqlite3* db, sqlite3_stmt* 
       return WriteResult::Failed;
     }
   }
-  rc = execSql(db, "COMMIT", why);
+  const int rc = execSql(db, "COMMIT", why);
   if (rc != SQLITE_OK) {
+    // A failed commit can leave the transaction open: end it, writing nothing.
     if (!sqlite3_get_autocommit(db)) execSql(db, "ROLLBACK", ignored);
     return meansBusy(rc) ? WriteResult::Busy : WriteResult::Failed;
   }

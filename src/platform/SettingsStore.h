@@ -109,6 +109,9 @@ class SettingsStore {
   static WriteResult writeBatch(sqlite3* db, sqlite3_stmt* put, const Batch& batch, std::string& why,
                                 std::string& failedKey);
   // Reads `rerun`'s keys and writes its change in one transaction on `db`.
+  // Puts `batch` inside the open transaction and commits it; rolls back on a failure.
+  static WriteResult putAndCommit(sqlite3* db, sqlite3_stmt* put, const Batch& batch, std::string& why,
+                                  std::string& failedKey);
   static WriteResult writeRerun(sqlite3* db, sqlite3_stmt* get, sqlite3_stmt* put, const Rerun& rerun, std::string& why,
                                 std::string& failedKey);
   // Writes the batch now or, behind writes already waiting or when the

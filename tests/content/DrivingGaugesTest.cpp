@@ -12,30 +12,18 @@
 #include "platform/SceneObject.h"
 #include "platform/ui/Ui.h"
 #include "state/Keys.h"
+#include "content/LevelSceneFixture.h"
 #include "support/UiFixture.h"
 
 namespace contenttest {
 using namespace testsupport;
 namespace {
 
-class DrivingGaugesTest : public UiFixture {
+class DrivingGaugesTest : public LevelSceneFixture {
  protected:
-  DrivingGaugesTest() {
-    frameDt = 0.02f;
-    content::registerScenes(engine);
-    content::buildSurvivors(engine);
-    settings.setInt(keys::gameplaystart, 1);
-  }
   void start(int level, int player = 0) {
-    settings.setInt(keys::LevelNumber, level);
-    settings.setInt(keys::player, player);
-    ASSERT_TRUE(engine.loadSceneNow(scenes::extra));
+    loadLevel(level, player);
     frame();
-  }
-  platform::SceneObject& object(const std::string& path) {
-    auto found = engine.findObjects(path);
-    EXPECT_EQ(found.size(), 1u) << path;
-    return *found.at(0);
   }
   std::string text(const std::string& path) { return object(path).get<platform::Text>()->text(); }
   float fill() { return object("ProgressBar").get<platform::Image>()->fillAmount(); }

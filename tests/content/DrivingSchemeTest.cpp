@@ -15,6 +15,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/ui/Ui.h"
 #include "state/Keys.h"
+#include "content/LevelSceneFixture.h"
 #include "support/UiFixture.h"
 #include "vehicle/JSCustomButton.h"
 #include "vehicle/JSInputController.h"
@@ -27,25 +28,12 @@ using platform::PadButton;
 using platform::Vec2;
 namespace {
 
-class DrivingSchemeTest : public UiFixture {
+class DrivingSchemeTest : public LevelSceneFixture {
  protected:
-  DrivingSchemeTest() {
-    frameDt = 0.02f;
-    content::registerScenes(engine);
-    content::buildSurvivors(engine);
-    settings.setInt(keys::gameplaystart, 1);
-  }
   void start(int scheme, int player = 0) {
     settings.setInt(keys::controlN, scheme);
-    settings.setInt(keys::LevelNumber, 1);
-    settings.setInt(keys::player, player);
-    ASSERT_TRUE(engine.loadSceneNow(scenes::extra));
+    loadLevel(1, player);
     frames(15);  // past the loading overlay
-  }
-  platform::SceneObject& object(const std::string& path) {
-    auto found = engine.findObjects(path);
-    EXPECT_EQ(found.size(), 1u) << path;
-    return *found.at(0);
   }
   DrivingScheme& scheme() { return *object("DrivingPanel").get<DrivingScheme>(); }
   JSInputController& controls() { return *object("DrivingPanel").get<JSInputController>(); }

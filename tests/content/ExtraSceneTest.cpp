@@ -14,30 +14,18 @@
 #include "platform/ui/Ui.h"
 #include "state/Catalogue.h"
 #include "state/Keys.h"
+#include "content/LevelSceneFixture.h"
 #include "support/UiFixture.h"
 
 namespace contenttest {
 using namespace testsupport;
 namespace {
 
-class ExtraSceneTest : public UiFixture {
+class ExtraSceneTest : public LevelSceneFixture {
  protected:
-  ExtraSceneTest() {
-    frameDt = 0.02f;
-    content::registerScenes(engine);
-    content::buildSurvivors(engine);
-    settings.setInt(keys::gameplaystart, 1);
-  }
   void start(int level, int player = 0) {
-    settings.setInt(keys::LevelNumber, level);
-    settings.setInt(keys::player, player);
-    ASSERT_TRUE(engine.loadSceneNow(scenes::extra));
+    loadLevel(level, player);
     frame();
-  }
-  platform::SceneObject& object(const std::string& path) {
-    auto found = engine.findObjects(path);
-    EXPECT_EQ(found.size(), 1u) << path;
-    return *found.at(0);
   }
   Pause& controller() { return *object("LevelController").get<Pause>(); }
   // A finger on the middle of `path`, lifted in the next frame.
