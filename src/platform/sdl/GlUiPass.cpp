@@ -74,9 +74,48 @@ void GlUiPass::init() {
   gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+void GlUiPass::Run::clear(int p) {
+  program = p;
+  vertices.clear();
+  boxes.clear();
+  bounds = {0, 0, 0, 0};
+}
+
+bool GlUiPass::Run::overlaps(const Box& b) const {
+  auto hit = [&](const Box& o) { return b.x0 < o.x1 && o.x0 < b.x1 && b.y0 < o.y1 && o.y0 < b.y1; };
+  if (!hit(bounds)) return false;
+  return std::any_of(boxes.begin(), boxes.end(), hit);
+}
+
+void GlUiPass::emit(int program, const Box& box, const Vertex (&corners)[4]) {
+  // A quad joins the latest run of its program unless a quad drawn since
+  // covers any of its pixels: quads that share no pixel blend the same in
+  // either order, so the frame keeps few runs of each program.
+  constexpr std::size_t kLookBack = 8;
+  std::size_t target = runCount_;
+  for (std::size_t i = runCount_; i-- > 0 && runCount_ - i <= kLookBack;) {
+    if (runs_[i].program == program) {
+      target = i;
+      break;
+    }
+    if (runs_[i].overlaps(box)) break;
+  }
+  if (target == runCount_) {
+    if (runs_.size() == runCount_) runs_.emplace_back();
+    runs_[runCount_++].clear(program);
+  }
+  Run& run = runs_[target];
+  if (run.boxes.empty())
+    run.bounds = box;
+  else
+    run.bounds = {std::min(run.bounds.x0, box.x0), std::min(run.bounds.y0, box.y0), std::max(run.bounds.x1, box.x1),
+                  std::max(run.bounds.y1, box.y1)};
+  run.boxes.push_back(box);
+  run.vertices.insert(run.vertices.end(), std::begin(corners), std::end(corners));
+}
+
 void GlUiPass::collect() {
-  vertices_.clear();
-  runs_.clear();
+  runCount_ = 0;
   const std::vector<SceneObject*> order = events_->drawOrder();
 
   auto quad = [&](const Rect& r, glm::vec4 color, float radius, float mode, float soft, float gradient, Vec2 uv0,
@@ -86,18 +125,62 @@ void GlUiPass::collect() {
     const int program = glyph                                         ? UiShader::kGlyph
                         : (radius <= 0 && soft <= 1 && gradient == 0) ? UiShader::kFlat
                                                                       : UiShader::kShape;
-    if (runs_.empty() || runs_.back().first != program) runs_.emplace_back(program, vertices_.size() / 4);
     const Vec2 half = r.size * 0.5f;
-    // A shape's soft edge reaches past the rect by its softness.
-    const float grow = program == UiShader::kShape ? std::max(soft, 1.0f) : 0;
-    const Vec2 lo = r.min - grow, hi = r.max() + grow;
     const Vec2 c = r.center();
-    const Vec2 corners[4] = {{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
-    // Atlas rows run down, the screen up: the top of a glyph is uv y min.
-    const Vec2 uvs[4] = {{uv0.x, uv1.y}, {uv1.x, uv1.y}, {uv1.x, uv0.y}, {uv0.x, uv0.y}};
-    for (int i = 0; i < 4; ++i)
-      vertices_.push_back({corners[i].x, corners[i].y, uvs[i].x, uvs[i].y, color.r, color.g, color.b, color.a,
-                           corners[i].x - c.x, corners[i].y - c.y, half.x, half.y, radius, mode, soft, gradient});
+    // One piece of the quad, [x0, x1] x [y0, y1] in screen pixels: its
+    // corners carry where they lie from the shape's centre, so that a piece
+    // shades each pixel as the whole quad would.
+    auto piece = [&](int prog, float x0, float y0, float x1, float y1, Vec2 t0, Vec2 t1) {
+      if (x1 <= x0 || y1 <= y0) return;
+      const Vec2 corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+      // Atlas rows run down, the screen up: the top of a glyph is uv y min.
+      const Vec2 uvs[4] = {{t0.x, t1.y}, {t1.x, t1.y}, {t1.x, t0.y}, {t0.x, t0.y}};
+      Vertex v[4];
+      for (int i = 0; i < 4; ++i) {
+        glm::vec4 col = color;
+        if (prog == UiShader::kFlat && gradient != 0) {
+          // The shape shader's gradient, which is linear inside the shape.
+          const float t = std::clamp((corners[i].y - c.y) / std::max(half.y, 1.0f), -1.0f, 1.0f);
+          col = glm::vec4(glm::vec3(color) * (1.0f + gradient * t), color.a);
+        }
+        v[i] = {corners[i].x,       corners[i].y,       uvs[i].x, uvs[i].y, col.r,  col.g, col.b, col.a,
+                corners[i].x - c.x, corners[i].y - c.y, half.x,   half.y,   radius, mode,  soft,  gradient};
+      }
+      emit(prog, {x0, y0, x1, y1}, v);
+    };
+    if (program != UiShader::kShape) {
+      piece(program, r.min.x, r.min.y, r.max().x, r.max().y, uv0, uv1);
+      return;
+    }
+    // A shape's soft edge reaches past the rect by its softness.
+    const float grow = std::max(soft, 1.0f);
+    const float inset = grow * 0.5f;  // where the edge's fade ends inside
+    const float round = std::min(radius, std::min(half.x, half.y));
+    const float lo[2] = {r.min.x - grow, r.min.y - grow}, hi[2] = {r.max().x + grow, r.max().y + grow};
+    if (round < 0 || half.x - inset < 1 || half.y - inset < 1) {
+      piece(program, lo[0], lo[1], hi[0], hi[1], {}, {});
+      return;
+    }
+    // Nine slices: the shape's interior, where every pixel is fully inside
+    // (a band as wide as the rect short of the fade, and one as tall short of
+    // the corners), is a flat colour; only the rim and the corners pay for
+    // the shape's distance.
+    const float corner = std::max(round, inset);
+    const float ax = std::max(half.x - corner, 0.0f), ay = std::max(half.y - corner, 0.0f);
+    const float x[6] = {lo[0], c.x - (half.x - inset), c.x - ax, c.x + ax, c.x + (half.x - inset), hi[0]};
+    const float y[6] = {lo[1], c.y - (half.y - inset), c.y - ay, c.y + ay, c.y + (half.y - inset), hi[1]};
+    const int flat = UiShader::kFlat, shape = UiShader::kShape;
+    piece(flat, x[1], y[2], x[4], y[3], {}, {});
+    piece(flat, x[2], y[1], x[3], y[2], {}, {});
+    piece(flat, x[2], y[3], x[3], y[4], {}, {});
+    piece(shape, x[0], y[0], x[2], y[2], {}, {});  // the corners
+    piece(shape, x[3], y[0], x[5], y[2], {}, {});
+    piece(shape, x[0], y[3], x[2], y[5], {}, {});
+    piece(shape, x[3], y[3], x[5], y[5], {}, {});
+    piece(shape, x[2], y[0], x[3], y[1], {}, {});  // the edges
+    piece(shape, x[2], y[4], x[3], y[5], {}, {});
+    piece(shape, x[0], y[2], x[1], y[3], {}, {});
+    piece(shape, x[4], y[2], x[5], y[3], {}, {});
   };
   auto scaled = [](const Rect& r, Vec2 about, float k) { return Rect{about + (r.min - about) * k, r.size * k}; };
 
@@ -161,6 +244,12 @@ void GlUiPass::collect() {
 void GlUiPass::draw(int width, int height, RenderStats& stats) {
   if (!events_) return;
   collect();
+  vertices_.clear();
+  starts_.clear();
+  for (std::size_t i = 0; i < runCount_; ++i) {
+    starts_.push_back(vertices_.size() / 4);
+    vertices_.insert(vertices_.end(), runs_[i].vertices.begin(), runs_[i].vertices.end());
+  }
   if (vertices_.empty()) return;
   const std::size_t quads = vertices_.size() / 4;
   stats.uiQuads = static_cast<int>(quads);
@@ -197,9 +286,9 @@ void GlUiPass::draw(int width, int height, RenderStats& stats) {
   gl_.glDisable(GL_CULL_FACE);
   gl_.glEnable(GL_BLEND);
   gl_.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  for (std::size_t i = 0; i < runs_.size(); ++i) {
-    const std::size_t first = runs_[i].second, end = i + 1 < runs_.size() ? runs_[i + 1].second : quads;
-    gl_.glUseProgram(shaders_[runs_[i].first].program);
+  for (std::size_t i = 0; i < runCount_; ++i) {
+    const std::size_t first = starts_[i], end = i + 1 < runCount_ ? starts_[i + 1] : quads;
+    gl_.glUseProgram(shaders_[runs_[i].program].program);
     gl_.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((end - first) * 6), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first * 6 * sizeof(std::uint32_t))));
     ++stats.drawCalls;

@@ -18,7 +18,9 @@ class EventSystem;
 // The UI over the scene, in the event system's draw order: images as flat,
 // rounded, soft or shadowed quads, text as glyphs from the font's
 // distance-field atlas, buttons in their normal, pressed and disabled looks.
-// One stream of quads a frame, drawn in runs of one program each.
+// One stream of quads a frame, drawn in runs of one program each: a
+// shape's interior is a flat quad and only its rim and corners go through
+// the shape's shader.
 //
 // Looks: an Image's sprite is a list of words. "rounded" rounds the
 // corners, "pill" (or "circle") rounds the short sides fully, "glow" is a
@@ -49,8 +51,22 @@ class GlUiPass {
     float sx, sy, hx, hy;
     float radius, mode, soft, gradient;
   };
-  // Collects the quads of every UI element into vertices_ and runs_.
+  struct Box {
+    float x0, y0, x1, y1;
+  };
+  // Quads that one program draws in one call, in order.
+  struct Run {
+    int program = 0;
+    std::vector<Vertex> vertices;
+    std::vector<Box> boxes;  // each quad's pixels
+    Box bounds{0, 0, 0, 0};
+    void clear(int p);
+    bool overlaps(const Box& b) const;
+  };
+  // Collects the quads of every UI element into runs_.
   void collect();
+  // Puts one quad of `program` into the earliest run it may join.
+  void emit(int program, const Box& box, const Vertex (&corners)[4]);
 
   const GlFunctions& gl_;
   const EventSystem* events_;
@@ -60,8 +76,10 @@ class GlUiPass {
   std::size_t indexQuads_ = 0;  // quads the index buffer holds
   std::vector<Vertex> vertices_;
   std::vector<Font::Quad> glyphs_;
-  // Runs of quads that one program draws: (program, first quad).
-  std::vector<std::pair<int, std::size_t>> runs_;
+  // This frame's runs are the first runCount_ (the rest keep their memory).
+  std::vector<Run> runs_;
+  std::size_t runCount_ = 0;
+  std::vector<std::size_t> starts_;  // each run's first quad in vertices_
 };
 
 }  // namespace platform
