@@ -98,6 +98,73 @@ MeshData buildBox(Vec3 e) {
   return b.finish();
 }
 
+float bevelOf(Vec3 e) {
+  return std::min(0.2f * std::min({e.x, e.y, e.z}), 0.12f);
+}
+
+MeshData buildBevelBox(Vec3 e, float bevel) {
+  Builder b;
+  if (!positive(e.x) || !positive(e.y) || !positive(e.z)) return b.finish();
+  const Vec3 h = e * 0.5f;
+  bevel = std::clamp(bevel, 0.0f, 0.49f * std::min({e.x, e.y, e.z}));
+  const Vec3 in = h - Vec3(bevel);  // the half extents of each face's flat part
+  const Vec3 white(1);
+  auto axis = [](int a, float sign) {
+    Vec3 v(0);
+    v[a] = sign;
+    return v;
+  };
+  // A point on the face across axis `a`, at the signs `s` of the corner.
+  auto onFace = [&](int a, Vec3 s) {
+    Vec3 p = s * in;
+    p[a] = s[a] * h[a];
+    return p;
+  };
+  for (int a = 0; a < 3; ++a) {
+    const int u = (a + 1) % 3, v = (a + 2) % 3;
+    for (float sa : {-1.0f, 1.0f}) {
+      // The flat face.
+      const Vec3 n = axis(a, sa);
+      Vec3 c[4];
+      const float su[4] = {-1, 1, 1, -1}, sv[4] = {-1, -1, 1, 1};
+      std::uint32_t f[4];
+      for (int k = 0; k < 4; ++k) {
+        Vec3 s(0);
+        s[a] = sa;
+        s[u] = su[k];
+        s[v] = sv[k];
+        c[k] = onFace(a, s);
+        f[k] = b.vertex(c[k], n, white);
+      }
+      b.quad(f[0], f[1], f[2], f[3]);
+      // The chamfer along the face's edge towards +u / -u, joining the face
+      // across `u` (each edge once: from the face across the lower axis).
+      for (float su2 : {-1.0f, 1.0f}) {
+        const int other = u;
+        Vec3 s0(0), s1(0);
+        s0[a] = s1[a] = sa;
+        s0[other] = s1[other] = su2;
+        s0[v] = -1;
+        s1[v] = 1;
+        const Vec3 en = glm::normalize(axis(a, sa) + axis(other, su2));
+        const auto p0 = b.vertex(onFace(a, s0), en, white), p1 = b.vertex(onFace(a, s1), en, white);
+        const auto p2 = b.vertex(onFace(other, s1), en, white), p3 = b.vertex(onFace(other, s0), en, white);
+        b.quad(p0, p1, p2, p3);
+      }
+    }
+  }
+  // The corners.
+  for (float sx : {-1.0f, 1.0f})
+    for (float sy : {-1.0f, 1.0f})
+      for (float sz : {-1.0f, 1.0f}) {
+        const Vec3 s(sx, sy, sz);
+        const Vec3 n = glm::normalize(s);
+        b.triangle(b.vertex(onFace(0, s), n, white), b.vertex(onFace(1, s), n, white),
+                   b.vertex(onFace(2, s), n, white));
+      }
+  return b.finish();
+}
+
 MeshData buildCylinder(float radius, float height, int segments) {
   Builder b;
   if (!positive(radius) || !positive(height) || segments < 3) return b.finish();
@@ -353,6 +420,8 @@ MeshData buildMesh(MeshKind kind, Vec3 size, const HeightGrid* terrain, int deta
   switch (kind) {
     case MeshKind::Box:
       return buildBox(size);
+    case MeshKind::BevelBox:
+      return buildBevelBox(size, bevelOf(size));
     case MeshKind::Cylinder:
       return buildCylinder(size.x, size.y, kCylinder[detail]);
     case MeshKind::Sphere:

@@ -39,6 +39,12 @@ constexpr int kMeshDetails = 3;
 int meshDetail(float pixelRadius);
 
 MeshData buildBox(Vec3 extents);
+// How much a bevelled box of these extents cuts off each edge: a fifth of its
+// thinnest side, at most 12 cm, so a thin panel keeps its face.
+float bevelOf(Vec3 extents);
+// A box whose twelve edges are cut at 45 degrees by `bevel` and whose corners
+// are cut by a triangle each: flat faces, so it reads as pressed metal.
+MeshData buildBevelBox(Vec3 extents, float bevel);
 MeshData buildCylinder(float radius, float height, int segments = 20);
 MeshData buildSphere(float radius, int slices = 16, int stacks = 10);
 MeshData buildCapsule(float radius, float height, int slices = 16, int stacks = 8);

@@ -18,6 +18,12 @@ MeshRenderer& MeshRenderer::box(Vec3 extents) {
   return *this;
 }
 
+MeshRenderer& MeshRenderer::bevelBox(Vec3 extents) {
+  mesh = MeshKind::BevelBox;
+  size = extents;
+  return *this;
+}
+
 MeshRenderer& MeshRenderer::cylinder(float radius, float height) {
   mesh = MeshKind::Cylinder;
   size = {radius, height, radius};

@@ -9,7 +9,7 @@
 namespace platform {
 
 // The procedural meshes the game is built from (there are no model files).
-enum class MeshKind { Box, Cylinder, Sphere, Capsule, Wheel, Terrain };
+enum class MeshKind { Box, Cylinder, Sphere, Capsule, Wheel, Terrain, BevelBox };
 
 // Heights on a regular grid: `columns` samples along x, `rows` along z,
 // `cellSize` metres apart, centred on the object (sample (c, r) sits at local
@@ -58,6 +58,8 @@ struct Material {
 // Draws a procedural mesh on its object, in the object's world transform.
 // Dimensions by kind, in metres (the object's scale applies on top):
 //   Box       size = full extents x, y, z
+//   BevelBox  size = full extents x, y, z; its edges and corners cut off
+//             (see bevelOf in Mesh.h), for painted bodies
 //   Cylinder  size.x = radius, size.y = height (axis along local y)
 //   Sphere    size.x = radius
 //   Capsule   size.x = radius, size.y = total height (axis along local y)
@@ -73,6 +75,7 @@ class MeshRenderer : public Behaviour {
   Material material;
 
   MeshRenderer& box(Vec3 extents);
+  MeshRenderer& bevelBox(Vec3 extents);
   MeshRenderer& cylinder(float radius, float height);
   MeshRenderer& sphere(float radius);
   MeshRenderer& capsule(float radius, float height);

@@ -24,7 +24,7 @@ GlMeshCache::Mesh* GlMeshCache::meshFor(const MeshRenderer& r, std::uint64_t fra
   auto tenths = [](float v) { return static_cast<int>(std::lround(std::clamp(v, -1e5f, 1e5f) * 10000.0f)); };
   const bool terrain = r.mesh == MeshKind::Terrain;
   // Boxes and terrains have one detail.
-  if (terrain || r.mesh == MeshKind::Box) detail = 0;
+  if (terrain || r.mesh == MeshKind::Box || r.mesh == MeshKind::BevelBox) detail = 0;
   const Key key{r.mesh,
                 terrain ? 0 : tenths(r.size.x),
                 terrain ? 0 : tenths(r.size.y),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -53,6 +54,7 @@ TEST_P(MeshShapeTest, FillsItsDimensionsWithOutwardUnitNormals) {
 
 INSTANTIATE_TEST_SUITE_P(MeshKinds, MeshShapeTest,
                          ::testing::Values(ShapeCase{"box", MeshKind::Box, {2, 1, 4}, {2, 1, 4}},
+                                           ShapeCase{"bevelled box", MeshKind::BevelBox, {2, 1, 4}, {2, 1, 4}},
                                            ShapeCase{"cylinder", MeshKind::Cylinder, {0.5f, 3, 0}, {1, 3, 1}},
                                            ShapeCase{"sphere", MeshKind::Sphere, {1.5f, 0, 0}, {3, 3, 3}},
                                            ShapeCase{"capsule", MeshKind::Capsule, {0.5f, 3, 0}, {1, 3, 1}},
@@ -65,6 +67,31 @@ INSTANTIATE_TEST_SUITE_P(MeshKinds, MeshShapeTest,
                              if (ch == ' ') ch = '_';
                            return n;
                          });
+
+// A bevelled box keeps its extents but no vertex sits on two faces at once:
+// its edges and corners are cut, by a fifth of the thinnest side up to 12 cm.
+TEST(Mesh, BevelledBoxCutsEveryEdgeAndCorner) {
+  for (Vec3 e : {Vec3(2, 1, 4), Vec3(0.04f, 0.3f, 0.3f)}) {
+    const float bevel = platform::bevelOf(e);
+    EXPECT_NEAR(bevel, std::min(0.2f * std::min({e.x, e.y, e.z}), 0.12f), 1e-6f);
+    const MeshData m = platform::buildMesh(MeshKind::BevelBox, e);
+    ASSERT_FALSE(m.empty());
+    // 6 faces and 12 chamfers of two triangles, 8 corner triangles.
+    EXPECT_EQ(m.indices.size(), (6 * 2 + 12 * 2 + 8) * 3u);
+    for (const auto& v : m.vertices) {
+      int onFaces = 0;
+      for (int a = 0; a < 3; ++a) {
+        const float d = e[a] * 0.5f - std::abs(v.position[a]);
+        if (d < 1e-5f)
+          ++onFaces;
+        else
+          EXPECT_NEAR(d, bevel, 1e-5f) << "axis " << a;
+      }
+      EXPECT_EQ(onFaces, 1);
+    }
+  }
+  EXPECT_TRUE(platform::buildMesh(MeshKind::BevelBox, Vec3(1, 0, 1)).empty());
+}
 
 TEST(Mesh, SizesThatAreNoSizeGiveNothing) {
   for (Vec3 s : {Vec3(0, 1, 1), Vec3(-1, 1, 1), Vec3(NAN, 1, 1), Vec3(INFINITY, 1, 1)}) {
