@@ -8,7 +8,8 @@
 //                                      one "level n vehicle v: t s, h hits"
 //                                      line each, and their mean and worst
 //
-// A level that is not won inside the countdown fails the benchmark.
+// Every level is driven; any not won inside the countdown (printed as -1.00 s)
+// fails the benchmark once all are done.
 
 #include <benchmark/benchmark.h>
 
@@ -76,24 +77,24 @@ void BM_VehicleLadderLevels(benchmark::State& state) {
   auto game = std::make_unique<Game>(o);
   if (!game->start()) return state.SkipWithError("the game did not start");
   std::vector<float> times;
-  int allHits = 0;
+  int allHits = 0, lost = 0;
   for (auto _ : state) {
     times.clear();
     for (int level = 1; level <= course::kLevelCount; ++level) {
       int hits = 0;
       const double t = driveLevel(*game, level, vehicle, hits);
       std::printf("level %d vehicle %d: %.2f s, %d hits\n", level, vehicle, t, hits);
-      if (t < 0) {
-        game.reset();
-        std::filesystem::remove_all(dir, ec);
-        return state.SkipWithError("the bot did not win a level");
-      }
+      if (t < 0) ++lost;
       times.push_back(static_cast<float>(t));
       allHits += hits;
     }
   }
   game.reset();
   std::filesystem::remove_all(dir, ec);
+  if (lost > 0) {
+    const std::string why = std::to_string(lost) + " levels not won";
+    return state.SkipWithError(why.c_str());
+  }
   state.counters["mean_s"] = ladder::meanTime(times);
   state.counters["worst_s"] = ladder::worstTime(times);
   state.counters["hits"] = allHits;
