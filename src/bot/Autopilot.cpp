@@ -102,15 +102,16 @@ AutopilotTuning autopilotTuning(int index) {
   };
   // From full throttle, braking from 12 m/s, 30 m circles at rising speed
   // (drifting under 1 m with the understeer given) and ramps in 5° steps
-  // (tests/bot/AutopilotCalibrationTest.cpp), with margins: speeds capped
-  // at 85 % of the top and 25 m/s, 70 % of the lateral grip, 80 % of the
-  // braking and of the drive from rest.
+  // (tests/bot/AutopilotCalibrationTest.cpp), with margins: speeds well
+  // under 85 % of the top, about 80 % of the lateral grip, of the braking
+  // and of the drive from rest. Each row asks no less than the one before,
+  // so the bot drives each vehicle of the ladder at least as fast.
   static constexpr Row kRows[] = {
-      {25, 5.2f, 0.68f, 3.8f, 25, 0.0068f},  // Scout: top 43.5 m/s, 7.5 m/s², 8.4 m/s², a0 4.7 m/s²
-      {21, 5.2f, 0.62f, 2.6f, 15, 0.0135f},  // Ranger: 25.2, 7.5, 7.7, 3.3
-      {25, 4.6f, 0.64f, 3.2f, 20, 0.013f},   // Patrol: 31.1, 6.5, 7.8, 4.0
-      {24, 6.0f, 0.27f, 3.0f, 20, 0.0123f},  // Hauler (rear brakes only): 28.5, 8.5, 3.3, 3.7
-      {25, 5.2f, 0.59f, 2.9f, 20, 0.0114f},  // Rally: 32.0, 7.5, 7.3, 3.6
+      {24, 3.5f, 0.60f, 3.2f, 20, 0.0068f},  // Scout: top 31.6 m/s, 4.4 m/s², 7.3 m/s², 10 m/s in 2.88 s
+      {25, 5.0f, 0.63f, 3.7f, 25, 0.0135f},  // Ranger: 36.2, 8.5, 7.7, 2.48 s
+      {26, 5.0f, 0.64f, 4.0f, 30, 0.013f},   // Patrol: 43.2, 6.1, 7.9, 2.24 s
+      {27, 5.5f, 0.68f, 4.4f, 30, 0.0123f},  // Hauler: 49.1, 9.6, 8.3, 2.04 s
+      {32, 5.7f, 0.70f, 5.0f, 35, 0.0114f},  // Rally: 63.7, 7.1, 8.6, 1.78 s
   };
   AutopilotTuning t;
   if (index < 0 || index >= static_cast<int>(std::size(kRows))) {

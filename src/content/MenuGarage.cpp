@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,7 +114,7 @@ void bakeSurface(SceneObject& o, float width, float depth, float height, const M
 }
 
 // A line of a vehicle's panel: a name on the left, its value on the right.
-void addTuningLine(SceneObject& card, std::string name, std::string label, std::string value, float y) {
+SceneObject& addTuningLine(SceneObject& card, std::string name, std::string label, std::string value, float y) {
   SceneObject& row = card.createChild(std::move(name));
   place(row, {0.5f, 0.5f}, {0, y}, {320, 40});
   SceneObject& left = makeText(row, "Name", std::move(label), 22, palette::mist);
@@ -122,11 +123,46 @@ void addTuningLine(SceneObject& card, std::string name, std::string label, std::
   SceneObject& right = makeText(row, "Value", std::move(value), 26, palette::sand);
   right.get<platform::Text>()->alignment = platform::Text::Alignment::Right;
   place(right, {1, 0.5f}, {-80, 0}, {160, 40});
+  return row;
 }
 
-// QuadSpecs[index]: the vehicle's name, price and tuning.
+// A measured figure's line with a bar under it: the bar's fill is the figure
+// against the best of the five (1 for the best), `fraction` 0 ... 1.
+void addMeasuredLine(SceneObject& card, std::string name, std::string label, std::string value, float fraction,
+                     float y) {
+  SceneObject& row = addTuningLine(card, std::move(name), std::move(label), std::move(value), y);
+  SceneObject& bar = makeImage(row, "Bar", palette::slate);
+  bar.get<platform::Image>()->raycastTarget = false;
+  place(bar, {0.5f, 0}, {0, -2}, {320, 6});
+  SceneObject& fill = makeImage(bar, "Fill", palette::orange);
+  auto& image = *fill.get<platform::Image>();
+  image.raycastTarget = false;
+  image.fillMethod = platform::Image::FillMethod::Horizontal;
+  image.setFillAmount(std::clamp(fraction, 0.0f, 1.0f));
+  stretch(fill);
+}
+
+// `value` with `decimals` decimals.
+std::string fixed(float value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+template <typename Table>
+float highest(const Table& t) {
+  return *std::max_element(t.begin(), t.end());
+}
+template <typename Table>
+float lowest(const Table& t) {
+  return *std::min_element(t.begin(), t.end());
+}
+
+// QuadSpecs[index]: the vehicle's name, price, drive, mass and its figures
+// measured on the proving ground, each as a bar against the best of the five.
 SceneObject& addVehiclePanel(SceneObject& page, int index, const VehicleTuning& t) {
-  const catalogue::Vehicle& vehicle = catalogue::kVehicles[static_cast<std::size_t>(index)];
+  const auto i = static_cast<std::size_t>(index);
+  const catalogue::Vehicle& vehicle = catalogue::kVehicles[i];
   SceneObject& panel = page.createChild(indexed("QuadSpecs", index));
   place(panel, {0, 0.5f}, {225, -10}, {370, 440});
   SceneObject& card = makeImage(panel, "Card", palette::card);
@@ -141,19 +177,26 @@ SceneObject& addVehiclePanel(SceneObject& page, int index, const VehicleTuning& 
   SceneObject& rule = makeImage(card, "Rule", palette::slate);
   rule.get<platform::Image>()->raycastTarget = false;
   place(rule, {0.5f, 1}, {0, -120}, {300, 3});
-  addTuningLine(card, "Power", "Engine torque",
-                catalogue::withThousands(static_cast<int>(t.motorForce)) + " N\xC2\xB7m", 48);
-  addTuningLine(card, "Gears", "Gears", std::to_string(t.gearRatios.size()), 4);
   addTuningLine(card, "Drive", "Drive",
                 t.enable4x4 ? "4\xC3\x97"
                               "4"
                             : "Front wheels",
-                -40);
-  addTuningLine(card, "Mass", "Mass", catalogue::withThousands(static_cast<int>(t.mass)) + " kg", -84);
-  addTuningLine(card, "Brakes", "Brakes", t.brakeAllWheels ? "All wheels" : "Rear wheels", -128);
-  addTuningLine(card, "TopSpeed", "Top speed",
-                std::to_string(static_cast<int>(kMeasuredTopSpeedKmh[static_cast<std::size_t>(index)])) + " km/h",
-                -172);
+                48);
+  addTuningLine(card, "Mass", "Mass", catalogue::withThousands(static_cast<int>(t.mass)) + " kg", 4);
+  addMeasuredLine(card, "ZeroToSixty",
+                  "0\xE2\x80\x93"
+                  "60 km/h",
+                  fixed(kMeasuredZeroToSixtySeconds[i], 1) + " s",
+                  lowest(kMeasuredZeroToSixtySeconds) / kMeasuredZeroToSixtySeconds[i], -40);
+  addMeasuredLine(card, "TopSpeed", "Top speed", std::to_string(static_cast<int>(kMeasuredTopSpeedKmh[i])) + " km/h",
+                  kMeasuredTopSpeedKmh[i] / highest(kMeasuredTopSpeedKmh), -84);
+  addMeasuredLine(card, "Climb", "Climb", fixed(kMeasuredClimbDegrees[i], 1) + "\xC2\xB0",
+                  kMeasuredClimbDegrees[i] / highest(kMeasuredClimbDegrees), -128);
+  addMeasuredLine(card, "Braking",
+                  "Braking 60\xE2\x80\x93"
+                  "0",
+                  fixed(kMeasuredBrakingMetres[i], 1) + " m",
+                  lowest(kMeasuredBrakingMetres) / kMeasuredBrakingMetres[i], -172);
   panel.setActive(false);
   return panel;
 }

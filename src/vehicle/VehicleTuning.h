@@ -60,10 +60,21 @@ std::array<VehicleTuning, catalogue::kVehicleCount> vehicleTunings();
 // static sag at its natural frequency).
 float restingGroundOffset(const VehicleTuning& tuning);
 
-// Each vehicle's top speed on flat ground in km/h, as measured: full throttle
-// for 40 s from rest (tests/bot/AutopilotCalibrationTest.cpp measures it
-// again and holds this table to it). The garage's panels show it.
-inline constexpr std::array<float, catalogue::kVehicleCount> kMeasuredTopSpeedKmh{157, 91, 112, 103, 115};
+// Each vehicle's figures as measured, in the garage's order; the garage's
+// panels show them. tests/bot/VehicleLadderTest.cpp measures them again and
+// holds these tables to them, and holds the order: each vehicle at least as
+// good as the one before on every figure.
+// Top speed on flat ground in km/h: the highest of 40 s of full throttle
+// from rest (tests/bot/AutopilotCalibrationTest.cpp holds it too).
+inline constexpr std::array<float, catalogue::kVehicleCount> kMeasuredTopSpeedKmh{114, 130, 156, 177, 230};
+// Seconds from rest to 60 km/h, full throttle on the proving ground's flat.
+inline constexpr std::array<float, catalogue::kVehicleCount> kMeasuredZeroToSixtySeconds{5.74f, 4.92f, 4.36f, 3.86f,
+                                                                                         3.38f};
+// The steepest 30 m ramp climbed from rest, in 2.5° steps from 20°.
+inline constexpr std::array<float, catalogue::kVehicleCount> kMeasuredClimbDegrees{25, 25, 27.5f, 35, 37.5f};
+// Metres to a standstill on the brake from 60 km/h on the proving ground's flat.
+inline constexpr std::array<float, catalogue::kVehicleCount> kMeasuredBrakingMetres{18.70f, 17.68f, 17.14f, 16.41f,
+                                                                                    15.74f};
 
 // How high above the ground a start pose sits for any of the vehicles:
 // enough for the tallest to settle onto its wheels (the others drop a few

@@ -138,6 +138,10 @@ TEST(AutopilotCalibrationTest, TablePromisesNoMoreThanEachVehicleDoes) {
     const Drive d = measureDrive(i);
     const float lateral = measureLateral(i);
     const float climb = measureClimb(i);
+    std::printf(
+        "[ figure ] vehicle %d: top %.1f m/s, lateral %.1f m/s², braking %.1f m/s², "
+        "10 m/s in %.2f s (the table's model %.2f s), climbs %.0f°\n",
+        i, d.topSpeed, lateral, d.brakeDecel, d.timeTo10, modelTimeTo10(t.limits), climb);
     auto within = [](float promised, float measured, const char* what) {
       EXPECT_LE(promised, measured) << what;
       EXPECT_GE(promised, 0.5f * measured) << what;

@@ -272,14 +272,26 @@ TEST_F(MenuSceneTest, EachVehiclePanelShowsItsTuningAndPrice) {
     auto text = [&](const char* path) { return card.find(path)->get<platform::Text>()->text(); };
     EXPECT_EQ(text("Name"), vehicle.name);
     EXPECT_EQ(text("Price"), vehicle.price == 0 ? "FREE" : catalogue::coinsCaption(vehicle.price));
-    EXPECT_EQ(text("Gears/Value"), std::to_string(tunings[i].gearRatios.size()));
+    EXPECT_EQ(text("TopSpeed/Value"), std::to_string(static_cast<int>(kMeasuredTopSpeedKmh[i])) + " km/h");
+    // Each measured figure's bar: full for the best of the five (the last
+    // vehicle, the top of the ladder), shorter for every other.
+    for (const char* figure : {"ZeroToSixty", "TopSpeed", "Climb", "Braking"}) {
+      SCOPED_TRACE(figure);
+      const float fill = card.find(std::string(figure) + "/Bar/Fill")->get<platform::Image>()->fillAmount();
+      if (i == catalogue::kVehicleCount - 1) {
+        EXPECT_FLOAT_EQ(fill, 1.0f);
+      } else {
+        EXPECT_GT(fill, 0.3f);
+        EXPECT_LE(fill, 1.0f);
+      }
+    }
     EXPECT_EQ(text("Drive/Value"), tunings[i].enable4x4 ? "4\xC3\x97"
                                                           "4"
                                                         : "Front wheels");
     EXPECT_NE(text("Mass/Value").find(" kg"), std::string::npos);
   }
-  EXPECT_EQ(menu->QuadSpecs[3]->find("Card/Mass/Value")->get<platform::Text>()->text(), "2,500 kg");
-  EXPECT_EQ(menu->QuadSpecs[0]->find("Card/Power/Value")->get<platform::Text>()->text(), "190 N\xC2\xB7m");
+  EXPECT_EQ(menu->QuadSpecs[3]->find("Card/Mass/Value")->get<platform::Text>()->text(), "2,400 kg");
+  EXPECT_EQ(menu->QuadSpecs[0]->find("Card/Braking/Value")->get<platform::Text>()->text(), "18.7 m");
 }
 
 }  // namespace

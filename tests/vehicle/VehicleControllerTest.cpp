@@ -207,11 +207,14 @@ TEST(BrakeTest, ThrottleAndBrakeTogetherApplyBothTorques) {
 }
 
 TEST(BrakeTest, WheelsOffTheBrakeListNeverBrake) {
-  ProvingGround g(3);  // the hauler brakes its rear pair only
+  // Every garage vehicle brakes all four wheels: the list is cut to the rear
+  // pair here, as a tuning with rear brakes only assembles it.
+  ProvingGround g(3);
+  auto& c = g.controller();
+  c.wheelCollidersBrake = {c.rearLeftWheel, c.rearRightWheel};
   g.place({0, 0, 0});
   g.hold(Key::Space, true);
   g.run(0.5);
-  auto& c = g.controller();
   EXPECT_EQ(c.frontLeftWheel->brakeTorque(), 0.0f);
   EXPECT_EQ(c.frontRightWheel->brakeTorque(), 0.0f);
   EXPECT_EQ(c.rearLeftWheel->brakeTorque(), c.brakeForce);
