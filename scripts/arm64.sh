@@ -62,8 +62,36 @@ exclude_reason+=" vfork as a fork, so the failed start of the program is not rep
 echo "skipped: $exclude_reason"
 unreported='UrlOpenersTest\.DesktopOpenerThatCannotStartItsProgramWritesOneError$'
 if [[ ${#exclude[@]} -gt 0 ]]; then exclude[1]="${exclude[1]}|$unreported"; else exclude=(-E "$unreported"); fi
+# The harness's Python programs are started through the emulator too (CMake
+# puts it before every program of the test), which cannot run the host's
+# Python: they run after ctest on the host's Python, driving the aarch64 game
+# through qemu-user by a wrapper (this machine starts no aarch64 program by
+# itself).
+harness='^harness\.(judges|monkey|crash|soak)$'
+exclude[1]="${exclude[1]}|$harness"
 status=0
 ctest --test-dir "$build" -j "$jobs" --output-on-failure "${exclude[@]}" || status=$?
+echo "== arm64: the harness on the host's Python, the game under qemu-user"
+wrapper="$PWD/$build/offroad-qemu"
+printf '#!/bin/sh\nexec qemu-aarch64 %s "$@"\n' "$PWD/$build/offroad" >"$wrapper"
+chmod +x "$wrapper"
+harness_runs=(
+  "judges:python3 bench/common/harness_test.py"
+  "monkey:python3 bench/monkey/monkey.py --binary $wrapper 4 1 --jobs 2 --max-commands 15 --shrink-budget 4 --out $build/tests/harness-monkey"
+  "crash:python3 bench/crash/crash.py --binary $wrapper 6 --jobs 2 --out $build/tests/harness-crash"
+  "soak:python3 bench/soak/soak.py --binary $wrapper --hours 0.5"
+)
+for run in "${harness_runs[@]}"; do
+  name=${run%%:*}
+  # shellcheck disable=SC2086  # the command's words
+  if timeout 300 ${run#*:} >"$build/tests/harness-$name.log" 2>&1; then
+    echo "harness.$name: passed"
+  else
+    echo "harness.$name: FAILED (its output: $build/tests/harness-$name.log)"
+    tail -n 20 "$build/tests/harness-$name.log"
+    status=1
+  fi
+done
 # ctest names the skipped tests; their reasons are in its log.
 log="$build/Testing/Temporary/LastTest.log"
 if [[ -f $log ]] && grep -q '^\[  SKIPPED \]' "$log"; then

@@ -20,7 +20,13 @@ class TerrainShape final : public btHeightfieldTerrainShape {
   // triangles: the same triangles, and the same arithmetic per triangle, as
   // Bullet's ray test, whose cells are half open (a ray exactly on the far
   // edges misses). `handled` is false when the ray spans too many cells for
-  // a direct look: Bullet's own test walks those.
+  // a direct look: Bullet's own test walks those. A ray on an edge crosses
+  // the triangles on both sides (each test allows a hair beyond its edges):
+  // the least fraction, as each triangle's own arithmetic gives it, wins,
+  // and at equal fractions the triangle looked at first, cells row by row
+  // and column by column upwards, the one below a cell's diagonal before
+  // the one above. The game builds without fused multiply-adds, so the
+  // choice is the same on every machine.
   bool raycast(const btVector3& from, const btVector3& to, btScalar best, btScalar& fraction, btVector3& normal,
                bool& handled) const;
 

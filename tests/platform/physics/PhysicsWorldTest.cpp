@@ -26,6 +26,9 @@ struct RestCase {
   const char* name;
   std::function<void(SceneObject&)> addShape;
   float restHeight;  // of the object's origin above the ground
+  bool upright;      // whether it comes to rest as it fell, not rolled over
+  // How far it may end from where it fell, along x and along z.
+  float drift = 0.25f;
 };
 
 class RestTest : public PhysicsFixture, public ::testing::WithParamInterface<RestCase> {};
@@ -42,46 +45,55 @@ TEST_P(RestTest, FallsAndComesToRestOnTheGround) {
   simulate(4);
   EXPECT_NEAR(o.position().y, GetParam().restHeight, 0.03f);
   EXPECT_LT(glm::length(body.linearVelocity()), 0.02f);
-  EXPECT_NEAR(o.position().x, 0, 0.25f) << "round shapes may roll a little";
-  EXPECT_NEAR(o.position().z, 0, 0.25f);
+  EXPECT_NEAR(o.position().x, 0, GetParam().drift) << "round shapes may roll a little";
+  EXPECT_NEAR(o.position().z, 0, GetParam().drift);
+  if (GetParam().upright) {
+    EXPECT_GT(o.up().y, 0.9999f) << "it stands as it fell";
+  }
   simulate(3);
   EXPECT_TRUE(body.isSleeping()) << "a body at rest falls asleep";
   EXPECT_NEAR(o.position().y, GetParam().restHeight, 0.03f);
 }
 
+// The standing cylinder's drift: its flat face lands on the ground's at 7 m/s, 0.12 m deep in one step. Bullet's
+// test of a convex pair gives one contact point a step, and between two parallel faces where on the rim it lies
+// is decided by the last bits of its arithmetic: the off-centre first impulse tips the cylinder by some 8
+// degrees, and it walks on its rim for half a second before it settles, upright. Measured, it ends at (x, z) =
+// (0.052, -0.139) on x86-64 and (0.133, -0.286) on aarch64, whose Bullet fuses multiply-adds.
 INSTANTIATE_TEST_SUITE_P(
     Shapes, RestTest,
-    ::testing::Values(
-        RestCase{"Box", [](SceneObject& o) { o.add<BoxCollider>(Vec3(1, 0.6f, 1)); }, 0.3f},
-        RestCase{"Sphere", [](SceneObject& o) { o.add<platform::SphereCollider>(0.4f); }, 0.4f},
-        RestCase{"CapsuleLying",
-                 [](SceneObject& o) { o.add<platform::CapsuleCollider>(0.3f, 2.0f, platform::Axis::X); }, 0.3f},
-        RestCase{"CylinderStanding", [](SceneObject& o) { o.add<platform::CylinderCollider>(0.5f, 0.8f); }, 0.4f},
-        RestCase{"ConvexHullCube",
-                 [](SceneObject& o) {
-                   std::vector<Vec3> pts;
-                   for (int i = 0; i < 8; ++i)
-                     pts.emplace_back(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.25f : -0.25f, i & 4 ? 0.5f : -0.5f);
-                   o.add<platform::ConvexHullCollider>(pts);
-                 },
-                 0.25f + 0.01f},
-        RestCase{"CompoundOfChildren",
-                 [](SceneObject& o) {
-                   // Two boxes on child objects, side by side, bottoms at -0.2.
-                   auto& a = o.createChild("A");
-                   a.setLocalPosition(Vec3(-0.5f, 0, 0));
-                   a.add<BoxCollider>(Vec3(1, 0.4f, 1));
-                   auto& b = o.createChild("B");
-                   b.setLocalPosition(Vec3(0.5f, 0.1f, 0));
-                   b.add<BoxCollider>(Vec3(1, 0.6f, 1));
-                 },
-                 0.2f},
-        RestCase{"ScaledBox",
-                 [](SceneObject& o) {
-                   o.setLocalScale(Vec3(2, 0.5f, 2));
-                   o.add<BoxCollider>(Vec3(1));
-                 },
-                 0.25f}),
+    ::testing::Values(RestCase{"Box", [](SceneObject& o) { o.add<BoxCollider>(Vec3(1, 0.6f, 1)); }, 0.3f, true},
+                      RestCase{"Sphere", [](SceneObject& o) { o.add<platform::SphereCollider>(0.4f); }, 0.4f, false},
+                      RestCase{"CapsuleLying",
+                               [](SceneObject& o) { o.add<platform::CapsuleCollider>(0.3f, 2.0f, platform::Axis::X); },
+                               0.3f, false},
+                      RestCase{"CylinderStanding",
+                               [](SceneObject& o) { o.add<platform::CylinderCollider>(0.5f, 0.8f); }, 0.4f, true, 0.4f},
+                      RestCase{"ConvexHullCube",
+                               [](SceneObject& o) {
+                                 std::vector<Vec3> pts;
+                                 for (int i = 0; i < 8; ++i)
+                                   pts.emplace_back(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.25f : -0.25f, i & 4 ? 0.5f : -0.5f);
+                                 o.add<platform::ConvexHullCollider>(pts);
+                               },
+                               0.25f + 0.01f, true},
+                      RestCase{"CompoundOfChildren",
+                               [](SceneObject& o) {
+                                 // Two boxes on child objects, side by side, bottoms at -0.2.
+                                 auto& a = o.createChild("A");
+                                 a.setLocalPosition(Vec3(-0.5f, 0, 0));
+                                 a.add<BoxCollider>(Vec3(1, 0.4f, 1));
+                                 auto& b = o.createChild("B");
+                                 b.setLocalPosition(Vec3(0.5f, 0.1f, 0));
+                                 b.add<BoxCollider>(Vec3(1, 0.6f, 1));
+                               },
+                               0.2f, true},
+                      RestCase{"ScaledBox",
+                               [](SceneObject& o) {
+                                 o.setLocalScale(Vec3(2, 0.5f, 2));
+                                 o.add<BoxCollider>(Vec3(1));
+                               },
+                               0.25f, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PhysicsFixture, ColliderWithoutBodyIsStaticAndStopsFallingBodies) {

@@ -51,8 +51,15 @@ class TerrainRayFixture : public PhysicsFixture {
     terrain_->setPosition(Vec3(3, -1, 2));
     terrain_->setRotation(glm::angleAxis(0.4f, platform::kUp));
     terrain_->setLocalScale(Vec3(1.5f, 0.8f, 1.2f));
+    heights_ = heights;
     terrain_->add<HeightfieldCollider>(kColumns, kRows, kSpacing, heights);
     world().sync();
+  }
+
+  // A world point in the grid's own coordinates (column, height, row).
+  Vec3 grid(const Vec3& p) const {
+    const Vec3 local = terrain_->inverseTransformPoint(p);
+    return Vec3(local.x / kSpacing, local.y, local.z / kSpacing);
   }
 
   // A point of the grid's own coordinates (column, height, row) in the world.
@@ -90,15 +97,72 @@ class TerrainRayFixture : public PhysicsFixture {
   void expectSame(const Vec3& from, const Vec3& to) {
     const Hit a = ours(from, to), b = bullets(from, to);
     SCOPED_TRACE(testing::Message() << "ray (" << from.x << ", " << from.y << ", " << from.z << ") to (" << to.x << ", "
-                                    << to.y << ", " << to.z << ")");
-    ASSERT_EQ(a.hit, b.hit);
+                                    << to.y << ", " << to.z << "), from grid point (" << grid(from).x << ", "
+                                    << grid(from).z << ")");
+    if (a.hit != b.hit) {
+      // The grid's far edges are open and its near edges closed: a ray
+      // exactly on the border hits or misses by the last bit of its
+      // coordinates in the grid. Only a Bullet that rounds differently from
+      // the game may answer the other way, and only there.
+      EXPECT_TRUE(testsupport::kBulletFusesMultiplyAdds) << (a.hit ? "only ours hits" : "only Bullet's hits");
+      const Hit& h = a.hit ? a : b;
+      const Vec3 p = grid(from + (to - from) * (h.distance / glm::distance(from, to)));
+      auto onBorder = [](float g, int points) { return std::abs(g) < 1e-4f || std::abs(g - (points - 1)) < 1e-4f; };
+      EXPECT_TRUE(onBorder(p.x, kColumns) || onBorder(p.z, kRows))
+          << "hit at grid point (" << p.x << ", " << p.z << "), off the border";
+      return;
+    }
     if (!a.hit) return;
     EXPECT_TRUE(testsupport::sameAsBullet(a.distance, b.distance)) << a.distance << " against " << b.distance;
-    for (int c = 0; c < 3; ++c)
-      EXPECT_TRUE(testsupport::sameAsBullet(a.normal[c], b.normal[c])) << a.normal[c] << " against " << b.normal[c];
     ++hits_;
+    bool sameNormal = true;
+    for (int c = 0; c < 3; ++c) sameNormal = sameNormal && testsupport::sameAsBullet(a.normal[c], b.normal[c]);
+    if (sameNormal) return;
+    // A ray on an edge crosses both triangles beside it at the same point:
+    // the nearer crossing wins, and that is a matter of the last bit. Only a
+    // Bullet that rounds differently from the game may pick the other one;
+    // each answer is then one of the triangles that hold the hit point.
+    EXPECT_TRUE(testsupport::kBulletFusesMultiplyAdds)
+        << "normal (" << a.normal.x << ", " << a.normal.y << ", " << a.normal.z << ") against (" << b.normal.x << ", "
+        << b.normal.y << ", " << b.normal.z << ")";
+    const std::vector<Vec3> beside =
+        trianglesAt(from + (to - from) * (a.distance / glm::distance(from, to)), to - from);
+    EXPECT_GE(beside.size(), 2u) << "the hit is on an edge";
+    auto oneOf = [&](const Vec3& n) {
+      return std::any_of(beside.begin(), beside.end(), [&](const Vec3& m) { return glm::distance(n, m) < 1e-4f; });
+    };
+    EXPECT_TRUE(oneOf(a.normal)) << "ours is the normal of a triangle at the hit";
+    EXPECT_TRUE(oneOf(b.normal)) << "Bullet's is the normal of a triangle at the hit";
   }
 
+  // The unit normals, facing a ray along `along`, of the triangles that hold
+  // world point `p` (seen along the terrain's up axis) or lie within 2e-3 of
+  // a cell of it: a band a few times wider than the triangle test's edge
+  // tolerance.
+  std::vector<Vec3> trianglesAt(const Vec3& p, const Vec3& along) const {
+    constexpr float kSlack = 2e-3f;
+    const float c = grid(p).x, r = grid(p).z;
+    auto corner = [&](int i, int j) {
+      return at(static_cast<float>(i), heights_[j * kColumns + i], static_cast<float>(j));
+    };
+    std::vector<Vec3> normals;
+    auto add = [&](const Vec3& v0, const Vec3& v1, const Vec3& v2) {
+      Vec3 n = glm::normalize(glm::cross(v1 - v0, v2 - v0));
+      normals.push_back(glm::dot(n, along) > 0 ? -n : n);
+    };
+    for (int i = static_cast<int>(std::floor(c - kSlack)); i <= static_cast<int>(std::floor(c + kSlack)); ++i)
+      for (int j = static_cast<int>(std::floor(r - kSlack)); j <= static_cast<int>(std::floor(r + kSlack)); ++j) {
+        if (i < 0 || j < 0 || i + 1 >= kColumns || j + 1 >= kRows) continue;
+        const float u = c - static_cast<float>(i), v = r - static_cast<float>(j);
+        // Each cell splits along its diagonal from (i, j + 1) to (i + 1, j).
+        if (u >= -kSlack && v >= -kSlack && u + v <= 1 + kSlack) add(corner(i, j), corner(i, j + 1), corner(i + 1, j));
+        if (u <= 1 + kSlack && v <= 1 + kSlack && u + v >= 1 - kSlack)
+          add(corner(i + 1, j), corner(i, j + 1), corner(i + 1, j + 1));
+      }
+    return normals;
+  }
+
+  std::vector<float> heights_;
   platform::SceneObject* terrain_ = nullptr;
   int hits_ = 0;
 };
