@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "camera/JSFollowCamera.h"
+#include "camera/JSOrbitCamera.h"
 #include "content/ChaseCameras.h"
 #include "content/DrivingPanel.h"
 #include "content/Sounds.h"
 #include "content/Sun.h"
+#include "content/UiKit.h"
 #include "content/Vehicles.h"
 #include "level/GroundBounds.h"
 #include "level/SpawnTruck.h"
@@ -22,10 +25,14 @@
 #include "platform/SettingsStore.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/HeightfieldCollider.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Ui.h"
+#include "state/Catalogue.h"
 #include "state/Keys.h"
+#include "vehicle/JSCustomButton.h"
 #include "vehicle/JSInputController.h"
+#include "vehicle/JSPoliceSiren.h"
 
 namespace content {
 
@@ -55,6 +62,79 @@ class TouchReporter : public platform::Behaviour {
 };
 
 OFFROAD_HANDLERS(TouchReporter, )
+
+// The proving ground's own controls: SwitchVehicle brings out the next of the
+// five vehicles (owned or not, without touching the stored "player") at the
+// start pose, the cameras follow it and the siren button shows only on the
+// vehicle with a siren; Escape goes back to the menu.
+class VehicleSwitcher : public platform::Behaviour {
+  OFFROAD_BEHAVIOUR(VehicleSwitcher)
+
+ public:
+  std::vector<SceneObject*> trucks;  // in the garage's order
+  SceneObject* start = nullptr;      // the start pose
+  JSFollowCamera* follow = nullptr;
+  JSOrbitCamera* orbit = nullptr;
+  JSCustomButton* sirenButton = nullptr;
+  platform::Text* label = nullptr;  // the button's caption: the vehicle out
+
+  void onStart() override {
+    current_ = settings().getInt(keys::player);
+    if (current_ < 0 || current_ >= static_cast<int>(trucks.size())) current_ = 0;
+    show();
+  }
+
+  void onUpdate() override {
+    if (input().keyDown(platform::Key::Escape)) engine().loadScene(scenes::Menu);
+  }
+
+  void SwitchVehicle() {
+    if (trucks.empty()) return;
+    SceneObject* old = trucks[static_cast<std::size_t>(current_)];
+    old->setActive(false);
+    current_ = (current_ + 1) % static_cast<int>(trucks.size());
+    SceneObject& next = *trucks[static_cast<std::size_t>(current_)];
+    if (start) {
+      next.setPosition(start->position());
+      next.setRotation(start->rotation());
+    }
+    if (auto* body = next.get<platform::RigidBody>()) {
+      body->setLinearVelocity(Vec3(0));
+      body->setAngularVelocity(Vec3(0));
+    }
+    next.setActive(true);
+    if (follow) follow->target = &next;
+    if (orbit) orbit->target = &next;
+    log().info("proving ground: vehicle " + std::to_string(current_) + " " +
+               catalogue::kVehicles[static_cast<std::size_t>(current_)].name);
+    show();
+  }
+
+ private:
+  void show() {
+    if (sirenButton) sirenButton->object().setActive(trucks[static_cast<std::size_t>(current_)]->get<JSPoliceSiren>());
+    if (label) label->setText(catalogue::kVehicles[static_cast<std::size_t>(current_)].name);
+  }
+
+  int current_ = 0;
+};
+
+OFFROAD_HANDLERS(VehicleSwitcher, .add("SwitchVehicle", &VehicleSwitcher::SwitchVehicle))
+
+// The switch button beside the camera button, top left, captioned with the vehicle out.
+void addVehicleSwitcher(platform::Scene& scene, const std::vector<SceneObject*>& trucks, JSFollowCamera& follow,
+                        JSInputController& input) {
+  SceneObject& panel = *scene.find("DrivingPanel");
+  auto& switcher = panel.add<VehicleSwitcher>();
+  switcher.trucks = trucks;
+  switcher.start = scene.find("SpawnTruck");
+  switcher.follow = &follow;
+  if (SceneObject* orbit = scene.find("OrbitCamera")) switcher.orbit = orbit->get<JSOrbitCamera>();
+  switcher.sirenButton = input.sirenButton;
+  platform::Button& button = makeButton(panel, "SwitchVehicle", "", {0, 1}, {250, -56}, {260, 64}, palette::slate, 28);
+  button.bind(switcher, "SwitchVehicle");
+  switcher.label = button.object().find("Label")->get<platform::Text>();
+}
 
 constexpr float kDegrees = 3.14159265f / 180.0f;
 
@@ -194,7 +274,8 @@ void buildProvingGround(platform::Scene& scene, const SoundBank& sounds) {
   // Driving panel, cameras and the switcher.
   const std::vector<SceneObject*> trucks = addVehicles(scene, sounds);
   JSInputController& input = buildDrivingPanel(scene);
-  buildChaseCameras(scene, trucks, input);
+  JSFollowCamera& follow = buildChaseCameras(scene, trucks, input);
+  addVehicleSwitcher(scene, trucks, follow, input);
 }
 
 }  // namespace content

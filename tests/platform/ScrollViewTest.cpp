@@ -1,18 +1,36 @@
 // The level list's scrolling: the content follows the bar, by whole entries
-// with a step, and only the entries wholly inside the viewport are shown.
+// with a step, and only the entries wholly inside the viewport are shown; a
+// swipe across the list and the mouse wheel move it, a tap still clicks.
 
 #include "platform/ui/ScrollView.h"
 
 #include <string>
 #include <vector>
 
-#include "support/EngineFixture.h"
+#include "support/UiFixture.h"
 
 namespace enginetest {
 using namespace testsupport;
 namespace {
 
-class ScrollViewTest : public EngineFixture {
+// Counts the clicks of the entries' buttons.
+class Taps : public platform::Behaviour {
+  OFFROAD_BEHAVIOUR(Taps)
+
+ public:
+  void tap(int n) { taps.push_back(n); }
+  std::vector<int> taps;
+};
+
+}  // namespace
+}  // namespace enginetest
+
+OFFROAD_HANDLERS(enginetest::Taps, .add("Tap", &enginetest::Taps::tap))
+
+namespace enginetest {
+namespace {
+
+class ScrollViewTest : public UiFixture {
  protected:
   // A 400-unit viewport over `entries` entries of 100 units each.
   void build(int entries, float step = 0) {
@@ -25,10 +43,14 @@ class ScrollViewTest : public EngineFixture {
       platform::SceneObject& list = viewObject.createChild("List");
       auto& content = list.add<platform::UiRect>();
       content.place({0, 0.5f}, {0, 0}, {100.0f * static_cast<float>(entries), 100}, {0, 0.5f});
-      for (int i = 0; i < entries; ++i)
-        list.createChild("Entry" + std::to_string(i))
-            .add<platform::UiRect>()
-            .place({0, 0.5f}, {100.0f * static_cast<float>(i) + 50, 0}, {100, 100}, {0.5f, 0.5f});
+      taps = &canvas.add<Taps>();
+      for (int i = 0; i < entries; ++i) {
+        platform::SceneObject& entry = list.createChild("Entry" + std::to_string(i));
+        entry.add<platform::UiRect>().place({0, 0.5f}, {100.0f * static_cast<float>(i) + 50, 0}, {100, 100},
+                                            {0.5f, 0.5f});
+        entry.add<platform::Image>();
+        entry.add<platform::Button>().bind(*taps, "Tap", i);
+      }
       bar = &canvas.createChild("Bar").add<platform::Scrollbar>();
       view = &viewObject.add<platform::ScrollView>();
       view->content = platform::Handle<platform::UiRect>(&content);
@@ -47,8 +69,28 @@ class ScrollViewTest : public EngineFixture {
   }
   float offset() const { return view->content.get()->anchoredPosition.x; }
 
+  // The screen is the reference canvas: the viewport spans x 440 ... 840, y 310 ... 410.
+  void mouse(platform::Vec2 p, bool down) {
+    engine.input().postMouseMove(p);
+    engine.input().postMouseButton(0, down);
+    frame();
+  }
+  void mouseTo(platform::Vec2 p) {
+    engine.input().postMouseMove(p);
+    frame();
+  }
+  void touch(int finger, platform::Vec2 p, bool down) {
+    engine.input().postTouch(finger, p, down);
+    frame();
+  }
+  void touchTo(int finger, platform::Vec2 p) {
+    engine.input().postTouchMove(finger, p);
+    frame();
+  }
+
   platform::Scrollbar* bar = nullptr;
   platform::ScrollView* view = nullptr;
+  Taps* taps = nullptr;
   int entryCount = 0;
 };
 
@@ -91,6 +133,69 @@ TEST_F(ScrollViewTest, ContentNarrowerThanTheViewStaysAtItsStartWhateverTheBar) 
   frame();
   EXPECT_FLOAT_EQ(offset(), 0);
   EXPECT_EQ(shown(), (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(ScrollViewTest, AMouseDragAcrossTheEntriesScrollsTheListAndClicksNothing) {
+  build(10);
+  mouse({690, 360}, true);  // on entry 2
+  mouseTo({640, 360});
+  mouseTo({590, 360});
+  EXPECT_FLOAT_EQ(offset(), -100);  // the content follows the pointer
+  mouse({590, 360}, false);
+  EXPECT_TRUE(taps->taps.empty());
+  EXPECT_FLOAT_EQ(offset(), -100);  // and stays where it was let go
+  // Dragging back the other way past the start stops at the start.
+  mouse({500, 360}, true);
+  mouseTo({800, 360});
+  mouse({800, 360}, false);
+  EXPECT_FLOAT_EQ(offset(), 0);
+  EXPECT_TRUE(taps->taps.empty());
+}
+
+TEST_F(ScrollViewTest, AFingerSwipeScrollsByWholeStepsAndATapStillClicks) {
+  build(10, 100);
+  touch(3, {800, 360}, true);  // on entry 3
+  for (float x = 780; x >= 580; x -= 20) touchTo(3, {x, 360});
+  touch(3, {580, 360}, false);
+  EXPECT_FLOAT_EQ(offset(), -200);
+  EXPECT_TRUE(taps->taps.empty());
+  // A wobble within the threshold is a tap on the entry under the finger
+  // (entry 4 at x 690 after the swipe); the list stays put.
+  touch(4, {690, 360}, true);
+  touchTo(4, {690 + platform::ScrollView::kSwipeThreshold - 2, 362});
+  touch(4, {690 + platform::ScrollView::kSwipeThreshold - 2, 362}, false);
+  EXPECT_EQ(taps->taps, (std::vector<int>{4}));
+  EXPECT_FLOAT_EQ(offset(), -200);
+  // So is a mouse click.
+  mouse({490, 360}, true);
+  mouse({490, 360}, false);
+  EXPECT_EQ(taps->taps, (std::vector<int>{4, 2}));
+}
+
+TEST_F(ScrollViewTest, APressOutsideTheViewportDoesNotSwipe) {
+  build(10);
+  mouse({300, 360}, true);
+  mouseTo({100, 360});
+  mouse({100, 360}, false);
+  EXPECT_FLOAT_EQ(offset(), 0);
+}
+
+TEST_F(ScrollViewTest, EachWheelNotchMovesOneStepBackwardsTowardsTheEnd) {
+  build(10, 100);
+  struct Case {
+    float notches;
+    float offset;
+  };
+  for (const Case& c : {Case{-1, -100}, Case{-2, -300}, Case{1, -200}, Case{-9, -600}, Case{20, 0}}) {
+    engine.input().postWheelNotches(c.notches);
+    frame();
+    EXPECT_FLOAT_EQ(offset(), c.offset) << c.notches;
+  }
+  // Without a step a notch moves the content kWheelStep units.
+  build(10);
+  engine.input().postWheelNotches(-1);
+  frame();
+  EXPECT_FLOAT_EQ(offset(), -platform::ScrollView::kWheelStep);
 }
 
 }  // namespace

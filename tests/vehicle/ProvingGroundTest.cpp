@@ -6,6 +6,10 @@
 #include <cstdio>
 
 #include "ProvingGroundFixture.h"
+#include "camera/JSFollowCamera.h"
+#include "camera/JSOrbitCamera.h"
+#include "platform/ui/Ui.h"
+#include "vehicle/JSPoliceSiren.h"
 
 namespace {
 
@@ -255,6 +259,56 @@ TEST(GarageVehiclesTest, EachSettlesDrivesAndStops) {
     EXPECT_LT(g.speed(), 0.02f);
     EXPECT_LT(r.stoppingDistance, 60.0f);
   }
+}
+
+// The ground's SwitchVehicle button brings out each of the five in turn, owned
+// or not, at the start pose; the cameras follow it, the siren button shows on
+// the vehicle with a siren only, and the stored choice stays as it was.
+TEST(ProvingGroundControlsTest, SwitchVehicleCyclesAllFiveWithoutTouchingTheStoredChoice) {
+  ProvingGround g(2);
+  g.run(0.5);
+  platform::Engine& engine = g.engine();
+  auto one = [&](const std::string& path) -> SceneObject& { return *engine.findObjects(path).at(0); };
+  auto active = [&] {
+    std::vector<int> out;
+    for (int k = 0; k < catalogue::kVehicleCount; ++k)
+      if (one("Truck[" + std::to_string(k) + "]").activeSelf()) out.push_back(k);
+    return out;
+  };
+  int sirens = 0;
+  for (int k = 0; k < catalogue::kVehicleCount; ++k)
+    sirens += one("Truck[" + std::to_string(k) + "]").get<JSPoliceSiren>() != nullptr;
+  ASSERT_EQ(sirens, 1);  // so the button's showing depends on the vehicle
+
+  SceneObject& siren = one("DrivingPanel/sirenButton");
+  platform::Button& button = *one("DrivingPanel/SwitchVehicle").get<platform::Button>();
+  const platform::Text& caption = *one("DrivingPanel/SwitchVehicle/Label").get<platform::Text>();
+  const Vec3 start = one("SpawnTruck").position();
+  EXPECT_EQ(active(), std::vector<int>{2});
+  EXPECT_EQ(caption.text(), "Patrol");
+  EXPECT_EQ(siren.activeSelf(), one("Truck[2]").get<JSPoliceSiren>() != nullptr);
+  for (int expected : {3, 4, 0, 1, 2, 3}) {
+    SCOPED_TRACE(expected);
+    button.click();
+    g.run(0.1);
+    ASSERT_EQ(active(), std::vector<int>{expected});
+    SceneObject& truck = one("Truck[" + std::to_string(expected) + "]");
+    EXPECT_EQ(siren.activeSelf(), truck.get<JSPoliceSiren>() != nullptr);
+    EXPECT_EQ(caption.text(), catalogue::kVehicles[static_cast<std::size_t>(expected)].name);
+    EXPECT_EQ(one("ChaseCamera").get<JSFollowCamera>()->target, &truck);
+    EXPECT_EQ(one("OrbitCamera").get<JSOrbitCamera>()->target, &truck);
+    EXPECT_LT(glm::length(Vec3(truck.position().x - start.x, 0, truck.position().z - start.z)), 0.5f);
+    EXPECT_EQ(engine.settings().getInt(keys::player), 2);
+  }
+}
+
+TEST(ProvingGroundControlsTest, EscapeGoesBackToTheMenu) {
+  ProvingGround g(0);
+  g.run(0.2);
+  EXPECT_EQ(g.engine().sceneName(), scenes::Proving);
+  g.engine().input().postKey(Key::Escape, true);
+  g.run(0.5);
+  EXPECT_EQ(g.engine().sceneName(), scenes::Menu);
 }
 
 }  // namespace

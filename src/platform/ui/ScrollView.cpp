@@ -3,9 +3,97 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Input.h"
 #include "platform/SceneObject.h"
 
 namespace platform {
+
+namespace {
+
+// Lets go of every button in the subtree that this pointer holds.
+void cancelPresses(SceneObject& object, int pointerId) {
+  for (const auto& c : object.components())
+    if (auto* button = dynamic_cast<Button*>(c.get())) button->cancelPress(pointerId);
+  for (const auto& child : object.children()) cancelPresses(*child, pointerId);
+}
+
+}  // namespace
+
+void ScrollView::onEnable() {
+  swipe_ = {};
+  apply();
+}
+
+void ScrollView::onUpdate() {
+  followPointers();
+  followWheel();
+  apply();
+}
+
+float ScrollView::overflow() const {
+  const UiRect* list = content.get();
+  const float scale = uiScale(object());
+  if (!list || scale <= 0) return 0;
+  return std::max(0.0f, list->sizeDelta.x - uiScreenRect(object()).size.x / scale);
+}
+
+void ScrollView::followPointers() {
+  const Input& in = input();
+  if (swipe_.held && swipe_.pointerId == -1) {
+    if (in.mouseButton(0))
+      drag(in.mousePosition());
+    else
+      swipe_ = {};
+  } else if (swipe_.held) {
+    bool present = false;
+    for (const Touch& t : in.touches()) {
+      if (t.fingerId != swipe_.pointerId) continue;
+      present = t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled;
+      if (present) drag(t.position);
+    }
+    if (!present) swipe_ = {};
+  }
+  if (swipe_.held) return;
+  if (in.mouseButtonDown(0) && in.mouseButton(0)) {
+    begin(-1, in.mousePosition());
+    return;
+  }
+  for (const Touch& t : in.touches())
+    if (t.phase == TouchPhase::Began) {
+      begin(t.fingerId, t.position);
+      if (swipe_.held) return;
+    }
+}
+
+void ScrollView::begin(int pointerId, Vec2 position) {
+  if (!uiScreenRect(object()).contains(position)) return;
+  swipe_ = {true, pointerId, position, bar.get() ? bar.get()->value() : 0, false};
+}
+
+void ScrollView::drag(Vec2 position) {
+  const float scale = uiScale(object());
+  if (scale <= 0) return;
+  const float moved = (position.x - swipe_.pressPosition.x) / scale;
+  if (!swipe_.swiping) {
+    if (std::abs(moved) <= kSwipeThreshold) return;
+    swipe_.swiping = true;
+    // The press is a swipe, not a tap on what lies under it.
+    if (UiRect* list = content.get()) cancelPresses(list->object(), swipe_.pointerId);
+  }
+  const float room = overflow();
+  if (Scrollbar* b = bar.get(); b && room > 0) b->setValue(swipe_.valueAtPress - moved / room);
+}
+
+void ScrollView::followWheel() {
+  const float notches = input().axis("Mouse ScrollWheel") / Input::kWheelPerNotch;
+  const float room = overflow();
+  Scrollbar* b = bar.get();
+  if (notches == 0 || room <= 0 || !b) return;
+  const float perNotch = step > 0 ? step : kWheelStep;
+  b->setValue(b->value() - notches * perNotch / room);
+  // A swipe under way goes on from where the wheel left the list.
+  if (swipe_.held) swipe_.valueAtPress -= notches * perNotch / room;
+}
 
 void ScrollView::apply() {
   UiRect* list = content.get();

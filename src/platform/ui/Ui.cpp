@@ -168,7 +168,15 @@ void Button::click() {
   callBindings(onClick, *this, true);
 }
 
+void Button::cancelPress(int pointerId) {
+  auto held = std::find(pressedBy_.begin(), pressedBy_.end(), pointerId);
+  if (held == pressedBy_.end()) return;
+  pressedBy_.erase(held);
+  cancelled_.push_back(pointerId);
+}
+
 void Button::onPointerDown(const PointerEvent& e) {
+  cancelled_.erase(std::remove(cancelled_.begin(), cancelled_.end(), e.pointerId), cancelled_.end());
   if (!interactable) return;
   if (std::find(pressedBy_.begin(), pressedBy_.end(), e.pointerId) == pressedBy_.end())
     pressedBy_.push_back(e.pointerId);
@@ -178,13 +186,19 @@ void Button::onPointerUp(const PointerEvent& e) {
   pressedBy_.erase(std::remove(pressedBy_.begin(), pressedBy_.end(), e.pointerId), pressedBy_.end());
 }
 
-void Button::onPointerClick(const PointerEvent&) {
+void Button::onPointerClick(const PointerEvent& e) {
+  auto cancelled = std::find(cancelled_.begin(), cancelled_.end(), e.pointerId);
+  if (cancelled != cancelled_.end()) {
+    cancelled_.erase(cancelled);
+    return;
+  }
   click();
 }
 
 // The event system sends no up to a disabled behaviour: let go of every press.
 void Button::onDisable() {
   pressedBy_.clear();
+  cancelled_.clear();
 }
 
 std::vector<Button*> findButtonsBoundTo(const Engine& engine, std::string_view label) {

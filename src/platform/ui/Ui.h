@@ -186,6 +186,9 @@ class Button : public Behaviour {
 
   // Calls the bindings when enabled and interactable.
   void click();
+  // The pointer's press turns into something else (a swipe of the list the
+  // button is on): it lets go of the button, and its lift clicks nothing.
+  void cancelPress(int pointerId);
 
   bool handlesPointer() const override { return true; }
   void onPointerDown(const PointerEvent& e) override;
@@ -195,6 +198,7 @@ class Button : public Behaviour {
 
  private:
   std::vector<int> pressedBy_;  // pointer ids holding the button
+  std::vector<int> cancelled_;  // pointer ids whose press was cancelled
 };
 
 // Every button (of the current scene and the survivors, visible or not, in
