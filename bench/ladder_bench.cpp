@@ -13,84 +13,34 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/Game.h"
-#include "bot/Autopilot.h"
+#include "BotGame.h"
 #include "course/CourseParams.h"
-#include "level/Player.h"
-#include "platform/Engine.h"
-#include "platform/SceneObject.h"
-#include "platform/SettingsStore.h"
 #include "state/Catalogue.h"
-#include "state/Keys.h"
 #include "vehicle/VehicleLadder.h"
 
 namespace {
 
-constexpr float kFrameDt = 0.02f;
-constexpr double kCountdown = 160;
-
-// Game seconds from the load to the win of `level` with `vehicle`, or -1;
-// `hits` gets the obstacles hit.
-double driveLevel(Game& game, int level, int vehicle, int& hits) {
-  platform::Engine& engine = game.engine();
-  engine.settings().setInt(keys::LevelNumber, level);
-  engine.settings().setInt(keys::gameplaystart, 1);
-  engine.settings().setInt(keys::player, vehicle);
-  hits = 0;
-  if (!engine.loadSceneNow("extra")) return -1;
-  auto found = engine.findObjects("Autopilot");
-  if (found.size() != 1) return -1;
-  Player* player = found[0]->get<Autopilot>()->vehicle->get<Player>();
-  double clock = 0;
-  float health = Player::kStartHealth;
-  while (clock < kCountdown + 5 && !player->decided()) {
-    game.frame();
-    clock += kFrameDt;
-    if (engine.sceneName() != "extra") return -1;  // the countdown ran out
-    health = player->healthForTests();
-  }
-  hits = static_cast<int>(std::lround((Player::kStartHealth - health) / Player::kDamagePerHit));
-  for (int k = 0; k < 200 && engine.sceneName() != "Ending"; ++k) game.frame();
-  return engine.sceneName() == "Ending" && Player::winlose == 1 ? clock : -1;
-}
-
 void BM_VehicleLadderLevels(benchmark::State& state) {
   const int vehicle = static_cast<int>(state.range(0));
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("offroad-ladder-bench-" + std::to_string(vehicle));
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
-  GameOptions o;
-  o.headless = true;
-  o.dataDir = dir;
-  o.logToStdout = false;
-  o.frameDt = kFrameDt;
-  o.scene = "extra";
-  o.play.autopilot = true;
-  auto game = std::make_unique<Game>(o);
-  if (!game->start()) return state.SkipWithError("the game did not start");
+  benchbot::BotGame game("offroad-ladder-bench-" + std::to_string(vehicle));
+  if (!game.started()) return state.SkipWithError("the game did not start");
   std::vector<float> times;
   int allHits = 0, lost = 0;
   for (auto _ : state) {
     times.clear();
     for (int level = 1; level <= course::kLevelCount; ++level) {
-      int hits = 0;
-      const double t = driveLevel(*game, level, vehicle, hits);
-      std::printf("level %d vehicle %d: %.2f s, %d hits\n", level, vehicle, t, hits);
+      const benchbot::LevelResult r = game.drive(level, vehicle);
+      const double t = r.won ? r.gameSeconds : -1;
+      std::printf("level %d vehicle %d: %.2f s, %d hits\n", level, vehicle, t, r.hits);
       if (t < 0) ++lost;
       times.push_back(static_cast<float>(t));
-      allHits += hits;
+      allHits += r.hits;
     }
   }
-  game.reset();
-  std::filesystem::remove_all(dir, ec);
   if (lost > 0) {
     const std::string why = std::to_string(lost) + " levels not won";
     return state.SkipWithError(why.c_str());

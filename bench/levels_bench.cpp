@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "BotGame.h"
 #include "app/Game.h"
 #include "bot/Autopilot.h"
 #include "course/CourseParams.h"
@@ -31,78 +32,8 @@
 
 namespace {
 
-constexpr float kFrameDt = 0.02f;
-constexpr float kGiveUp = 170;  // game seconds: past the 160 s countdown
-
-struct LevelResult {
-  bool won = false;
-  double gameSeconds = 0;
-  int hits = 0;
-};
-
-class BotGame {
- public:
-  BotGame() : dir_(std::filesystem::temp_directory_path() / "offroad-levels-bench") {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-    GameOptions o;
-    o.headless = true;
-    o.dataDir = dir_;
-    o.logToStdout = false;
-    o.frameDt = kFrameDt;
-    o.scene = "extra";
-    o.play.autopilot = true;
-    game_ = std::make_unique<Game>(o);
-    started_ = game_->start();
-  }
-  ~BotGame() {
-    game_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  bool started() const { return started_; }
-  Game& game() { return *game_; }
-
-  // Loads level `level` with the bot at the wheel: its vehicle's player,
-  // null when the scene did not load.
-  Player* load(int level) {
-    platform::Engine& engine = game_->engine();
-    engine.settings().setInt(keys::LevelNumber, level);
-    engine.settings().setInt(keys::gameplaystart, 1);
-    engine.settings().setInt(keys::player, 0);
-    if (!engine.loadSceneNow("extra")) return nullptr;
-    auto found = engine.findObjects("Autopilot");
-    if (found.size() != 1) return nullptr;
-    return found[0]->get<Autopilot>()->vehicle->get<Player>();
-  }
-
-  // Loads level `level` and drives it to its decision.
-  LevelResult drive(int level) {
-    LevelResult r;
-    platform::Engine& engine = game_->engine();
-    Player* player = load(level);
-    if (!player) return r;
-    double clock = 0;
-    float health = Player::kStartHealth;
-    while (clock < kGiveUp && !player->decided()) {
-      game_->frame();
-      clock += kFrameDt;
-      if (engine.sceneName() != "extra") return r;  // the countdown ran out
-      health = player->healthForTests();
-    }
-    r.gameSeconds = clock;
-    r.hits = static_cast<int>(std::lround((Player::kStartHealth - health) / Player::kDamagePerHit));
-    // The result shows two seconds after the decision.
-    for (int k = 0; k < 200 && engine.sceneName() != "Ending"; ++k) game_->frame();
-    r.won = engine.sceneName() == "Ending" && Player::winlose == 1;
-    return r;
-  }
-
- private:
-  std::filesystem::path dir_;
-  std::unique_ptr<Game> game_;
-  bool started_ = false;
-};
+using benchbot::BotGame;
+using benchbot::LevelResult;
 
 double secondsSince(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -429,7 +429,7 @@ ScenarioRunner::Outcome ScenarioRunner::pointer(const Words& w) {
   return {};
 }
 
-ScenarioRunner::Outcome ScenarioRunner::drag(const Words& w) {
+ScenarioRunner::Outcome ScenarioRunner::stroke(const Words& w, const Pointer& pointer) {
   Vec2 from, to;
   double seconds;
   int frames;
@@ -437,42 +437,36 @@ ScenarioRunner::Outcome ScenarioRunner::drag(const Words& w) {
   if (!readPoint(w[0], w[1], from, bad) || !readPoint(w[2], w[3], to, bad) || !readSeconds(w[4], seconds, frames, bad))
     return bad;
   frames = std::max(1, frames);
-  auto& input = game_.engine().input();
-  // The pointer gets there before the button goes down, so the press is no
-  // movement of a held button.
-  input.postMouseMove(from);
-  advance(1);
-  input.postMouseButton(0, true);
+  // Down at the start (a frame), along the line (a frame each), lifted where it ends (a frame).
+  pointer.down(from);
   advance(1);
   for (int i = 1; i <= frames; ++i) {
-    input.postMouseMove(glm::mix(from, to, static_cast<float>(i) / static_cast<float>(frames)));
+    pointer.move(glm::mix(from, to, static_cast<float>(i) / static_cast<float>(frames)));
     advance(1);
   }
-  input.postMouseButton(0, false);
+  pointer.up(to);
   advance(1);
   return {};
 }
 
-ScenarioRunner::Outcome ScenarioRunner::swipe(const Words& w) {
-  Vec2 from, to;
-  double seconds;
-  int frames;
-  Outcome bad;
-  if (!readPoint(w[0], w[1], from, bad) || !readPoint(w[2], w[3], to, bad) || !readSeconds(w[4], seconds, frames, bad))
-    return bad;
-  frames = std::max(1, frames);
+ScenarioRunner::Outcome ScenarioRunner::drag(const Words& w) {
   auto& input = game_.engine().input();
-  // A finger of its own: down (a frame), along the line (a frame each), lifted where it ends (a frame).
+  // The pointer gets there before the button goes down, so the press is no
+  // movement of a held button.
+  return stroke(w, {[&](Vec2 p) {
+                      input.postMouseMove(p);
+                      advance(1);
+                      input.postMouseButton(0, true);
+                    },
+                    [&](Vec2 p) { input.postMouseMove(p); }, [&](Vec2) { input.postMouseButton(0, false); }});
+}
+
+ScenarioRunner::Outcome ScenarioRunner::swipe(const Words& w) {
+  auto& input = game_.engine().input();
+  // A finger of its own.
   const int id = nextPointerId_++;
-  input.postTouch(id, from, true);
-  advance(1);
-  for (int i = 1; i <= frames; ++i) {
-    input.postTouchMove(id, glm::mix(from, to, static_cast<float>(i) / static_cast<float>(frames)));
-    advance(1);
-  }
-  input.postTouch(id, to, false);
-  advance(1);
-  return {};
+  return stroke(w, {[&](Vec2 p) { input.postTouch(id, p, true); }, [&](Vec2 p) { input.postTouchMove(id, p); },
+                    [&](Vec2 p) { input.postTouch(id, p, false); }});
 }
 
 ScenarioRunner::Outcome ScenarioRunner::background(const Words&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <optional>
@@ -82,6 +83,13 @@ class ScenarioRunner {
   // A frame count, 0 ... INT_MAX.
   static bool readFrames(const Token& t, int& frames, Outcome& bad);
   // Seconds >= 0, and the frames they take, which must fit an int.
+  // What a stroke does with its pointer: goes down, moves, lifts.
+  struct Pointer {
+    std::function<void(platform::Vec2)> down, move, up;
+  };
+  // "X0 Y0 X1 Y1 S": the pointer down at the start, along the line over S
+  // seconds (a frame at least), lifted at the end.
+  Outcome stroke(const Words& w, const Pointer& pointer);
   bool readSeconds(const Token& t, double& seconds, int& frames, Outcome& bad) const;
   // A point on the screen, in pixels from its bottom-left corner.
   bool readPoint(const Token& x, const Token& y, platform::Vec2& p, Outcome& bad) const;
