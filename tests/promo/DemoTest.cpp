@@ -6,7 +6,10 @@
 
 #include "promo/Demo.h"
 
+#include <sqlite3.h>
 #include <nlohmann/json.hpp>
+
+#include <filesystem>
 
 #include "platform/HttpClient.h"
 #include "platform/UrlOpener.h"
@@ -17,6 +20,7 @@
 #include "support/EngineFixture.h"
 #include "support/LocalHttpServer.h"
 #include "support/RecordingUrlOpener.h"
+#include "support/TestDir.h"
 #include "support/Until.h"
 
 namespace promotest {
@@ -54,7 +58,7 @@ class DemoTest : public EngineFixture {
  protected:
   static constexpr int kObjects = 5;
 
-  DemoTest() {
+  explicit DemoTest(const std::filesystem::path& storeFile = {}) : EngineFixture(0, storeFile) {
     deployment.promoUrl = server.url("/promo.json");
     engine.provide(&deployment);
     engine.provide<platform::UrlOpener>(&opener);
@@ -194,6 +198,42 @@ class DemoFailureTest : public DemoTest {
     EXPECT_EQ(settings.getString(linkKey(31)), "");
   }
 };
+
+// The panel over a store on disk, where a test makes one key's write fail.
+struct DemoStoreDir {
+  TestDir dir{"demo-store"};
+};
+class DemoStoreTest : public DemoStoreDir, public DemoTest {
+ protected:
+  DemoStoreTest() : DemoTest(dir.path() / "settings.db") {}
+  // From now on every insert or update of `key` fails.
+  void refuse(const std::string& key) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() / "settings.db").c_str(), &raw), SQLITE_OK);
+    for (const char* op : {"INSERT", "UPDATE"}) {
+      const std::string sql = std::string("CREATE TRIGGER refuse") + op + " BEFORE " + op +
+                              " ON settings WHEN NEW.key = '" + key +
+                              "' BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;";
+      EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    }
+    sqlite3_close(raw);
+  }
+};
+
+// The 64 keys go in one transaction: when the last cannot be written, the
+// earlier record stays whole (no mix of two downloads).
+TEST_F(DemoStoreTest, ARecordThatCannotBeStoredWholeLeavesTheEarlierOneWhole) {
+  settings.setInt(keys::LevelNumber, 3);
+  settings.setString(nameKey(0), "earlier name");
+  settings.setString(linkKey(31), "earlier link");
+  refuse(linkKey(31));
+  server.on("/promo.json", LocalHttpServer::response(200, goodRecord().dump()));
+  loadAndFinish();
+  EXPECT_EQ(settings.getString(nameKey(0)), "earlier name");
+  EXPECT_EQ(settings.getString(nameKey(1)), "");
+  EXPECT_EQ(settings.getString(linkKey(31)), "earlier link");
+  EXPECT_TRUE(log.contains("refused by the test")) << "the failed write is said";
+}
 
 TEST_F(DemoFailureTest, AFailedDownloadHidesEveryObjectOnceEach) {
   const std::string big = LocalHttpServer::response(200, std::string((std::size_t{1} << 20) + 1, ' '));

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -40,9 +41,11 @@ inline void runSeconds(platform::Engine& engine, double seconds, float dt = kFra
   }
 }
 
-// A log, an in-memory settings store and an engine, fresh for each test.
+// A log, a settings store (in memory, or in `storeFile` when one is given)
+// and an engine, fresh for each test.
 struct EngineRig {
-  explicit EngineRig(std::uint32_t seed = 0) : engine(log, settings, seed) {}
+  explicit EngineRig(std::uint32_t seed = 0, std::filesystem::path storeFile = {})
+      : settings(storeFile, log), engine(log, settings, seed) {}
   EngineRig(const EngineRig&) = delete;
   EngineRig& operator=(const EngineRig&) = delete;
 
@@ -68,7 +71,7 @@ struct EngineRig {
   // The trace outlives the engine: its destructor still delivers hooks.
   Trace trace;
   platform::Log log;
-  platform::SettingsStore settings{"", log};
+  platform::SettingsStore settings;
   platform::Engine engine;
   float frameDt = kFrameDt;
 };
@@ -76,7 +79,7 @@ struct EngineRig {
 // The same as the base of a gtest fixture.
 class EngineFixture : public ::testing::Test, public EngineRig {
  protected:
-  explicit EngineFixture(std::uint32_t seed = 0) : EngineRig(seed) {}
+  explicit EngineFixture(std::uint32_t seed = 0, std::filesystem::path storeFile = {}) : EngineRig(seed, storeFile) {}
 };
 
 }  // namespace testsupport
