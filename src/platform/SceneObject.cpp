@@ -59,6 +59,8 @@ SceneObject& SceneObject::createChild(std::string name) {
   auto owned = std::make_unique<SceneObject>(*scene_, std::move(name));
   SceneObject& ref = *owned;
   ref.parent_ = this;
+  // Its version is the newest: every subtree above it holds it.
+  for (SceneObject* o = this; o; o = o->parent_) o->subtreeVersion_ = ref.subtreeVersion_;
   children_.push_back(std::move(owned));
   engine().hierarchyChanged();
   return ref;

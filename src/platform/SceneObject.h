@@ -105,6 +105,10 @@ class SceneObject : public Trackable {
       if (o->transformVersion_ > clock) return true;
     return false;
   }
+  // Whether this object or one below it changed after the clock read
+  // `clock` (an object's subtree version is the latest version in its
+  // subtree): when not, no world pose under it changed since.
+  bool subtreeMovedSince(std::uint64_t clock) const { return subtreeVersion_ > clock; }
   // The last version handed out on this thread.
   static std::uint64_t transformClock() { return transformClock_; }
   // Counts the changes of parent on this thread (an object moved in or out
@@ -158,7 +162,10 @@ class SceneObject : public Trackable {
   void propagateActivation(bool nowActive);
   void setSceneRecursive(Scene& scene);
   Vec3 localToWorldScale() const;
-  void moved() { transformVersion_ = ++transformClock_; }
+  void moved() {
+    transformVersion_ = ++transformClock_;
+    for (SceneObject* o = this; o; o = o->parent_) o->subtreeVersion_ = transformVersion_;
+  }
 
   Scene* scene_;
   std::string name_;
@@ -171,6 +178,7 @@ class SceneObject : public Trackable {
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1};
   std::uint64_t transformVersion_ = ++transformClock_;
+  std::uint64_t subtreeVersion_ = transformVersion_;
 
   static inline thread_local std::uint64_t transformClock_ = 0;
   static inline thread_local std::uint64_t parentClock_ = 0;

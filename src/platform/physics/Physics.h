@@ -194,6 +194,20 @@ class PhysicsWorld final : public PhysicsStepper {
   std::uint64_t nextJoin_ = 0;
   std::vector<Collider*> pending_;  // colliders queued for the next sync
 
+  // The colliders placed on their own (static ones, triggers), grouped by
+  // the root of their object: a root whose subtree did not move since the
+  // group's last look costs one check per step, whatever it holds. Made
+  // again after a sync that changed anything or a change of parent.
+  struct OwnGroup {
+    const SceneObject* root = nullptr;
+    std::uint64_t clock = 0;         // every member's pose was read after this
+    std::vector<Collider*> members;  // in the order they joined
+  };
+  void groupOwnColliders();
+  std::vector<OwnGroup> ownGroups_;
+  bool ownGroupsStale_ = true;
+  std::uint64_t ownGroupsParentClock_ = 0;
+
   // Live components, in the order they joined.
   std::vector<Collider*> colliders_;
   std::map<std::uint64_t, Collider*> bySerial_;

@@ -1,6 +1,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <map>
 
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
@@ -27,6 +28,7 @@ constexpr float kSleepAngular = 0.1f;
 void PhysicsWorld::sync() {
   if (!dirty_) return;
   dirty_ = false;
+  ownGroupsStale_ = true;
   for (RigidBody* b : bodies_)
     if (!b->rb_) build(*b);
 
@@ -301,17 +303,47 @@ void PhysicsWorld::pushPoses() {
     if (wake && !b->kinematic_) rb.activate(true);
   }
 
-  for (Collider* c : colliders_) {
-    if (c->placement_ != Collider::Placement::Own) continue;
-    // A static collider whose object and parents stay costs this check.
-    if (!c->object().movedSince(c->poseClock_)) continue;
-    c->poseClock_ = SceneObject::transformClock();
+  if (ownGroupsStale_ || SceneObject::parentClock() != ownGroupsParentClock_) groupOwnColliders();
+  // The members of the groups whose root's subtree moved, in the order they
+  // joined (the broadphase sees its updates in the same order as ever).
+  std::vector<Collider*> moved;
+  const std::uint64_t now = SceneObject::transformClock();
+  int movedGroups = 0;
+  for (OwnGroup& g : ownGroups_) {
+    if (!g.root->subtreeMovedSince(g.clock)) continue;
+    ++movedGroups;
+    for (Collider* c : g.members)
+      if (c->object().movedSince(c->poseClock_)) moved.push_back(c);
+    g.clock = now;
+  }
+  if (movedGroups > 1)
+    std::sort(moved.begin(), moved.end(),
+              [](const Collider* x, const Collider* y) { return x->joinOrder_ < y->joinOrder_; });
+  for (Collider* c : moved) {
+    c->poseClock_ = now;
     const Pose p = ownPoseOf(*c, c->builtScale_, c->shapeOrigin(c->builtScale_));
     if (p == c->ownPose_) continue;
     c->ownPose_ = p;
     c->own_->setWorldTransform(toBt(p));
     c->own_->setInterpolationWorldTransform(c->own_->getWorldTransform());
     world_->updateSingleAabb(c->own_.get());
+  }
+}
+
+void PhysicsWorld::groupOwnColliders() {
+  ownGroupsStale_ = false;
+  ownGroupsParentClock_ = SceneObject::parentClock();
+  ownGroups_.clear();
+  std::map<const SceneObject*, std::size_t> byRoot;
+  for (Collider* c : colliders_) {
+    if (c->placement_ != Collider::Placement::Own) continue;
+    const SceneObject* root = &c->object();
+    while (root->parent()) root = root->parent();
+    auto [it, fresh] = byRoot.try_emplace(root, ownGroups_.size());
+    if (fresh) ownGroups_.push_back({root, c->poseClock_, {}});
+    OwnGroup& g = ownGroups_[it->second];
+    g.clock = std::min(g.clock, c->poseClock_);
+    g.members.push_back(c);
   }
 }
 
