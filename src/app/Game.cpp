@@ -65,6 +65,7 @@ Game::~Game() {
   http_.reset();  // its worker posts to the engine's queue
   inputPhases_.reset();
   colliderPointers_.reset();
+  if (engine_) engine_->provide<platform::EventSystem>(nullptr);
   events_.reset();
   // The analytics sink writes what is queued and goes before the engine
   // whose main-thread queue it posts to (withdrawn first: the scenes ending
@@ -167,6 +168,7 @@ bool Game::start() {
   engine_->setScreenSize(options_.screen);
   engine_->setPersistentDataPath(options_.dataDir);
   events_ = std::make_unique<platform::EventSystem>(*engine_);
+  engine_->provide<platform::EventSystem>(events_.get());
   colliderPointers_ = std::make_unique<platform::ColliderPointerDispatcher>(*engine_);
   inputPhases_ = std::make_unique<InputPhases>(*events_, *colliderPointers_);
   engine_->setInputPhaseHandler(inputPhases_.get());

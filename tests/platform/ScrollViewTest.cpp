@@ -32,12 +32,18 @@ namespace {
 
 class ScrollViewTest : public UiFixture {
  protected:
-  // A 400-unit viewport over `entries` entries of 100 units each.
-  void build(int entries, float step = 0) {
+  // A 400-unit viewport over `entries` entries of 100 units each, over a
+  // full-screen backdrop of the list's canvas when asked.
+  void build(int entries, float step = 0, bool backdrop = false) {
     engine.setScreenSize(platform::kReferenceCanvas);
     loadNow("List", [&](platform::Scene& s) {
       platform::SceneObject& canvas = s.create("Canvas");
       canvas.add<platform::Canvas>();
+      if (backdrop) {
+        platform::SceneObject& back = canvas.createChild("Backdrop");
+        back.add<platform::UiRect>().place({0.5f, 0.5f}, {0, 0}, {1280, 720});
+        back.add<platform::Image>();
+      }
       platform::SceneObject& viewObject = canvas.createChild("View");
       viewObject.add<platform::UiRect>().place({0.5f, 0.5f}, {0, 0}, {400, 100});
       platform::SceneObject& list = viewObject.createChild("List");
@@ -178,6 +184,33 @@ TEST_F(ScrollViewTest, APressOutsideTheViewportDoesNotSwipe) {
   mouseTo({100, 360});
   mouse({100, 360}, false);
   EXPECT_FLOAT_EQ(offset(), 0);
+}
+
+// A page opened over the list (another canvas, drawn on top) takes the
+// press: dragging on it moves nothing beneath. The list's own backdrop,
+// on the list's canvas, does not stop a swipe.
+TEST_F(ScrollViewTest, APressOnAPageOpenedOverTheListDoesNotSwipeIt) {
+  build(10, 0, true);
+  platform::SceneObject& page = engine.scene()->create("PageAbove");
+  page.add<platform::Canvas>().sortOrder = 1;
+  platform::SceneObject& shade = page.createChild("Shade");
+  shade.add<platform::UiRect>().place({0.5f, 0.5f}, {0, 0}, {1280, 720});
+  shade.add<platform::Image>();
+  frame();
+
+  auto drag = [&] {
+    mouse({690, 360}, true);
+    mouseTo({640, 360});
+    mouseTo({590, 360});
+    mouse({590, 360}, false);
+  };
+  drag();
+  EXPECT_FLOAT_EQ(offset(), 0) << "the page above took the press";
+  EXPECT_TRUE(taps->taps.empty());
+  page.setActive(false);
+  frame();
+  drag();
+  EXPECT_FLOAT_EQ(offset(), -100) << "with the page closed the list swipes from over its backdrop too";
 }
 
 TEST_F(ScrollViewTest, EachWheelNotchMovesOneStepBackwardsTowardsTheEnd) {

@@ -10,7 +10,10 @@ namespace testsupport {
 
 class UiFixture : public EngineFixture {
  protected:
-  UiFixture() { engine.setInputPhaseHandler(&events); }
+  UiFixture() {
+    engine.setInputPhaseHandler(&events);
+    engine.provide<platform::EventSystem>(&events);
+  }
 
   platform::EventSystem events{engine};
 };

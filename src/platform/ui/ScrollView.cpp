@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/SceneObject.h"
 
@@ -15,6 +16,12 @@ void cancelPresses(SceneObject& object, int pointerId) {
   for (const auto& c : object.components())
     if (auto* button = dynamic_cast<Button*>(c.get())) button->cancelPress(pointerId);
   for (const auto& child : object.children()) cancelPresses(*child, pointerId);
+}
+
+const SceneObject* rootOf(const SceneObject& object) {
+  const SceneObject* root = &object;
+  while (root->parent()) root = root->parent();
+  return root;
 }
 
 }  // namespace
@@ -67,6 +74,10 @@ void ScrollView::followPointers() {
 
 void ScrollView::begin(int pointerId, Vec2 position) {
   if (!uiScreenRect(object()).contains(position)) return;
+  // A press on something drawn over the list from another canvas (a page
+  // opened above it, its shade) belongs to that, not to the list.
+  if (const EventSystem* events = engine().service<EventSystem>())
+    if (const SceneObject* hit = events->hitTest(position); hit && rootOf(*hit) != rootOf(object())) return;
   swipe_ = {true, pointerId, position, bar.get() ? bar.get()->value() : 0, false};
 }
 
