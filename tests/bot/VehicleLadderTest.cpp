@@ -3,11 +3,9 @@
 // for (0-60 km/h, top speed, the steepest climb from rest, braking from
 // 60 km/h), every one climbs the proving ground's 20° slope from rest, and
 // the bot wins each sampled level inside the countdown with each of them,
-// except the rows of kNotWon, which the test holds exactly (a row that is
-// won, or a new one that is not, fails it). The bot's mean and worst times
-// are printed but not yet in the order: on the sample the Ranger is slower
-// than the Scout on level 1 and the Rally slower than the Hauler. The table
-// is printed as "[ figure ]" lines.
+// its mean time over the sample falling strictly from each vehicle to the
+// next (the worst time is printed, not held). The table is printed as
+// "[ figure ]" lines; bench/ladder_bench.cpp drives all 35 levels.
 
 #include <gtest/gtest.h>
 
@@ -36,21 +34,9 @@ using provingtest::ProvingGround;
 
 constexpr float kSixty = 60 / 3.6f;  // m/s
 constexpr float kCountdown = 160;
-// The bot's sample of levels: the first, the middle and the last.
-constexpr std::array<int, 3> kSampleLevels{1, 18, 35};
-// The sampled levels the bot does not win: on level 35's long climb near
-// 400 m these three fall below walking pace at full throttle, are held up,
-// back off and give up ("stuck").
-struct Row {
-  int vehicle, level;
-};
-constexpr Row kNotWon[] = {{1, 35}, {2, 35}, {4, 35}};
-
-bool expectedNotWon(int vehicle, int level) {
-  for (const Row& r : kNotWon)
-    if (r.vehicle == vehicle && r.level == level) return true;
-  return false;
-}
+// The bot's sample of levels: seven evenly spaced from the first to the
+// last, so that their mean follows the mean over all 35.
+constexpr std::array<int, 7> kSampleLevels{1, 7, 13, 18, 24, 30, 35};
 
 // Full throttle from rest on the centre lane to 60 km/h, then the brake to a
 // standstill: seconds to 60 and metres to stop.
@@ -169,11 +155,8 @@ ladder::Measures measure(int vehicle) {
   for (int level : kSampleLevels) {
     times.push_back(driver.drive(level, vehicle));
     std::printf("vehicle %d, level %d: %.2f s\n", vehicle, level, times.back());
-    if (expectedNotWon(vehicle, level))
-      EXPECT_LT(times.back(), 0) << "vehicle " << vehicle << " wins level " << level << ": take it off kNotWon";
-    else
-      EXPECT_TRUE(times.back() > 0 && times.back() < kCountdown)
-          << "vehicle " << vehicle << " does not win level " << level << " inside the countdown";
+    EXPECT_TRUE(times.back() > 0 && times.back() < kCountdown)
+        << "vehicle " << vehicle << " does not win level " << level << " inside the countdown";
     // What the bot said on the way: why a level was not won.
     for (const std::string& line : driver.log.texts(platform::LogLevel::Info))
       if (times.back() < 0 && line.rfind("autopilot:", 0) == 0) std::printf("  %s\n", line.c_str());
@@ -191,7 +174,7 @@ TEST(VehicleLadderTest, EachVehicleIsAtLeastAsGoodAsTheOneBefore) {
     const ladder::Measures& m = table[static_cast<std::size_t>(v)];
     std::printf(
         "[ figure ] %-6s 0-60 km/h %.2f s, top %.1f km/h, climbs %.1f deg from rest, 60-0 in %.2f m, "
-        "bot on levels 1/18/35 mean %.2f s worst %.2f s\n",
+        "bot on the sampled levels mean %.2f s worst %.2f s\n",
         catalogue::kVehicles[static_cast<std::size_t>(v)].name, m.zeroToSixty, m.topSpeedKmh, m.climbDegrees,
         m.brakingFromSixty, m.botMean, m.botWorst);
   }
@@ -213,6 +196,11 @@ TEST(VehicleLadderTest, EachVehicleIsAtLeastAsGoodAsTheOneBefore) {
       before.botMean = next.botMean = before.botWorst = next.botWorst = 0;
       const std::string worse = ladder::firstWorse(before, next);
       EXPECT_EQ(worse, "") << "worse than " << catalogue::kVehicles[static_cast<std::size_t>(v - 1)].name;
+      // The bot's mean over the sample: strictly quicker than the one before.
+      const float meanBefore = table[static_cast<std::size_t>(v - 1)].botMean;
+      EXPECT_TRUE(m.botMean > 0 && meanBefore > 0 && m.botMean < meanBefore)
+          << "bot mean " << m.botMean << " s against " << meanBefore << " s for "
+          << catalogue::kVehicles[static_cast<std::size_t>(v - 1)].name;
     }
   }
 }
