@@ -136,8 +136,9 @@ struct PathFollower {
 // speed profile (off the throttle a frame while the wheel the gearbox reads
 // spins, and a moment on the brake at the foot of a climb the gear cannot
 // take, to bring the gearbox down), and recovery (reverse with the opposite
-// lock, then on) when it is held up or faces the wrong way. Three failures within 20 s, or a
-// flipped vehicle, end the drive; it reports progress along the path.
+// lock, then on) when it is held up or faces the wrong way. Three failures
+// within 20 s, or a flipped vehicle, end the drive; it reports progress
+// along the path.
 class Autopilot : public platform::Behaviour {
   OFFROAD_BEHAVIOUR(Autopilot)
 
