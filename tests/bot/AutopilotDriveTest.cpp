@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AutopilotScene.h"
@@ -370,4 +371,62 @@ TEST(AutopilotDriveTest, CreepsOnUpASteepClimbEnteredSlowlyWithoutBackingOff) {
     EXPECT_TRUE(s.bot().finished());
     EXPECT_EQ(s.bot().recoveries(), 0);
   }
+}
+
+namespace {
+
+// Full throttle from rest 6 m before the foot of a 60 m plank of `degrees`:
+// the seconds to the end (-1 when not reached) and the highest gear on it.
+std::pair<double, int> pullAwayUp(int vehicle, float degrees, bool tractionHold) {
+  const float a = degrees * 3.14159265f / 180;
+  constexpr float kFoot = 6, kLength = 60;
+  const float run = kLength * std::cos(a), rise = kLength * std::sin(a);
+  std::vector<DrivePoint> points;
+  for (int z = 0; z <= kFoot; ++z) points.push_back({Vec3(0, 0, static_cast<float>(z)), 12, 0});
+  for (int k = 1; k <= static_cast<int>(run); ++k)
+    points.push_back({Vec3(0, k * std::tan(a), kFoot + static_cast<float>(k)), 12, 0});
+  for (int k = 1; k <= 20; ++k) points.push_back({Vec3(0, rise, kFoot + run + static_cast<float>(k)), 12, 0});
+  Course c;
+  c.vehicle = vehicle;
+  c.path = DrivePath(std::move(points));
+  c.blocks = bottest::ramp(0, kFoot, degrees, kLength, 12, 30);
+  c.tuning = autopilotTuning(vehicle);
+  c.tuning->tractionHold = tractionHold;
+  BotScene s(c);
+  JsVehicleController* controller = s.truck().get<JsVehicleController>();
+  int top = 0;
+  double t = s.runUntil(
+      [&] {
+        const float z = s.truck().position().z;
+        if (z > kFoot + 2 && z < kFoot + run - 2) top = std::max(top, controller->gear());
+        return s.bot().finished() || s.bot().stuck();
+      },
+      60);
+  if (!s.bot().finished()) t = -1;
+  return {t, top};
+}
+
+}  // namespace
+
+// The front-drive Ranger pulling away up a steep ramp: its front wheels
+// spin, and the gearbox, which reads the front-left one, shifts up on the
+// spin into a gear that pulls less. Off the throttle a frame whenever that
+// wheel spins, the bot keeps it gripping in the low gear and is up sooner.
+TEST(AutopilotDriveTest, LiftingOffWhileTheWheelSpinsKeepsAFrontDriveClimbInItsLowGear) {
+  struct Case {
+    float degrees;
+    double mostOfTheTime;  // with the lift, at most this share of the time without
+  };
+  for (const Case& k : {Case{18, 0.8}, Case{22, 0.95}}) {
+    SCOPED_TRACE(std::to_string(k.degrees) + " degrees");
+    const auto [with, withGear] = pullAwayUp(1, k.degrees, true);
+    const auto [without, withoutGear] = pullAwayUp(1, k.degrees, false);
+    std::printf("%.0f degrees: %.2f s, gear <= %d lifting; %.2f s, gear <= %d without\n", k.degrees, with, withGear,
+                without, withoutGear);
+    EXPECT_GT(with, 0);
+    EXPECT_GT(without, 0);
+    EXPECT_LT(with, k.mostOfTheTime * without);
+    EXPECT_LE(withGear, withoutGear);
+  }
+  EXPECT_EQ(pullAwayUp(1, 22, true).second, 1) << "22° all the way in gear 1";
 }
