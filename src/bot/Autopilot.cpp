@@ -23,6 +23,7 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kDegrees = kPi / 180;
+constexpr float kGravity = 9.81f;
 
 // Button slots, in the order the bot keeps them.
 enum Slot { kAccelerate, kReverse, kLeft, kRight, kBrake, kSlots };
@@ -111,7 +112,7 @@ AutopilotTuning autopilotTuning(int index) {
       {25, 5.0f, 0.63f, 3.7f, 25, 0.0135f},  // Ranger: 36.2, 8.5, 7.7, 2.48 s
       {26, 5.0f, 0.64f, 4.0f, 30, 0.013f},   // Patrol: 43.2, 6.1, 7.9, 2.24 s
       {27, 5.5f, 0.68f, 4.4f, 30, 0.0123f},  // Hauler: 49.1, 9.6, 8.3, 2.04 s
-      {32, 5.7f, 0.70f, 5.0f, 35, 0.0114f},  // Rally: 63.7, 7.1, 8.6, 1.78 s
+      {32, 5.5f, 0.70f, 5.0f, 35, 0.0114f},  // Rally: 63.7, 7.1, 8.6, 1.78 s
   };
   AutopilotTuning t;
   if (index < 0 || index >= static_cast<int>(std::size(kRows))) {
@@ -130,6 +131,27 @@ AutopilotTuning autopilotTuning(int index) {
   t.maxClimbDegrees = r.climb;
   t.understeer = r.understeer;
   return t;
+}
+
+int Drivetrain::gearForSpeed(float speed) const {
+  const int gears = static_cast<int>(gearRatios.size());
+  if (gears == 0) return 1;
+  const float rpm = std::abs(speed) / (2 * kPi * std::max(wheelRadius, 0.01f)) * 60;
+  for (int g = 1; g < gears; ++g)
+    if (rpm * gearRatios[static_cast<std::size_t>(g - 1)] <= shiftThreshold) return g;
+  return gears;
+}
+
+float Drivetrain::pull(int gear) const {
+  if (gearRatios.empty()) return 0;
+  const auto i = static_cast<std::size_t>(std::clamp(gear - 1, 0, static_cast<int>(gearRatios.size()) - 1));
+  return motorForce * gearRatios[i] * static_cast<float>(drivenWheels) / std::max(wheelRadius, 0.01f);
+}
+
+float Drivetrain::needed(float grade) const {
+  constexpr float kRolling = 0.03f;  // of the weight lost to the tyres and the ground's roughness
+  const float theta = std::atan(grade);
+  return mass * kGravity * (std::sin(theta) + kRolling * std::cos(theta));
 }
 
 int SteerChooser::choose(float current, float wanted, float rate, float dt) {
@@ -282,6 +304,15 @@ void Autopilot::onStart() {
         }
       return n ? z / n : fallback;
     };
+    const auto& brakes = controller_->wheelCollidersBrake;
+    frontLeftBrakes_ = controller_->frontLeftWheel && controller_->brakeForce > 0 &&
+                       std::find(brakes.begin(), brakes.end(), controller_->frontLeftWheel) != brakes.end();
+    drivetrain_.gearRatios = controller_->gearRatios;
+    drivetrain_.shiftThreshold = controller_->shiftThreshold;
+    drivetrain_.motorForce = controller_->motorForce;
+    drivetrain_.drivenWheels = controller_->enable4x4 ? 4 : 2;
+    if (controller_->frontLeftWheel) drivetrain_.wheelRadius = controller_->frontLeftWheel->radius();
+    if (body_) drivetrain_.mass = body_->mass();
     const float frontZ = axleZ(front, 1.3f);
     rearAxle_ = axleZ(rear, -1.3f);
     follower_.wheelbase = std::max(0.5f, frontZ - rearAxle_);
@@ -391,6 +422,8 @@ Autopilot::Command Autopilot::drive(const Pose& pose, float headingError) {
   wantedSpeed_ = allowed * speedScale;
   Pedals p = choosePedals(pose.speed, wantedSpeed_, frame_);
   if (pose.speed < -0.5f) p = {false, true};  // still rolling back from a recovery: stop first
+  if (p.accelerate && kickDown(pose)) p = {false, true};
+  if (p.accelerate && wheelSpinning(pose)) p.accelerate = false;
   c.throttle = p.accelerate ? 1 : 0;
   c.brake = p.brake;
   if (c.brake && !brakesOnWheels_) {
@@ -399,6 +432,59 @@ Autopilot::Command Autopilot::drive(const Pose& pose, float headingError) {
     c.throttle = pose.speed > 0.5f ? -1 : pose.speed < -0.5f ? 1 : 0;
   }
   return c;
+}
+
+float Autopilot::climbAhead(float distance) const {
+  constexpr float kRun = 4;  // m each rise is measured over: rough ground reads smooth
+  float steepest = -1e9f;
+  for (float s = station_; s <= station_ + distance; s += 1) {
+    const float rise = path.positionAt(s + kRun).y - path.positionAt(s).y;
+    steepest = std::max(steepest, rise / kRun);
+  }
+  return steepest;
+}
+
+bool Autopilot::wheelSpinning(const Pose& pose) const {
+  // A driven wheel spinning well past the ground's speed gives less than a
+  // gripping one, and it runs the gearbox (which reads the front-left wheel)
+  // up into a gear that cannot pull: off the throttle for a frame and the
+  // tyre grips again.
+  constexpr float kSlip = 1.3f;     // wheel over ground speed that counts as spinning ...
+  constexpr float kSlipMargin = 1;  // ... by more than this, m/s
+  const platform::WheelCollider* wheel = controller_ ? controller_->frontLeftWheel : nullptr;
+  if (!tuning.tractionHold || !wheel) return false;
+  const float wheelSpeed = wheel->rpm() * 2 * kPi * wheel->radius() / 60;
+  return wheelSpeed > std::max(0.0f, pose.speed) * kSlip + kSlipMargin;
+}
+
+bool Autopilot::kickDown(const Pose& pose) {
+  // The gearbox shifts down only while the front-left wheel nearly stands,
+  // so after a slowdown it stays in a gear too high to pull away briskly or
+  // to climb. Held a moment, the brake locks that wheel and the gearbox
+  // drops a gear a step; let go, it climbs back to the gear for the speed.
+  constexpr int kMostFrames = 12;           // a wheel that does not lock (in the air) is not braked for long
+  constexpr float kKickDownSteer = 0.15f;   // of full lock
+  constexpr float kGearSpeedMargin = 1.1f;  // a gear is kept a little below its up-shift speed
+  const int gear = controller_ ? controller_->gear() : 1;
+  const float speed = std::max(0.0f, pose.speed);
+  // The gearbox reads the wheel, which spins faster than the ground goes
+  // while it slips under throttle: the gear for the faster of the two.
+  const platform::WheelCollider* wheel = controller_ ? controller_->frontLeftWheel : nullptr;
+  const float wheelSpeed = wheel ? wheel->rpm() * 2 * kPi * wheel->radius() / 60 : 0.0f;
+  const int wanted = drivetrain_.gearForSpeed(std::max(speed, wheelSpeed) * kGearSpeedMargin);
+  bool want = false;
+  // Locked front wheels do not steer: never in a bend.
+  const bool straight = std::abs(pose.steer) < kKickDownSteer;
+  if (tuning.kickDown && frontLeftBrakes_ && straight && gear > wanted && kickDownFrames_ < kMostFrames) {
+    const float climb = climbAhead(std::max(10.0f, tuning.climbLookTime * speed));
+    // Worth the moment's braking only where the gear cannot take the climb.
+    want = drivetrain_.pull(gear) < drivetrain_.needed(climb);
+  }
+  if (want)
+    ++kickDownFrames_;
+  else if (gear <= wanted)
+    kickDownFrames_ = 0;
+  return want;
 }
 
 void Autopilot::beginRecovery(Trouble trouble, const Pose& pose, float headingError) {

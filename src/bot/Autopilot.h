@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "bot/DrivePath.h"
 #include "platform/Behaviour.h"
@@ -29,6 +30,35 @@ struct AutopilotTuning {
   float understeer = 0.01f;     // rad of extra steer per m/s² of lateral acceleration
   float integralGain = 0.02f;   // rad per metre-second of lateral error
   float integralLimit = 0.05f;  // rad
+  // Kick-down: the brake held a moment to bring the gearbox down to the gear
+  // it takes from rest at the present speed, when the climb ahead asks more
+  // than the gear it is in pulls.
+  bool kickDown = true;
+  float climbLookTime = 2;  // s of travel ahead (at least 10 m) the climb is read over
+  // Off the throttle a frame while the front-left wheel spins well past the
+  // ground's speed.
+  bool tractionHold = true;
+};
+
+// What the bot knows of a vehicle's gearbox and drive, to read which gear
+// the gearbox takes at a speed and what a gear pulls up a climb.
+struct Drivetrain {
+  std::vector<float> gearRatios;  // gear 1 first
+  float shiftThreshold = 5000;    // up-shift on front-left rpm × ratio
+  float motorForce = 50;          // N·m per driven wheel per unit of ratio at full throttle
+  int drivenWheels = 2;
+  float wheelRadius = 0.4f;  // m
+  float mass = 1200;         // kg
+
+  // The gear (1-based) the gearbox settles in from gear 1 at ground speed
+  // `speed` (m/s): the lowest whose ratio keeps the wheel's rpm × ratio at
+  // or under the threshold, or the top.
+  int gearForSpeed(float speed) const;
+  // The force at the tyres at full throttle in `gear` (N).
+  float pull(int gear) const;
+  // The force a climb of rise `grade` per metre of run asks (N), rolling
+  // losses included.
+  float needed(float grade) const;
 };
 
 // The tuning for garage vehicle `index` (0 ... 4), measured per vehicle; an
@@ -103,9 +133,12 @@ struct PathFollower {
 // Drives the vehicle along `path` by pressing the driving panel's buttons,
 // as a player's touches would: pure pursuit on the pose predicted ahead,
 // steering by the button that best tracks the wanted steer, pedals by the
-// speed profile, and recovery (reverse with the opposite lock, then on) when
-// it is held up or faces the wrong way. Three failures within 20 s, or a
-// flipped vehicle, end the drive; it reports progress along the path.
+// speed profile (off the throttle a frame while the wheel the gearbox reads
+// spins, and a moment on the brake at the foot of a climb the gear cannot
+// take, to bring the gearbox down), and recovery (reverse with the opposite
+// lock, then on) when it is held up or faces the wrong way. Three failures
+// within 20 s, or a flipped vehicle, end the drive; it reports progress
+// along the path.
 class Autopilot : public platform::Behaviour {
   OFFROAD_BEHAVIOUR(Autopilot)
 
@@ -167,6 +200,12 @@ class Autopilot : public platform::Behaviour {
   bool ready() const;
   Pose currentPose() const;
   Command drive(const Pose& pose, float headingError);
+  // Whether to hold the brake this frame to bring the gearbox down.
+  bool kickDown(const Pose& pose);
+  // Whether the front-left wheel spins well past the ground's speed.
+  bool wheelSpinning(const Pose& pose) const;
+  // The steepest rise per metre over `distance` m of path ahead of the rear axle.
+  float climbAhead(float distance) const;
   Command recover(const Pose& pose, float headingError);
   void beginRecovery(Trouble trouble, const Pose& pose, float headingError);
   void stop(Mode mode, const char* why);
@@ -181,6 +220,9 @@ class Autopilot : public platform::Behaviour {
   JSCustomButton* buttons_[5] = {};  // accelerate, reverse, left, right, brake
   bool held_[5] = {};
   bool brakesOnWheels_ = true;
+  bool frontLeftBrakes_ = false;  // the brake locks the wheel the gearbox reads
+  Drivetrain drivetrain_;
+  int kickDownFrames_ = 0;  // in a row, braking for a lower gear
   PathFollower follower_;
   SteerChooser chooser_;
   float rearAxle_ = -1.3f;  // local z of the rear axle

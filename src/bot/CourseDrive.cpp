@@ -57,6 +57,18 @@ Passing passingOf(const course::Course& course, const course::CourseBox& box) {
   return p;
 }
 
+// The rise per metre of horizontal run from route sample i to the sample
+// `run` metres on (or the route's end), so that the grade of one sample's
+// rough ground does not decide alone.
+float gradeAhead(const course::Course& course, std::size_t i, float run) {
+  const auto& route = course.route;
+  std::size_t j = i;
+  while (j + 1 < route.size() && route[j].station < route[i].station + run) ++j;
+  const Vec3 d = route[j].position - route[i].position;
+  const float flat = std::sqrt(d.x * d.x + d.z * d.z);
+  return flat > 1e-3f ? d.y / flat : 0.0f;
+}
+
 std::vector<Passing> passingsOf(const course::Course& course) {
   std::vector<Passing> out;
   for (const course::CourseBox& b : course.obstacles) out.push_back(passingOf(course, b));
@@ -105,8 +117,7 @@ DrivePath courseDrivePath(const course::Course& course, const ObstacleLine& line
     float width = std::max(0.0f, s.width - 2 * std::abs(offsets[i]));
     // Uphill the climb keeps the speed down already, and braking there
     // would leave the gearbox too high to pull away.
-    const course::RouteSample& next = course.route[std::min(i + 1, course.route.size() - 1)];
-    const bool climbing = next.position.y - s.position.y > line.slowGradeLimit;
+    const bool climbing = gradeAhead(course, i, line.gradeRun) > line.slowGradeLimit;
     float limit = 0;
     for (const Passing& p : passings) {
       const float along = std::abs(s.station - p.station);

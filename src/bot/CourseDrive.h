@@ -7,11 +7,12 @@
 
 // How the bot's line leaves the centreline to pass an obstacle.
 struct ObstacleLine {
-  float hold = 3;            // m either side of the obstacle the line stays in the gap
-  float blend = 18;          // m over which it eases in and out of the gap
-  float slowWithin = 6;      // m either side of the obstacle where the bot passes slowly ...
-  float slowSpeed = 8;       // ... at this speed, m/s
-  float slowGradeLimit = 1;  // except where the route climbs more steeply than this
+  float hold = 3;               // m either side of the obstacle the line stays in the gap
+  float blend = 18;             // m over which it eases in and out of the gap
+  float slowWithin = 6;         // m either side of the obstacle where the bot passes slowly ...
+  float slowSpeed = 8;          // ... at this speed, m/s
+  float slowGradeLimit = 0.1f;  // except where the route climbs more steeply than this (rise per m of run)
+  float gradeRun = 4;           // m of route ahead the climb is measured over
 };
 
 // The lateral offset (m, left of the route's direction of travel) the line

@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AutopilotScene.h"
 #include "content/Vehicles.h"
+#include "state/Catalogue.h"
+#include "vehicle/JsVehicleController.h"
 
 namespace {
 
@@ -249,9 +253,85 @@ TEST(AutopilotDriveTest, EveryVehicleClimbsAndTakesTheBend) {
 
 }  // namespace
 
-// A steep 60 m climb entered at 6 m/s in a high gear: the vehicle slows to a
-// crawl before the gearbox shifts down, then creeps on up. Creeping on is not
-// being held up: no backing off down the slope.
+namespace {
+
+// A flat run of 150 m, its last 30 m limited to 8 m/s (an obstacle beside
+// the road), then a 60 m climb of `degrees` onto a plateau: the vehicle
+// comes to the foot slowed from speed, in a high gear.
+struct ClimbRun {
+  double seconds = -1;  // to the end, or -1
+  float slowest = 100;  // m/s on the climb, away from its ends
+  int recoveries = 0;
+  int highestGearOnClimb = 0;
+};
+
+ClimbRun climbAfterSlowing(int vehicle, float degrees, bool kickDown) {
+  const float a = degrees * 3.14159265f / 180;
+  constexpr float kFoot = 150, kLength = 60;
+  const float run = kLength * std::cos(a), rise = kLength * std::sin(a);
+  std::vector<DrivePoint> points;
+  for (int z = 0; z <= kFoot; ++z)
+    points.push_back({Vec3(0, 0, static_cast<float>(z)), 12, z > kFoot - 30 ? 8.0f : 0.0f});
+  for (int k = 1; k <= static_cast<int>(run); ++k)
+    points.push_back({Vec3(0, k * std::tan(a), kFoot + static_cast<float>(k)), 12, 0});
+  for (int k = 1; k <= 20; ++k) points.push_back({Vec3(0, rise, kFoot + run + static_cast<float>(k)), 12, 0});
+  Course c;
+  c.vehicle = vehicle;
+  c.path = DrivePath(std::move(points));
+  c.blocks = bottest::ramp(0, kFoot, degrees, kLength, 12, 30);
+  c.tuning = autopilotTuning(vehicle);
+  c.tuning->kickDown = kickDown;
+  BotScene s(c);
+  JsVehicleController* controller = s.truck().get<JsVehicleController>();
+  ClimbRun r;
+  r.seconds = s.runUntil(
+      [&] {
+        const float z = s.truck().position().z;
+        if (z > kFoot + 5 && z < kFoot + run - 5) {
+          r.slowest = std::min(r.slowest, glm::length(s.body().linearVelocity()));
+          r.highestGearOnClimb = std::max(r.highestGearOnClimb, controller->gear());
+        }
+        return s.bot().finished() || s.bot().stuck();
+      },
+      80);
+  if (!s.bot().finished()) r.seconds = -1;
+  r.recoveries = s.bot().recoveries();
+  return r;
+}
+
+}  // namespace
+
+// A climb after a slowdown beside an obstacle (level 35's is 17.7°): the
+// gearbox shifts down only once the front-left wheel nearly stands, so
+// without help a vehicle whose gear cannot take the grade crawls up it in
+// the gear it came in. The bot's kick-down (the brake held a moment) brings
+// the gearbox down to the gear for the speed at the foot, and it climbs on
+// at speed, sooner.
+TEST(AutopilotDriveTest, AKickDownAtTheFootOfAClimbKeepsTheVehicleFromCrawling) {
+  struct Case {
+    int vehicle;
+    float degrees;
+  };
+  for (const Case& k : {Case{0, 17.7f}, Case{1, 17.7f}, Case{2, 22}, Case{3, 24}, Case{4, 30}}) {
+    const int vehicle = k.vehicle;
+    SCOPED_TRACE("vehicle " + std::to_string(vehicle) + ", " + std::to_string(k.degrees) + " degrees");
+    const ClimbRun with = climbAfterSlowing(vehicle, k.degrees, true);
+    const ClimbRun without = climbAfterSlowing(vehicle, k.degrees, false);
+    std::printf("vehicle %d: kick-down %.2f s, slowest %.2f m/s, gear <= %d; without %.2f s, slowest %.2f m/s\n",
+                vehicle, with.seconds, with.slowest, with.highestGearOnClimb, without.seconds, without.slowest);
+    EXPECT_GT(with.seconds, 0) << "climbs to the end";
+    EXPECT_EQ(with.recoveries, 0);
+    EXPECT_GT(with.slowest, 2.0f) << "never down to a crawl";
+    EXPECT_LT(without.slowest, 0.5f * with.slowest) << "the gearbox alone slows it to a crawl";
+    if (without.seconds > 0) {
+      EXPECT_LT(with.seconds, without.seconds);
+    }
+  }
+}
+
+// A steep 60 m climb entered at 6 m/s in a high gear, with no kick-down:
+// the vehicle slows to a crawl before the gearbox shifts down, then creeps
+// on up. Creeping on is not being held up: no backing off down the slope.
 TEST(AutopilotDriveTest, CreepsOnUpASteepClimbEnteredSlowlyWithoutBackingOff) {
   // The Scout on the courses' steepest grade and a little more (it climbs
   // 25° from rest, less entered in a high gear), the Hauler steeper.
@@ -275,6 +355,8 @@ TEST(AutopilotDriveTest, CreepsOnUpASteepClimbEnteredSlowlyWithoutBackingOff) {
     c.vehicle = k.vehicle;
     c.path = DrivePath(std::move(points));
     c.blocks = bottest::ramp(0, kFoot, degrees, kLength, 12, 30);
+    c.tuning = autopilotTuning(k.vehicle);
+    c.tuning->kickDown = false;
     BotScene s(c);
     float slowest = 100;
     const double t = s.runUntil(
@@ -289,4 +371,62 @@ TEST(AutopilotDriveTest, CreepsOnUpASteepClimbEnteredSlowlyWithoutBackingOff) {
     EXPECT_TRUE(s.bot().finished());
     EXPECT_EQ(s.bot().recoveries(), 0);
   }
+}
+
+namespace {
+
+// Full throttle from rest 6 m before the foot of a 60 m plank of `degrees`:
+// the seconds to the end (-1 when not reached) and the highest gear on it.
+std::pair<double, int> pullAwayUp(int vehicle, float degrees, bool tractionHold) {
+  const float a = degrees * 3.14159265f / 180;
+  constexpr float kFoot = 6, kLength = 60;
+  const float run = kLength * std::cos(a), rise = kLength * std::sin(a);
+  std::vector<DrivePoint> points;
+  for (int z = 0; z <= kFoot; ++z) points.push_back({Vec3(0, 0, static_cast<float>(z)), 12, 0});
+  for (int k = 1; k <= static_cast<int>(run); ++k)
+    points.push_back({Vec3(0, k * std::tan(a), kFoot + static_cast<float>(k)), 12, 0});
+  for (int k = 1; k <= 20; ++k) points.push_back({Vec3(0, rise, kFoot + run + static_cast<float>(k)), 12, 0});
+  Course c;
+  c.vehicle = vehicle;
+  c.path = DrivePath(std::move(points));
+  c.blocks = bottest::ramp(0, kFoot, degrees, kLength, 12, 30);
+  c.tuning = autopilotTuning(vehicle);
+  c.tuning->tractionHold = tractionHold;
+  BotScene s(c);
+  JsVehicleController* controller = s.truck().get<JsVehicleController>();
+  int top = 0;
+  double t = s.runUntil(
+      [&] {
+        const float z = s.truck().position().z;
+        if (z > kFoot + 2 && z < kFoot + run - 2) top = std::max(top, controller->gear());
+        return s.bot().finished() || s.bot().stuck();
+      },
+      60);
+  if (!s.bot().finished()) t = -1;
+  return {t, top};
+}
+
+}  // namespace
+
+// The front-drive Ranger pulling away up a steep ramp: its front wheels
+// spin, and the gearbox, which reads the front-left one, shifts up on the
+// spin into a gear that pulls less. Off the throttle a frame whenever that
+// wheel spins, the bot keeps it gripping in the low gear and is up sooner.
+TEST(AutopilotDriveTest, LiftingOffWhileTheWheelSpinsKeepsAFrontDriveClimbInItsLowGear) {
+  struct Case {
+    float degrees;
+    double mostOfTheTime;  // with the lift, at most this share of the time without
+  };
+  for (const Case& k : {Case{18, 0.8}, Case{22, 0.95}}) {
+    SCOPED_TRACE(std::to_string(k.degrees) + " degrees");
+    const auto [with, withGear] = pullAwayUp(1, k.degrees, true);
+    const auto [without, withoutGear] = pullAwayUp(1, k.degrees, false);
+    std::printf("%.0f degrees: %.2f s, gear <= %d lifting; %.2f s, gear <= %d without\n", k.degrees, with, withGear,
+                without, withoutGear);
+    EXPECT_GT(with, 0);
+    EXPECT_GT(without, 0);
+    EXPECT_LT(with, k.mostOfTheTime * without);
+    EXPECT_LE(withGear, withoutGear);
+  }
+  EXPECT_EQ(pullAwayUp(1, 22, true).second, 1) << "22° all the way in gear 1";
 }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ struct Course {
   float roll = 0;     // degrees about the vehicle's length
   std::vector<Block> blocks;
   bool engaged = true;
+  // The bot's tuning, instead of the garage vehicle's own.
+  std::optional<AutopilotTuning> tuning;
 };
 
 // A plank rising along +z at `degrees` from ground point (x, 0, z0), `length`
@@ -151,6 +154,10 @@ class BotScene {
     bot_->input = input_;
     bot_->path = setup_.path;
     bot_->engagedAtStart = setup_.engaged;
+    if (setup_.tuning) {
+      bot_->useOwnTuning = true;
+      bot_->tuning = *setup_.tuning;
+    }
   }
 
   Course setup_;

@@ -189,6 +189,42 @@ TEST(PedalsTest, ThrottleBandAndBrakePulses) {
   }
 }
 
+// The gear the gearbox settles in at a speed, as the bot reads it: ratios
+// 3, 2, 1.5, up-shift at rpm × ratio 300, wheels of 0.5 m, so gear 1 holds
+// to 5.24 m/s (100 rpm) and gear 2 to 7.85 m/s (150 rpm).
+TEST(DrivetrainTest, GearForSpeedAndWhatAGearPulls) {
+  Drivetrain d;
+  d.gearRatios = {3, 2, 1.5f};
+  d.shiftThreshold = 300;
+  d.motorForce = 50;
+  d.drivenWheels = 2;
+  d.wheelRadius = 0.5f;
+  d.mass = 1000;
+  struct Case {
+    float speed;
+    int gear;
+  };
+  for (const Case c :
+       {Case{0, 1}, Case{5.2f, 1}, Case{5.3f, 2}, Case{7.8f, 2}, Case{7.9f, 3}, Case{60, 3}, Case{-5.3f, 2}}) {
+    SCOPED_TRACE(c.speed);
+    EXPECT_EQ(d.gearForSpeed(c.speed), c.gear);
+  }
+  EXPECT_FLOAT_EQ(d.pull(1), 600);  // 50 × 3 × 2 wheels / 0.5 m
+  EXPECT_FLOAT_EQ(d.pull(3), 300);
+  EXPECT_FLOAT_EQ(d.pull(9), 300) << "past the top: the top";
+  d.drivenWheels = 4;
+  EXPECT_FLOAT_EQ(d.pull(1), 1200);
+  // Weight along the slope plus the rolling losses: a 20 % grade asks
+  // 1000 × g × (sin + 0.03 cos) of atan 0.2.
+  EXPECT_NEAR(d.needed(0.2f), 1000 * kG * (0.19612f + 0.03f * 0.98058f), 1);
+  EXPECT_NEAR(d.needed(0), 1000 * kG * 0.03f, 1e-2f);
+  EXPECT_LT(d.needed(-0.2f), 0) << "downhill asks nothing";
+  Drivetrain none;
+  none.gearRatios.clear();
+  EXPECT_EQ(none.gearForSpeed(10), 1);
+  EXPECT_EQ(none.pull(1), 0);
+}
+
 TEST(PursuitTest, SteersTowardsTheTarget) {
   const Vec3 rear{0}, north{0, 0, 1};
   EXPECT_NEAR(pursuitSteer(rear, north, {0, 0, 10}, 2.5f), 0, 1e-6f);

@@ -81,6 +81,29 @@ TEST(CourseDrive, ThePathKeepsTheRoadsWidthLeftAroundItAndSlowsBesideObstacles) 
   EXPECT_GT(path.point(100).speedLimit, 0);
 }
 
+// Beside an obstacle on a climb the bot keeps its speed: the climb holds it
+// down already, and braking there would leave the gearbox in a gear too
+// high to pull up the rest. On the flat and gentle grades it slows.
+TEST(CourseDrive, BesideAnObstacleOnAClimbThereIsNoSlowZone) {
+  struct Case {
+    float grade;  // rise per metre of run
+    bool slowed;
+  };
+  const Case cases[] = {{0, true}, {0.05f, true}, {-0.2f, true}, {0.15f, false}, {0.32f, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.grade);
+    course::Course c = straightCourse(8, {{100, -3}});
+    for (course::RouteSample& s : c.route) {
+      s.position.y = k.grade * s.position.z;
+      s.station = s.position.z * std::sqrt(1 + k.grade * k.grade);
+    }
+    for (CourseBox& b : c.obstacles) b.center.y += k.grade * b.center.z;
+    const DrivePath path = courseDrivePath(c);
+    EXPECT_EQ(path.point(100).speedLimit > 0, k.slowed);
+    EXPECT_FLOAT_EQ(path.point(20).speedLimit, 0) << "away from the obstacle";
+  }
+}
+
 // Every level: where the line passes an obstacle, a vehicle 1.8 m wide on it
 // clears the block by a metre and stays on the road, and the line turns no
 // tighter than the vehicle can.

@@ -1,13 +1,14 @@
 // The garage's five vehicles as a ladder: each one in the garage's order is
 // at least as good as the one before it on every measure the courses ask
 // for (0-60 km/h, top speed, the steepest climb from rest, braking from
-// 60 km/h), every one climbs the proving ground's 20° slope from rest, and
-// the bot wins each sampled level inside the countdown with each of them,
-// except the rows of kNotWon, which the test holds exactly (a row that is
-// won, or a new one that is not, fails it). The bot's mean and worst times
-// are printed but not yet in the order: on the sample the Ranger is slower
-// than the Scout on level 1 and the Rally slower than the Hauler. The table
-// is printed as "[ figure ]" lines.
+// 60 km/h), and every one climbs the proving ground's 20° slope from rest.
+// With the bot, each vehicle wins every sampled level inside the countdown,
+// and its mean time over the sample falls strictly from each vehicle to the
+// next: each vehicle's mean is held near the table kBotSampleMeanSeconds,
+// whose rows fall by more than twice that nearness, so that the five
+// vehicles' drives run as tests of their own, side by side. The worst time
+// is printed, not held. The table is printed as "[ figure ]" lines;
+// bench/ladder_bench.cpp drives all 35 levels.
 
 #include <gtest/gtest.h>
 
@@ -36,21 +37,14 @@ using provingtest::ProvingGround;
 
 constexpr float kSixty = 60 / 3.6f;  // m/s
 constexpr float kCountdown = 160;
-// The bot's sample of levels: the first, the middle and the last.
-constexpr std::array<int, 3> kSampleLevels{1, 18, 35};
-// The sampled levels the bot does not win: on level 35's long climb near
-// 400 m these three fall below walking pace at full throttle, are held up,
-// back off and give up ("stuck").
-struct Row {
-  int vehicle, level;
-};
-constexpr Row kNotWon[] = {{1, 35}, {2, 35}, {4, 35}};
-
-bool expectedNotWon(int vehicle, int level) {
-  for (const Row& r : kNotWon)
-    if (r.vehicle == vehicle && r.level == level) return true;
-  return false;
-}
+// The bot's sample of levels: seven evenly spaced from the first to the
+// last, so that their mean follows the mean over all 35.
+constexpr std::array<int, 7> kSampleLevels{1, 7, 13, 18, 24, 30, 35};
+// Each vehicle's mean time over the sample, s, as measured, and how near a
+// drive must come to it. The rows fall by more than twice the nearness, so
+// means within it fall strictly too.
+constexpr std::array<float, catalogue::kVehicleCount> kBotSampleMeanSeconds{68.50f, 66.99f, 61.66f, 59.97f, 58.75f};
+constexpr float kBotSampleNearness = 0.5f;  // s
 
 // Full throttle from rest on the centre lane to 60 km/h, then the brake to a
 // standstill: seconds to 60 and metres to stop.
@@ -164,24 +158,22 @@ ladder::Measures measure(int vehicle) {
   sixtyAndStop(vehicle, m);
   m.topSpeedKmh = topSpeed(vehicle) * 3.6f;
   m.climbDegrees = steepestClimb(vehicle);
+  return m;
+}
+
+// The bot on the sampled levels with `vehicle`: the game seconds to each
+// win, -1 for a level not won (what the bot said on the way printed).
+std::vector<float> driveSample(int vehicle) {
   LevelDriver driver;
   std::vector<float> times;
   for (int level : kSampleLevels) {
     times.push_back(driver.drive(level, vehicle));
     std::printf("vehicle %d, level %d: %.2f s\n", vehicle, level, times.back());
-    if (expectedNotWon(vehicle, level))
-      EXPECT_LT(times.back(), 0) << "vehicle " << vehicle << " wins level " << level << ": take it off kNotWon";
-    else
-      EXPECT_TRUE(times.back() > 0 && times.back() < kCountdown)
-          << "vehicle " << vehicle << " does not win level " << level << " inside the countdown";
-    // What the bot said on the way: why a level was not won.
     for (const std::string& line : driver.log.texts(platform::LogLevel::Info))
       if (times.back() < 0 && line.rfind("autopilot:", 0) == 0) std::printf("  %s\n", line.c_str());
     driver.log.clearCapture();
   }
-  m.botMean = ladder::meanTime(times);
-  m.botWorst = ladder::worstTime(times);
-  return m;
+  return times;
 }
 
 TEST(VehicleLadderTest, EachVehicleIsAtLeastAsGoodAsTheOneBefore) {
@@ -189,11 +181,9 @@ TEST(VehicleLadderTest, EachVehicleIsAtLeastAsGoodAsTheOneBefore) {
   for (int v = 0; v < catalogue::kVehicleCount; ++v) {
     table[static_cast<std::size_t>(v)] = measure(v);
     const ladder::Measures& m = table[static_cast<std::size_t>(v)];
-    std::printf(
-        "[ figure ] %-6s 0-60 km/h %.2f s, top %.1f km/h, climbs %.1f deg from rest, 60-0 in %.2f m, "
-        "bot on levels 1/18/35 mean %.2f s worst %.2f s\n",
-        catalogue::kVehicles[static_cast<std::size_t>(v)].name, m.zeroToSixty, m.topSpeedKmh, m.climbDegrees,
-        m.brakingFromSixty, m.botMean, m.botWorst);
+    std::printf("[ figure ] %-6s 0-60 km/h %.2f s, top %.1f km/h, climbs %.1f deg from rest, 60-0 in %.2f m\n",
+                catalogue::kVehicles[static_cast<std::size_t>(v)].name, m.zeroToSixty, m.topSpeedKmh, m.climbDegrees,
+                m.brakingFromSixty);
   }
   for (int v = 0; v < catalogue::kVehicleCount; ++v) {
     const ladder::Measures& m = table[static_cast<std::size_t>(v)];
@@ -215,6 +205,33 @@ TEST(VehicleLadderTest, EachVehicleIsAtLeastAsGoodAsTheOneBefore) {
       EXPECT_EQ(worse, "") << "worse than " << catalogue::kVehicles[static_cast<std::size_t>(v - 1)].name;
     }
   }
+}
+
+// Each vehicle with the bot on the sampled levels: every one won inside the
+// countdown, the mean near the vehicle's row of kBotSampleMeanSeconds.
+class VehicleLadderBotTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(VehicleLadderBotTest, WinsEverySampledLevelWithItsMeanInTheLadder) {
+  const int vehicle = GetParam();
+  const std::vector<float> times = driveSample(vehicle);
+  for (std::size_t i = 0; i < times.size(); ++i)
+    EXPECT_TRUE(times[i] > 0 && times[i] < kCountdown)
+        << "vehicle " << vehicle << " does not win level " << kSampleLevels[i] << " inside the countdown";
+  const float mean = ladder::meanTime(times);
+  std::printf("[ figure ] %-6s bot on the sampled levels mean %.2f s worst %.2f s\n",
+              catalogue::kVehicles[static_cast<std::size_t>(vehicle)].name, mean, ladder::worstTime(times));
+  EXPECT_NEAR(mean, kBotSampleMeanSeconds[static_cast<std::size_t>(vehicle)], kBotSampleNearness)
+      << "the bot's mean over the sample moved: measure the ladder again (bench/README.md)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Garage, VehicleLadderBotTest, ::testing::Range(0, catalogue::kVehicleCount));
+
+// The recorded means fall from each vehicle to the next by more than twice
+// the nearness, so drives that pass their tests fall strictly too.
+TEST(VehicleLadderTest, TheBotsRecordedMeansFallByMoreThanTheirNearness) {
+  for (std::size_t v = 1; v < kBotSampleMeanSeconds.size(); ++v)
+    EXPECT_GT(kBotSampleMeanSeconds[v - 1] - kBotSampleMeanSeconds[v], 2 * kBotSampleNearness)
+        << catalogue::kVehicles[v].name << " against " << catalogue::kVehicles[v - 1].name;
 }
 
 // The order's own rule, on made-up rows: every measure counts, in its own
