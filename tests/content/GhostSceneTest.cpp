@@ -42,13 +42,17 @@ class GhostSceneTest : public LevelSceneFixture {
     for (int i = 0; i < 4; ++i) s.wheels[i] = vehicle.find(content::kWheelMeshNames[i])->position();
     return s;
   }
-  // Level 1 with vehicle `player`, the bot driving it until the win is paid;
-  // returns where the vehicle was after each step.
-  std::vector<Sample> winWithTheBot(int player = 0) {
+  // Level 1 with vehicle `player`, its first frame run.
+  void startLevel1(int player = 0) {
     loadLevel(1, player);
-    std::vector<Sample> samples;
-    platform::SceneObject& truck = object("Truck[" + std::to_string(player) + "]");
+    player_ = player;
     frame();
+  }
+  // From the first frame of startLevel1, the bot drives until the win is
+  // paid; returns where the vehicle was after each step.
+  std::vector<Sample> winWithTheBot() {
+    std::vector<Sample> samples;
+    platform::SceneObject& truck = object("Truck[" + std::to_string(player_) + "]");
     samples.push_back(sample(truck));
     object("Autopilot").get<Autopilot>()->engage();
     while (engine.sceneName() == scenes::extra && samples.size() < 5000) {
@@ -60,13 +64,28 @@ class GhostSceneTest : public LevelSceneFixture {
     return samples;
   }
   bool hasGhost() { return !engine.findObjects("Ghost").empty(); }
+  // The names of every object under `root`, sorted.
+  std::vector<std::string> partsOf(const std::string& root) {
+    std::vector<std::string> names;
+    std::vector<const platform::SceneObject*> open{&object(root)};
+    while (!open.empty()) {
+      const platform::SceneObject* o = open.back();
+      open.pop_back();
+      names.push_back(o->name());
+      for (const auto& child : o->children()) open.push_back(child.get());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  int player_ = 0;
   std::string ghostKept() { return settings.getString(results::ghostKey(1)); }
 };
 
 TEST_F(GhostSceneTest, TheNextRunReplaysTheBestRunWithinATenthOfAMetreAndTouchesNothing) {
-  loadLevel(1, 0);
+  startLevel1(2);
   EXPECT_FALSE(hasGhost()) << "no ghost before the level is won";
-  const std::vector<Sample> run = winWithTheBot(2);
+  const std::vector<Sample> run = winWithTheBot();
   ASSERT_GT(run.size(), 1000u);
   EXPECT_GT(settings.getInt(results::bestTimeKey(1)), 0);
   EXPECT_GT(settings.getInt(results::starsKey(1)), 0);
@@ -80,19 +99,8 @@ TEST_F(GhostSceneTest, TheNextRunReplaysTheBestRunWithinATenthOfAMetreAndTouches
   auto* playback = ghostObject.get<GhostPlayback>();
   ASSERT_NE(playback, nullptr);
   // The recorded vehicle's body (not the one driven now), and no part that acts.
-  auto panels = [&](const std::string& body) {
-    int n = 0;
-    std::vector<const platform::SceneObject*> open{&object(body)};
-    while (!open.empty()) {
-      const platform::SceneObject* o = open.back();
-      open.pop_back();
-      n += o->get<platform::MeshRenderer>() != nullptr;
-      for (const auto& child : o->children()) open.push_back(child.get());
-    }
-    return n;
-  };
-  EXPECT_EQ(panels("Ghost/Body"), panels("Truck[2]/Body"));
-  EXPECT_NE(panels("Ghost/Body"), panels("Truck[0]/Body"));
+  EXPECT_EQ(partsOf("Ghost/Body"), partsOf("Truck[2]/Body"));
+  EXPECT_NE(partsOf("Ghost/Body"), partsOf("Truck[0]/Body"));
   std::vector<const platform::SceneObject*> stack{&ghostObject};
   int meshes = 0;
   while (!stack.empty()) {
@@ -117,11 +125,16 @@ TEST_F(GhostSceneTest, TheNextRunReplaysTheBestRunWithinATenthOfAMetreAndTouches
 
   platform::SceneObject& truck = object("Truck[0]");
   auto* rules = truck.get<Player>();
-  const int checkpoints = rules->totalCubesForTests();
+  const std::size_t checkpoints = engine.findActiveByTag(tags::cube).size();
+  // The recording ends at the finish; the vehicle drove on while the win was paid.
+  const std::size_t recorded = kept.record.frames.size() - 1;
+  ASSERT_LT(recorded, run.size());
+  ASSERT_GT(recorded + 150, run.size()) << "recorded up to the finish, 2 s before the win is paid";
   float worstBody = 0, worstWheel = 0;
   std::size_t worstStep = 0;
   for (std::size_t step = 0; step < run.size(); ++step) {
     frame();
+    if (step >= recorded) continue;
     const Sample now = sample(ghostObject);
     const float body = glm::length(now.body - run[step].body);
     if (body > worstBody) {
@@ -138,8 +151,8 @@ TEST_F(GhostSceneTest, TheNextRunReplaysTheBestRunWithinATenthOfAMetreAndTouches
   // It passed every checkpoint and the finish without a contact.
   EXPECT_EQ(engine.sceneName(), scenes::extra);
   EXPECT_EQ(rules->collectedForTests(), 0);
-  EXPECT_EQ(static_cast<int>(engine.findActiveByTag(tags::cube).size()), checkpoints);
-  EXPECT_GT(checkpoints, 0);
+  EXPECT_EQ(engine.findActiveByTag(tags::cube).size(), checkpoints);
+  EXPECT_GT(checkpoints, 0u);
   EXPECT_FALSE(object("WinTxt").activeSelf());
   EXPECT_FALSE(object("FailTxt").activeSelf());
   EXPECT_EQ(rules->healthForTests(), Player::kStartHealth);
@@ -159,8 +172,7 @@ TEST_F(GhostSceneTest, ADamagedGhostIsSaidOnceAndTheNextWinReplacesIt) {
   // A best no run can beat: the win that replaces the ghost is no new best.
   settings.setInt(results::bestTimeKey(1), 1);
   log.clearCapture();
-  loadLevel(1, 0);
-  frame();
+  startLevel1();
   EXPECT_FALSE(hasGhost());
   const std::string line = "the ghost of level 1 cannot be read (truncated); it is not shown, and the next win replaces it";
   EXPECT_EQ(log.count(line), 1u);
@@ -175,8 +187,7 @@ TEST_F(GhostSceneTest, ADamagedGhostIsSaidOnceAndTheNextWinReplacesIt) {
   EXPECT_EQ(log.count("cannot be read"), 1u) << "said once, at the level's start";
 
   // A readable ghost stays through a win that is no new best.
-  loadLevel(1, 0);
-  frame();
+  startLevel1();
   EXPECT_TRUE(hasGhost());
   winWithTheBot();
   EXPECT_EQ(ghostKept(), replaced);
@@ -189,8 +200,7 @@ TEST_F(GhostSceneTest, AGhostOfAnUnknownVehicleIsDamaged) {
   record.frames.resize(10);
   settings.setString(results::ghostKey(1), ghost::encode(record));
   log.clearCapture();
-  loadLevel(1, 0);
-  frame();
+  startLevel1();
   EXPECT_FALSE(hasGhost());
   EXPECT_EQ(log.count("the ghost of level 1 cannot be read (vehicle 9 is not one of the 5)"), 1u);
 }

@@ -49,7 +49,8 @@ ghost::Record sampleRun(std::size_t steps) {
 
 // How far apart two rotations are, in radians.
 float angleBetween(const Quat& a, const Quat& b) {
-  return 2 * std::acos(std::min(1.0f, std::abs(glm::dot(a, b))));
+  const glm::dquat d = glm::dquat(glm::inverse(a)) * glm::dquat(b);
+  return static_cast<float>(2 * std::atan2(glm::length(glm::dvec3(d.x, d.y, d.z)), std::abs(d.w)));
 }
 
 TEST(GhostRecordTest, PosesRoundTripWithinTheirQuantisation) {
@@ -75,7 +76,7 @@ TEST(GhostRecordTest, PosesRoundTripWithinTheirQuantisation) {
     }
     // Half a step of each channel (1 mm, 1/8192, 1 mrad), and float rounding.
     EXPECT_LT(worstPosition, 0.0009f);
-    EXPECT_LT(worstRotation, 0.0006f);
+    EXPECT_LT(worstRotation, 0.0003f);
     EXPECT_LT(worstWheel, 0.0009f);
     EXPECT_LT(worstAngle, 0.0006f);
   }
