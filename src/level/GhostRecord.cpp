@@ -18,12 +18,14 @@ constexpr float kPi = 3.14159265358979f;
 // The steps of the quantised channels.
 constexpr double kMetreSteps = 1000;    // 1 mm
 constexpr double kQuatSteps = 8192;     // of a unit quaternion's component
-constexpr double kRadianSteps = 1000;   // 1 mrad
+constexpr double kRadianSteps = 1000;   // 1 mrad: a wheel's steer
+constexpr double kSpinSteps = 200;      // 5 mrad: a wheel's roll, seen only as its tread turning
 constexpr int kChannels = 7 + kWheelCount * 5;  // body: position, rotation; per wheel: position, steer, spin
 
 // Residuals share one Exp-Golomb parameter per block of this many.
 constexpr std::size_t kBlock = 64;
-constexpr int kParameterBits = 5;  // the parameter: 0 ... 31
+constexpr int kParameterBits = 5;  // the parameter: 0 ... 30
+constexpr int kAllZero = 31;       // in place of a parameter: every residual of the block is 0 (a still channel)
 constexpr int kMaxCodeBits = 64;   // longer is not a residual we wrote
 
 // The byte layout around the packed residuals.
@@ -39,7 +41,7 @@ std::array<double, kChannels> channelsOf(const Frame& f) {
   for (const WheelPose& w : f.wheels) {
     for (int i = 0; i < 3; ++i) c[n++] = w.position[i] * kMetreSteps;
     c[n++] = w.steer * kRadianSteps;
-    c[n++] = w.spin * kRadianSteps;
+    c[n++] = w.spin * kSpinSteps;
   }
   return c;
 }
@@ -59,7 +61,7 @@ Frame frameOf(const std::array<std::int64_t, kChannels>& c) {
   for (WheelPose& w : f.wheels) {
     for (int i = 0; i < 3; ++i) w.position[i] = metres();
     w.steer = static_cast<float>(static_cast<double>(c[n++]) / kRadianSteps);
-    w.spin = static_cast<float>(static_cast<double>(c[n++]) / kRadianSteps);
+    w.spin = static_cast<float>(static_cast<double>(c[n++]) / kSpinSteps);
   }
   return f;
 }
@@ -236,9 +238,13 @@ std::string encode(const Record& record) {
     for (std::size_t start = 0; start < count; start += kBlock) {
       block.clear();
       for (std::size_t t = start; t < std::min(count, start + kBlock); ++t) block.push_back(zigzag(q[t] - predicted(q, t)));
+      if (std::all_of(block.begin(), block.end(), [](std::uint64_t u) { return u == 0; })) {
+        bits.bits(kAllZero, kParameterBits);
+        continue;
+      }
       int bestK = 0;
       long bestBits = std::numeric_limits<long>::max();
-      for (int k = 0; k < (1 << kParameterBits); ++k) {
+      for (int k = 0; k < kAllZero; ++k) {
         long total = 0;
         for (std::uint64_t u : block) total += codeBits(u, k);
         if (total < bestBits) {
@@ -308,8 +314,8 @@ ReadResult decode(std::string_view text) {
         return r;
       }
       for (std::size_t t = start; t < std::min<std::size_t>(count, start + kBlock); ++t) {
-        std::uint64_t u;
-        if (!bits.code(static_cast<int>(k), u)) {
+        std::uint64_t u = 0;
+        if (k != kAllZero && !bits.code(static_cast<int>(k), u)) {
           r.why = "its poses end early";
           return r;
         }

@@ -10,9 +10,10 @@
 
 // The poses of a recorded run, one per physics step, and their stored text:
 // the vehicle's body in the world and its four wheels on the body, each
-// channel quantised (1 mm, 1/8192 of a quaternion component, 1 mrad),
-// predicted from the two steps before, and the residuals packed as
-// Exp-Golomb codes with one parameter per block; then a version byte, the
+// channel quantised (1 mm, 1/8192 of a quaternion component, 1 mrad of
+// steer, 5 mrad of roll), predicted from the two steps before, and the
+// residuals packed as Exp-Golomb codes with one parameter per block (or a
+// mark for a block of zeros); then a version byte, the
 // vehicle, the step count, the length and a CRC-32 round them, all in base64.
 namespace ghost {
 

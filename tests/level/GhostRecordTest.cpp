@@ -63,22 +63,23 @@ TEST(GhostRecordTest, PosesRoundTripWithinTheirQuantisation) {
     EXPECT_EQ(read.record.vehicle, 3);
     EXPECT_EQ(read.record.flipped, run.flipped);
     ASSERT_EQ(read.record.frames.size(), steps);
-    float worstPosition = 0, worstRotation = 0, worstWheel = 0, worstAngle = 0;
+    float worstPosition = 0, worstRotation = 0, worstWheel = 0, worstSteer = 0, worstSpin = 0;
     for (std::size_t t = 0; t < steps; ++t) {
       const ghost::Frame &a = run.frames[t], &b = read.record.frames[t];
       worstPosition = std::max(worstPosition, glm::length(a.position - b.position));
       worstRotation = std::max(worstRotation, angleBetween(a.rotation, b.rotation));
       for (std::size_t w = 0; w < 4; ++w) {
         worstWheel = std::max(worstWheel, glm::length(a.wheels[w].position - b.wheels[w].position));
-        worstAngle = std::max({worstAngle, std::abs(a.wheels[w].steer - b.wheels[w].steer),
-                               std::abs(a.wheels[w].spin - b.wheels[w].spin)});
+        worstSteer = std::max(worstSteer, std::abs(a.wheels[w].steer - b.wheels[w].steer));
+        worstSpin = std::max(worstSpin, std::abs(a.wheels[w].spin - b.wheels[w].spin));
       }
     }
-    // Half a step of each channel (1 mm, 1/8192, 1 mrad), and float rounding.
+    // Half a step of each channel (1 mm, 1/8192, 1 mrad, 5 mrad), and float rounding.
     EXPECT_LT(worstPosition, 0.0009f);
     EXPECT_LT(worstRotation, 0.0003f);
     EXPECT_LT(worstWheel, 0.0009f);
-    EXPECT_LT(worstAngle, 0.0006f);
+    EXPECT_LT(worstSteer, 0.0006f);
+    EXPECT_LT(worstSpin, 0.0026f);
   }
 }
 
@@ -114,7 +115,7 @@ TEST(GhostRecordTest, AWheelsAnglesComeBackOutOfItsRotation) {
   }
 }
 
-// Changes one byte of the record under its base64.
+// Changes one byte of the record under its base64 (not one of the last group, which may be padded).
 std::string withByte(const std::string& text, std::size_t index, int delta) {
   // Four characters carry three bytes: decode the group, change it, encode it again.
   static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -145,7 +146,7 @@ TEST(GhostRecordTest, ADamagedRecordIsFoundAndNamed) {
       {"another version", withByte(good, 0, 1), "version 2, not 1"},
       {"a changed pose", withByte(good, 40, 1), "bad checksum"},
       {"a changed step count", withByte(good, 3, 1), "bad checksum"},
-      {"a changed checksum", withByte(good, byteCount - 2, 1), "bad checksum"},
+      {"a changed checksum", withByte(good, byteCount - 4, 1), "bad checksum"},
       {"no poses", ghost::encode(ghost::Record{}), "holds no poses"},
       {"garbage", "this is not a ghost!", "not base64"},
       {"base64 of garbage", "aGVsbG8gd29ybGQ=", "version 104, not 1"},
