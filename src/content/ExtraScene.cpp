@@ -32,8 +32,8 @@
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 #include "platform/SettingsStore.h"
-#include "platform/ui/Ui.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/ui/Ui.h"
 #include "state/Keys.h"
 #include "state/Results.h"
 #include "vehicle/JSCustomButton.h"
@@ -166,7 +166,8 @@ GhostPlayback* addGhost(platform::Scene& scene, int levelNumber) {
   if (!results::keepsRecords(levelNumber)) return nullptr;
   platform::Engine& engine = scene.engine();
   ghost::ReadResult read = ghost::decode(engine.settings().getString(results::ghostKey(levelNumber)));
-  if (read.status == ghost::ReadResult::Status::Ok && (read.record.vehicle < 0 || read.record.vehicle >= kVehicleCount)) {
+  if (read.status == ghost::ReadResult::Status::Ok &&
+      (read.record.vehicle < 0 || read.record.vehicle >= kVehicleCount)) {
     read.status = ghost::ReadResult::Status::Damaged;
     read.why = "vehicle " + std::to_string(read.record.vehicle) + " is not one of the " + std::to_string(kVehicleCount);
   }

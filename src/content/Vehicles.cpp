@@ -482,8 +482,7 @@ Wheels addWheels(SceneObject& root, const VehicleTuning& t) {
 
     SceneObject& mesh = addWheelMesh(root, t, i);
 
-    wheels.dust[i] =
-        &addDust(root, std::string(c.name) + "DustParticleSystem", {mount.x, groundY + 0.05f, mount.z});
+    wheels.dust[i] = &addDust(root, std::string(c.name) + "DustParticleSystem", {mount.x, groundY + 0.05f, mount.z});
     wheels.meshes[i] = &mesh;
   }
   return wheels;

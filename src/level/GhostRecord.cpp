@@ -16,10 +16,10 @@ using platform::Vec3;
 constexpr float kPi = 3.14159265358979f;
 
 // The steps of the quantised channels.
-constexpr double kMetreSteps = 1000;    // 1 mm
-constexpr double kQuatSteps = 8192;     // of a unit quaternion's component
-constexpr double kRadianSteps = 1000;   // 1 mrad: a wheel's steer
-constexpr double kSpinSteps = 200;      // 5 mrad: a wheel's roll, seen only as its tread turning
+constexpr double kMetreSteps = 1000;            // 1 mm
+constexpr double kQuatSteps = 8192;             // of a unit quaternion's component
+constexpr double kRadianSteps = 1000;           // 1 mrad: a wheel's steer
+constexpr double kSpinSteps = 200;              // 5 mrad: a wheel's roll, seen only as its tread turning
 constexpr int kChannels = 7 + kWheelCount * 5;  // body: position, rotation; per wheel: position, steer, spin
 
 // Residuals share one Exp-Golomb parameter per block of this many.
@@ -137,7 +137,9 @@ class BitReader {
     return true;
   }
   // Every bit left is padding (zero) within the last byte.
-  bool atEnd() const { return (at_ + 7) / 8 == size_ && (size_ == 0 || (data_[size_ - 1] & (0xFFu >> (at_ % 8 ? at_ % 8 : 8))) == 0); }
+  bool atEnd() const {
+    return (at_ + 7) / 8 == size_ && (size_ == 0 || (data_[size_ - 1] & (0xFFu >> (at_ % 8 ? at_ % 8 : 8))) == 0);
+  }
 
  private:
   const std::uint8_t* data_;
@@ -237,14 +239,20 @@ std::string encode(const Record& record) {
   for (const auto& q : channels) {
     for (std::size_t start = 0; start < count; start += kBlock) {
       block.clear();
-      for (std::size_t t = start; t < std::min(count, start + kBlock); ++t) block.push_back(zigzag(q[t] - predicted(q, t)));
+      for (std::size_t t = start; t < std::min(count, start + kBlock); ++t)
+        block.push_back(zigzag(q[t] - predicted(q, t)));
       if (std::all_of(block.begin(), block.end(), [](std::uint64_t u) { return u == 0; })) {
         bits.bits(kAllZero, kParameterBits);
         continue;
       }
+      // The best parameter lies near the bit length of the block's mean:
+      // only the few around it are tried.
+      std::uint64_t sum = 0;
+      for (std::uint64_t u : block) sum += std::min<std::uint64_t>(u, std::uint64_t{1} << 40);
+      const int guess = std::bit_width(sum / block.size());
       int bestK = 0;
       long bestBits = std::numeric_limits<long>::max();
-      for (int k = 0; k < kAllZero; ++k) {
+      for (int k = std::max(0, guess - 3); k <= std::min(kAllZero - 1, guess + 1); ++k) {
         long total = 0;
         for (std::uint64_t u : block) total += codeBits(u, k);
         if (total < bestBits) {

@@ -33,8 +33,8 @@ struct WheelPose {
 };
 
 struct Frame {
-  platform::Vec3 position{0};                  // the body's world position (m)
-  platform::Quat rotation{1, 0, 0, 0};         // the body's world rotation
+  platform::Vec3 position{0};                   // the body's world position (m)
+  platform::Quat rotation{1, 0, 0, 0};          // the body's world rotation
   std::array<WheelPose, kWheelCount> wheels{};  // front left, front right, rear left, rear right
 };
 

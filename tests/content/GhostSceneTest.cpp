@@ -174,7 +174,8 @@ TEST_F(GhostSceneTest, ADamagedGhostIsSaidOnceAndTheNextWinReplacesIt) {
   log.clearCapture();
   startLevel1();
   EXPECT_FALSE(hasGhost());
-  const std::string line = "the ghost of level 1 cannot be read (truncated); it is not shown, and the next win replaces it";
+  const std::string line =
+      "the ghost of level 1 cannot be read (truncated); it is not shown, and the next win replaces it";
   EXPECT_EQ(log.count(line), 1u);
 
   winWithTheBot();

@@ -32,9 +32,9 @@ ghost::Record sampleRun(std::size_t steps) {
     ghost::Frame f;
     f.position = {850 + 60 * std::cos(s * 0.3f), 12 + 4 * std::sin(s) + jitter(random), -640 + 25 * s};
     if (t == steps / 2) f.position += Vec3(0, 3, 40);
-    f.rotation = glm::normalize(glm::angleAxis(s * 0.9f, Vec3(0, 1, 0)) *
-                                glm::angleAxis(0.3f * std::sin(s * 2), Vec3(1, 0, 0)) *
-                                glm::angleAxis(2.5f * std::sin(s * 0.4f), Vec3(0, 0, 1)));
+    f.rotation =
+        glm::normalize(glm::angleAxis(s * 0.9f, Vec3(0, 1, 0)) * glm::angleAxis(0.3f * std::sin(s * 2), Vec3(1, 0, 0)) *
+                       glm::angleAxis(2.5f * std::sin(s * 0.4f), Vec3(0, 0, 1)));
     spin += 1.4f * std::sin(s * 0.2f) + 0.3f;
     for (std::size_t w = 0; w < 4; ++w) {
       f.wheels[w].position = {w % 2 ? 0.8f : -0.8f, -0.25f + 0.05f * std::sin(s * 5 + w) + jitter(random),
