@@ -286,7 +286,9 @@ ReadResult decode(std::string_view text) {
   r.status = ReadResult::Status::Damaged;
   std::vector<std::uint8_t> bytes;
   if (!fromBase64(text, bytes)) {
-    r.why = "not base64";
+    // Base64 cut anywhere but at a group's end is a record cut short.
+    const bool cut = text.size() % 4 != 0 && text.find_first_not_of(kBase64) == std::string_view::npos;
+    r.why = cut ? "truncated" : "not base64";
     return r;
   }
   if (bytes.empty() || bytes[0] != kVersion) {

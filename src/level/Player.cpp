@@ -128,7 +128,7 @@ void Player::payWin(int levelNumber, int hundredths, int stars) {
       const bool quicker = number(2) <= 0 || hundredths < number(2);
       if (quicker) changes.push_back({bestKey, hundredths});
       if (stars > number(3)) changes.push_back({starsKey, stars});
-      // The kept ghost goes with a new best; one that cannot be read gives way to any win.
+      // The kept ghost goes with a new best; any win takes the place of none or of one that cannot be read.
       const auto* kept = std::get_if<std::string>(&v[4]);
       const bool keptReadable = kept && ghost::decode(*kept).status == ghost::ReadResult::Status::Ok;
       if (!run->empty() && (quicker || !keptReadable)) changes.push_back({ghostKey, *run});

@@ -76,7 +76,8 @@ class Player : public MissionRules {
   StarTimes starTimes = starTimesFor(80);
   // The recording of this run (wired by the scene builder; none: no ghost is
   // kept). Stopped at the finish; a win that is a new best keeps it as the
-  // level's ghost, and so does any win while the kept one cannot be read.
+  // level's ghost, and so does any win while none is kept or the kept one
+  // cannot be read.
   GhostRecorder* recorder = nullptr;
 
   void onStart() override;

@@ -142,6 +142,7 @@ TEST(GhostRecordTest, ADamagedRecordIsFoundAndNamed) {
   };
   const Case cases[] = {
       {"cut short", good.substr(0, good.size() - 40), "truncated"},
+      {"cut inside a group", good.substr(0, good.size() - 41), "truncated"},
       {"cut to its header", good.substr(0, 8), "truncated"},
       {"another version", withByte(good, 0, 1), "version 2, not 1"},
       {"a changed pose", withByte(good, 40, 1), "bad checksum"},
