@@ -166,4 +166,79 @@ TEST(GhostRecordTest, ADamagedRecordIsFoundAndNamed) {
   EXPECT_EQ(none.why, "");
 }
 
+// The record's own framing, rebuilt here, so a test can damage the packed
+// poses and still give the record a checksum that matches.
+std::vector<std::uint8_t> bytesOf(const std::string& text) {
+  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<std::uint8_t> out;
+  std::uint32_t v = 0;
+  int bits = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    v = v << 6 | static_cast<std::uint32_t>(alphabet.find(c));
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<std::uint8_t>(v >> bits));
+    }
+  }
+  return out;
+}
+std::string textOf(const std::vector<std::uint8_t>& bytes) {
+  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t v = static_cast<std::uint32_t>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) v |= bytes[i + 2];
+    out += alphabet[(v >> 18) & 63];
+    out += alphabet[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? alphabet[(v >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? alphabet[v & 63] : '=';
+  }
+  return out;
+}
+void sealWithCrc(std::vector<std::uint8_t>& bytes) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i + 4 < bytes.size(); ++i) {
+    c ^= bytes[i];
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  c ^= 0xFFFFFFFFu;
+  for (int i = 0; i < 4; ++i)
+    bytes[bytes.size() - 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(c >> (8 * i));
+}
+
+// Packed poses damaged under a matching checksum (a faulty writer's) are
+// found as damage or read as some poses, never read out of bounds.
+TEST(GhostRecordTest, DamagedPosesUnderAMatchingChecksumAreReadSafely) {
+  const std::string good = ghost::encode(sampleRun(400));
+  const std::vector<std::uint8_t> clean = bytesOf(good);
+  ASSERT_EQ(textOf(clean), good);
+  std::vector<std::uint8_t> resealed = clean;
+  sealWithCrc(resealed);
+  ASSERT_EQ(resealed, clean) << "the test's checksum is the record's";
+
+  std::mt19937 random(11);
+  int damaged = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::vector<std::uint8_t> bytes = clean;
+    const std::size_t payload = bytes.size() - 11 - 4;
+    std::uniform_int_distribution<std::size_t> at(11, 11 + payload - 1);
+    const int changes = 1 + trial % 4;
+    for (int k = 0; k < changes; ++k) bytes[at(random)] = static_cast<std::uint8_t>(random());
+    if (trial % 7 == 0) bytes[3] = static_cast<std::uint8_t>(random());  // the step count too
+    sealWithCrc(bytes);
+    const ghost::ReadResult read = ghost::decode(textOf(bytes));
+    if (read.status == ghost::ReadResult::Status::Damaged) {
+      ++damaged;
+      EXPECT_FALSE(read.why.empty());
+    } else {
+      ASSERT_EQ(read.status, ghost::ReadResult::Status::Ok);
+      EXPECT_FALSE(read.record.frames.empty());
+    }
+  }
+  EXPECT_GT(damaged, 1000) << "most damage to the packed poses shows";
+}
+
 }  // namespace
