@@ -453,8 +453,7 @@ struct Wheels {
   platform::ParticleSystem* dust[4] = {};
 };
 
-// Per corner: the wheel collider on its mount object, the mesh the controller
-// poses from it, and the dust at the tyre's contact.
+// The four corners, named and placed (x across, z along) in the controller's order.
 struct Corner {
   const char* name;
   float x, z;
@@ -470,6 +469,8 @@ SceneObject& addWheelMesh(SceneObject& root, const VehicleTuning& t, int i) {
   return mesh;
 }
 
+// Per corner: the wheel collider on its mount object, the mesh the controller
+// poses from it, and the dust at the tyre's contact.
 Wheels addWheels(SceneObject& root, const VehicleTuning& t) {
   Wheels wheels;
   const float groundY = -restingGroundOffset(t);
