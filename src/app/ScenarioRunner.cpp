@@ -688,6 +688,7 @@ const ScenarioRunner::Condition ScenarioRunner::kConditions[] = {
     {"timescale", 1, "timescale VALUE", &ScenarioRunner::hasTimescale},
     {"sky", 1, "sky NAME", &ScenarioRunner::hasSky},
     {"intensity", 2, "intensity TARGET VALUE", &ScenarioRunner::hasIntensity},
+    {"near", 3, "near TARGET OTHER METRES", &ScenarioRunner::isNear},
     {"muted", 0, "muted|unmuted", &ScenarioRunner::isMuted},
     {"unmuted", 0, "muted|unmuted", &ScenarioRunner::isMuted},
     {"log", 1, "log|nolog \"TEXT\"", &ScenarioRunner::hasLog},
@@ -827,6 +828,21 @@ ScenarioRunner::Outcome ScenarioRunner::hasIntensity(const Words& w, Check& c) {
   if (!light) return error(w[0].text + " has no light");
   c.holds = std::abs(light->intensity - want) <= 1e-4;
   c.found = "intensity is " + fmt3(light->intensity);
+  return {};
+}
+
+ScenarioRunner::Outcome ScenarioRunner::isNear(const Words& w, Check& c) {
+  Outcome o;
+  SceneObject* a = target(w[0].text, o);
+  if (!a) return o;
+  SceneObject* b = target(w[1].text, o);
+  if (!b) return o;
+  double metres;
+  if (!readNumber(w[2], metres, o)) return o;
+  if (metres < 0) return error("bad distance " + w[2].text);
+  const double apart = glm::length(a->position() - b->position());
+  c.holds = apart <= metres;
+  c.found = w[0].text + " is " + fmt3(apart) + " m from " + w[1].text;
   return {};
 }
 

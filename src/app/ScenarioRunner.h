@@ -126,6 +126,7 @@ class ScenarioRunner {
   Outcome isScene(const Words& w, Check& c);
   Outcome hasSky(const Words& w, Check& c);
   Outcome hasIntensity(const Words& w, Check& c);
+  Outcome isNear(const Words& w, Check& c);
   Outcome isKey(const Words& w, Check& c);
   Outcome isActive(const Words& w, Check& c);  // active, inactive
   Outcome isInteractable(const Words& w, Check& c);

@@ -18,18 +18,24 @@
 #include "content/Vehicles.h"
 #include "course/Course.h"
 #include "course/CourseBuilder.h"
+#include "level/GhostPlayback.h"
+#include "level/GhostRecord.h"
+#include "level/GhostRecorder.h"
 #include "level/Pause.h"
 #include "level/Player.h"
 #include "level/SpawnTruck.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Light.h"
+#include "platform/Log.h"
 #include "platform/ParticleSystem.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 #include "platform/SettingsStore.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/ui/Ui.h"
 #include "state/Keys.h"
+#include "state/Results.h"
 #include "vehicle/JSCustomButton.h"
 #include "vehicle/JSInputController.h"
 #include "vehicle/JSPoliceSiren.h"
@@ -153,6 +159,32 @@ void wireDrivingScreen(platform::Scene& scene, LevelStage& stage, int levelNumbe
     stage.input->sirenButton->object().setActive(false);
 }
 
+// The level's kept ghost, translucent in the recorded vehicle's body, placed
+// on its first pose; none when the level keeps none. A record that cannot be
+// read is said in one line and left for the next win to replace.
+GhostPlayback* addGhost(platform::Scene& scene, int levelNumber) {
+  if (!results::keepsRecords(levelNumber)) return nullptr;
+  platform::Engine& engine = scene.engine();
+  ghost::ReadResult read = ghost::decode(engine.settings().getString(results::ghostKey(levelNumber)));
+  if (read.status == ghost::ReadResult::Status::Ok &&
+      (read.record.vehicle < 0 || read.record.vehicle >= kVehicleCount)) {
+    read.status = ghost::ReadResult::Status::Damaged;
+    read.why = "vehicle " + std::to_string(read.record.vehicle) + " is not one of the " + std::to_string(kVehicleCount);
+  }
+  if (read.status == ghost::ReadResult::Status::Damaged)
+    engine.log().error("the ghost of level " + std::to_string(levelNumber) + " cannot be read (" + read.why +
+                       "); it is not shown, and the next win replaces it");
+  if (read.status != ghost::ReadResult::Status::Ok) return nullptr;
+  const auto tunings = vehicleTunings();
+  SceneObject& look =
+      buildVehicleLook(scene, "Ghost", read.record.vehicle, tunings[static_cast<std::size_t>(read.record.vehicle)]);
+  look.add<platform::InterpolatedMotion>();
+  auto& playback = look.add<GhostPlayback>();
+  for (std::size_t i = 0; i < playback.wheels.size(); ++i) playback.wheels[i] = look.find(kWheelMeshNames[i]);
+  playback.play(std::move(read.record));
+  return &playback;
+}
+
 }  // namespace
 
 LevelStage buildLevelStage(platform::Scene& scene, const SoundBank& sounds) {
@@ -167,6 +199,7 @@ LevelStage buildLevelStage(platform::Scene& scene, const SoundBank& sounds) {
   pause.sun = &makeSun(scene, "sun", {48, -35, 0}, 1.6f);
 
   stage.trucks = addVehicles(scene, sounds, stage.course.get());
+  stage.ghost = addGhost(scene, levelNumber);
   stage.input = &buildDrivingPanel(scene);
   stage.camera = &buildChaseCameras(scene, stage.trucks, *stage.input);
   stage.camera->object().get<platform::Camera>()->farClip = kLevelFarClip;
@@ -184,8 +217,13 @@ LevelStage buildLevelStage(platform::Scene& scene, const SoundBank& sounds) {
 void addMissionRules(const LevelStage& stage) {
   // The stars ask for times measured against a calm drive over this course.
   const StarTimes starTimes = stage.course ? starTimesFor(course::estimatedDriveTime(*stage.course)) : StarTimes{};
-  for (SceneObject* truck : stage.trucks) {
+  for (std::size_t index = 0; index < stage.trucks.size(); ++index) {
+    SceneObject* truck = stage.trucks[index];
+    auto& recorder = truck->add<GhostRecorder>();
+    recorder.vehicle = static_cast<int>(index);
+    for (std::size_t i = 0; i < recorder.wheels.size(); ++i) recorder.wheels[i] = truck->find(kWheelMeshNames[i]);
     auto& rules = truck->add<Player>();
+    rules.recorder = &recorder;
     if (stage.course) rules.starTimes = starTimes;
     rules.JSPlayer = stage.camera;
     rules.WinTxt = stage.hud.WinTxt;

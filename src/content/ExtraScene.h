@@ -5,6 +5,7 @@
 
 #include "content/LevelHud.h"
 
+class GhostPlayback;
 class JSFollowCamera;
 class JSInputController;
 class Pause;
@@ -40,7 +41,8 @@ void buildExtraScene(platform::Scene& scene, const SoundBank& sounds);
 //
 // The stage: the level controller with the level roots, the sky, sun and
 // rain, the vehicles on the stored level's start, the driving panel, the
-// cameras and the HUD wired to the controller.
+// cameras and the HUD wired to the controller; the level's ghost when one
+// is kept and can be read.
 struct LevelStage {
   Pause* controller = nullptr;
   std::shared_ptr<const course::Course> course;  // null for a level number without one
@@ -48,9 +50,11 @@ struct LevelStage {
   JSInputController* input = nullptr;
   JSFollowCamera* camera = nullptr;
   LevelHud hud;
+  GhostPlayback* ghost = nullptr;  // on the object "Ghost"; null when the level keeps none
 };
 LevelStage buildLevelStage(platform::Scene& scene, const SoundBank& sounds);
-// The mission rules on every vehicle (only the one brought out runs them).
+// The mission rules on every vehicle (only the one brought out runs them),
+// each with the recorder of its run.
 void addMissionRules(const LevelStage& stage);
 // The driving bot, on the vehicle the garage chose, along the course's route.
 void addDrivingBot(platform::Scene& scene, const LevelStage& stage);

@@ -453,28 +453,37 @@ struct Wheels {
   platform::ParticleSystem* dust[4] = {};
 };
 
+// The four corners, named and placed (x across, z along) in the controller's order.
+struct Corner {
+  const char* name;
+  float x, z;
+};
+constexpr Corner kCorners[4] = {{"frontLeft", -1, 1}, {"frontRight", 1, 1}, {"rearLeft", -1, -1}, {"rearRight", 1, -1}};
+
+// The wheel mesh of corner i, resting on the ground below its mount.
+SceneObject& addWheelMesh(SceneObject& root, const VehicleTuning& t, int i) {
+  const Corner& c = kCorners[i];
+  SceneObject& mesh = root.createChild(kWheelMeshNames[i]);
+  mesh.setLocalPosition({c.x * t.track * 0.5f, -restingGroundOffset(t) + t.wheel.radius, c.z * t.wheelbase * 0.5f});
+  mesh.add<MeshRenderer>().wheel(t.wheel.radius, t.wheelWidth).withMaterial(Material::colored({1, 1, 1, 1}));
+  return mesh;
+}
+
 // Per corner: the wheel collider on its mount object, the mesh the controller
 // poses from it, and the dust at the tyre's contact.
 Wheels addWheels(SceneObject& root, const VehicleTuning& t) {
-  struct Corner {
-    const char* name;
-    float x, z;
-  };
-  const Corner corners[4] = {{"frontLeft", -1, 1}, {"frontRight", 1, 1}, {"rearLeft", -1, -1}, {"rearRight", 1, -1}};
   Wheels wheels;
   const float groundY = -restingGroundOffset(t);
   for (int i = 0; i < 4; ++i) {
-    const Vec3 mount{corners[i].x * t.track * 0.5f, t.mountHeight, corners[i].z * t.wheelbase * 0.5f};
-    SceneObject& w = root.createChild(std::string(corners[i].name) + "Wheel");
+    const Corner& c = kCorners[i];
+    const Vec3 mount{c.x * t.track * 0.5f, t.mountHeight, c.z * t.wheelbase * 0.5f};
+    SceneObject& w = root.createChild(std::string(c.name) + "Wheel");
     w.setLocalPosition(mount);
     wheels.colliders[i] = &w.add<platform::WheelCollider>(t.wheel);
 
-    SceneObject& mesh = root.createChild(std::string(corners[i].name) + "WheelTransform");
-    mesh.setLocalPosition({mount.x, groundY + t.wheel.radius, mount.z});
-    mesh.add<MeshRenderer>().wheel(t.wheel.radius, t.wheelWidth).withMaterial(Material::colored({1, 1, 1, 1}));
+    SceneObject& mesh = addWheelMesh(root, t, i);
 
-    wheels.dust[i] =
-        &addDust(root, std::string(corners[i].name) + "DustParticleSystem", {mount.x, groundY + 0.05f, mount.z});
+    wheels.dust[i] = &addDust(root, std::string(c.name) + "DustParticleSystem", {mount.x, groundY + 0.05f, mount.z});
     wheels.meshes[i] = &mesh;
   }
   return wheels;
@@ -682,6 +691,28 @@ SceneObject& buildVehicle(platform::Scene& scene, int index, const VehicleTuning
   if (t.doors != DoorKind::None) addDoor(root, t, at, paints, sounds);
   addController(root, t, wheels, centerOfMass, engine);
   addShadow(scene, root, index, t);
+  return root;
+}
+
+namespace {
+
+// Every mesh under `o` lets kGhostAlpha of its paint through and casts no glow.
+void makeTranslucent(SceneObject& o) {
+  if (auto* mesh = o.get<MeshRenderer>()) {
+    mesh->material.color.a *= kGhostAlpha;
+    mesh->material.emissive = false;
+  }
+  for (const auto& child : o.children()) makeTranslucent(*child);
+}
+
+}  // namespace
+
+SceneObject& buildVehicleLook(platform::Scene& scene, const char* name, int index, const VehicleTuning& t) {
+  SceneObject& root = scene.create(name);
+  const Layout at = layoutOf(t);
+  addLooks(root, index, t, at, Paints{Material::colored(t.paint), Material::colored(t.trim)});
+  for (int i = 0; i < 4; ++i) addWheelMesh(root, t, i);
+  makeTranslucent(root);
   return root;
 }
 

@@ -5,8 +5,12 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "camera/JSFollowCamera.h"
+#include "level/GhostRecord.h"
+#include "level/GhostRecorder.h"
 #include "level/Pause.h"
 #include "platform/Analytics.h"
 #include "platform/AudioSource.h"
@@ -55,6 +59,7 @@ void Player::onTriggerBegin(const platform::ContactInfo& contact) {
   platform::SceneObject& other = *contact.other;
   if (other.tag() == tags::Finish && !Ads) {
     finishSeconds_ = static_cast<float>(time().now() - startTime_);
+    if (recorder) recorder->stop();
     decide("Win", WinTxt);
   } else if (other.tag() == tags::WorldBounds && !Ads) {
     lossReason_ = flow::LossReason::OffCourse;
@@ -94,33 +99,45 @@ void Player::Win() {
 }
 
 void Player::payWin(int levelNumber, int hundredths, int stars) {
-  // Level, coins, best time and stars are read and written in one
+  // Level, coins, best time, stars and ghost are read and written in one
   // transaction: an interrupted win writes all of them or none, and no other
   // write comes between. The change may run again on the store's writer, so
   // it keeps copies of what it needs.
+  using Value = platform::SettingsStore::Value;
   const bool records = results::keepsRecords(levelNumber);
-  const std::string bestKey = results::bestTimeKey(levelNumber), starsKey = results::starsKey(levelNumber);
+  const std::string bestKey = results::bestTimeKey(levelNumber), starsKey = results::starsKey(levelNumber),
+                    ghostKey = results::ghostKey(levelNumber);
+  // A stopped recording is this run, from its first step to the finish.
+  const bool recorded = records && recorder && recorder->stopped() && !recorder->record().frames.empty();
+  const auto run = std::make_shared<const std::string>(recorded ? ghost::encode(recorder->record()) : std::string());
   std::vector<std::string> read{keys::LevelNumber, keys::coins};
-  if (records) read.insert(read.end(), {bestKey, starsKey});
+  if (records) read.insert(read.end(), {bestKey, starsKey, ghostKey});
   // A balance at the top of its range is held there (logged once, below).
   auto held = std::make_shared<std::atomic<int>>(-1);  // the balance that was held, or -1
-  const auto written = settings().updateInts(read, [=](const std::vector<int>& v) {
-    std::vector<std::pair<std::string, int>> changes;
-    if (v[0] <= kLastAdvancingLevel) {
-      const catalogue::CoinSum sum = catalogue::addCoins(v[1], kWinCoins);
-      held->store(sum.held ? v[1] : -1);
-      changes = {{keys::LevelNumber, v[0] + 1}, {keys::coins, sum.balance}};
+  const auto written = settings().update(read, [=](const std::vector<Value>& v) {
+    auto number = [&](std::size_t i) { return std::holds_alternative<int>(v[i]) ? std::get<int>(v[i]) : 0; };
+    std::vector<platform::SettingsStore::Entry> changes;
+    const int level = number(0);
+    if (level <= kLastAdvancingLevel) {
+      const catalogue::CoinSum sum = catalogue::addCoins(number(1), kWinCoins);
+      held->store(sum.held ? number(1) : -1);
+      changes = {{keys::LevelNumber, level + 1}, {keys::coins, sum.balance}};
     }
     // The records belong to the level read before: a level changed in between keeps its own.
-    if (records && v[0] == levelNumber) {
-      if (v[2] <= 0 || hundredths < v[2]) changes.emplace_back(bestKey, hundredths);
-      if (stars > v[3]) changes.emplace_back(starsKey, stars);
+    if (records && level == levelNumber) {
+      const bool quicker = number(2) <= 0 || hundredths < number(2);
+      if (quicker) changes.push_back({bestKey, hundredths});
+      if (stars > number(3)) changes.push_back({starsKey, stars});
+      // The kept ghost goes with a new best; any win takes the place of none or of one that cannot be read.
+      const auto* kept = std::get_if<std::string>(&v[4]);
+      const bool keptReadable = kept && ghost::decode(*kept).status == ghost::ReadResult::Status::Ok;
+      if (!run->empty() && (quicker || !keptReadable)) changes.push_back({ghostKey, *run});
     }
     return changes;
   });
   if (const int before = held->load(); before >= 0) log().error(catalogue::coinsHeldLine(before, kWinCoins));
   bool newBest = false;
-  for (const auto& [key, value] : written) newBest = newBest || key == bestKey;
+  for (const auto& entry : written) newBest = newBest || entry.key == bestKey;
   flow::lastRun = flow::RunResult{levelNumber, hundredths, stars, records && newBest, flow::LossReason::None};
 }
 

@@ -12,6 +12,7 @@ class SceneObject;
 class Text;
 }  // namespace platform
 
+class GhostRecorder;
 class JSFollowCamera;
 class Pause;
 
@@ -73,6 +74,11 @@ class Player : public MissionRules {
   // The level's star times, from its course (set by the scene builder; a
   // scene without a course keeps those of a calm drive of 80 s).
   StarTimes starTimes = starTimesFor(80);
+  // The recording of this run (wired by the scene builder; none: no ghost is
+  // kept). Stopped at the finish; a win that is a new best keeps it as the
+  // level's ghost, and so does any win while none is kept or the kept one
+  // cannot be read.
+  GhostRecorder* recorder = nullptr;
 
   void onStart() override;
   void onTriggerBegin(const platform::ContactInfo& contact) override;
@@ -93,7 +99,8 @@ class Player : public MissionRules {
  private:
   // Sets the decision: the camera stops, `result` runs in 2 s, `message` shows.
   void decide(const char* result, platform::SceneObject* message);
-  // The win's keys in one transaction: level and coins, the level's best time and stars.
+  // The win's keys in one transaction: level and coins, the level's best
+  // time, stars and ghost.
   void payWin(int levelNumber, int hundredths, int stars);
   // Logs `event` with the level parameter through the analytics service, if any.
   void report(const char* event, int levelNumber);

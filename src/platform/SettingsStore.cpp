@@ -456,18 +456,9 @@ SettingsStore::WriteResult SettingsStore::writeRerun(sqlite3* db, sqlite3_stmt* 
                                                      const Rerun& rerun, std::string& why, std::string& failedKey) {
   int rc = execSql(db, "BEGIN IMMEDIATE", why);
   if (rc != SQLITE_OK) return meansBusy(rc) ? WriteResult::Busy : WriteResult::Failed;
-  std::vector<int> values;
-  for (const std::string& key : rerun.keys) {
-    StatementScope scope(get);
-    int value = 0;
-    rc = bindText(get, 1, key);
-    if (rc == SQLITE_OK) rc = sqlite3_step(get);
-    if (rc == SQLITE_ROW && sqlite3_column_type(get, 0) == SQLITE_INTEGER)
-      value = clampToInt(sqlite3_column_int64(get, 0));
-    values.push_back(value);
-  }
-  Batch batch;
-  for (const auto& [key, value] : rerun.change(values)) batch.push_back({key, value});
+  std::vector<Value> values;
+  for (const std::string& key : rerun.keys) values.push_back(readValue(get, key, rc));
+  const Batch batch = rerun.change(values);
   return putAndCommit(db, stmt, batch, why, failedKey);
 }
 
@@ -656,11 +647,49 @@ void SettingsStore::setStrings(const std::vector<std::pair<std::string, std::str
 
 std::vector<std::pair<std::string, int>> SettingsStore::updateInts(const std::vector<std::string>& keys,
                                                                    const IntChange& change) {
+  // An integer key that holds a string reads 0, as getInt gives it.
+  const auto written = update(keys, [change](const std::vector<Value>& values) {
+    std::vector<int> ints;
+    for (const Value& v : values) ints.push_back(std::holds_alternative<int>(v) ? std::get<int>(v) : 0);
+    Batch batch;
+    for (const auto& [key, value] : change(ints)) batch.push_back({key, value});
+    return batch;
+  });
+  std::vector<std::pair<std::string, int>> pairs;
+  for (const Entry& e : written) pairs.emplace_back(e.key, std::get<int>(e.value));
+  return pairs;
+}
+
+SettingsStore::Value SettingsStore::readValue(sqlite3_stmt* get, const std::string& key, int& rc) {
+  StatementScope scope(get);
+  rc = bindText(get, 1, key);
+  if (rc == SQLITE_OK) rc = sqlite3_step(get);
+  if (rc == SQLITE_ROW) {
+    rc = SQLITE_OK;
+    if (sqlite3_column_type(get, 0) == SQLITE_INTEGER) return clampToInt(sqlite3_column_int64(get, 0));
+    if (sqlite3_column_type(get, 0) == SQLITE_TEXT) return columnString(get, 0);
+    return 0;
+  }
+  if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  return 0;
+}
+
+SettingsStore::Value SettingsStore::getValue(const std::string& key) {
+  reportWriter();
+  if (Value v; waitingValue(key, v)) return v;
+  if (!getStmt_) return 0;
+  int rc = SQLITE_OK;
+  Value v = readValue(getStmt_, key, rc);
+  if (rc != SQLITE_OK) log_.error("settings store: could not read key \"" + key + "\" (" + errorText(db_, rc) + ")");
+  return v;
+}
+
+std::vector<SettingsStore::Entry> SettingsStore::update(const std::vector<std::string>& keys, const Change& change) {
   reportWriter();
   if (!putStmt_) return {};
   checkFileIsThere();
-  std::vector<int> values;
-  std::vector<std::pair<std::string, int>> changes;
+  std::vector<Value> values;
+  Batch batch;
   bool waiting;
   {
     std::lock_guard lock(mutex_);
@@ -670,10 +699,13 @@ std::vector<std::pair<std::string, int>> SettingsStore::updateInts(const std::ve
   int rc = waiting ? SQLITE_BUSY : execSql(db_, "BEGIN IMMEDIATE", why);
   if (rc == SQLITE_OK) {
     // Read and written under the one write lock.
-    for (const std::string& key : keys) values.push_back(readIntNow(key));
-    changes = change(values);
-    Batch batch;
-    for (const auto& [key, value] : changes) batch.push_back({key, value});
+    for (const std::string& key : keys) {
+      int readRc = SQLITE_OK;
+      values.push_back(readValue(getStmt_, key, readRc));
+      if (readRc != SQLITE_OK)
+        log_.error("settings store: could not read key \"" + key + "\" (" + errorText(db_, readRc) + ")");
+    }
+    batch = change(values);
     std::string ignored, failedKey;
     for (const Entry& entry : batch) {
       rc = put(putStmt_, entry);
@@ -686,7 +718,7 @@ std::vector<std::pair<std::string, int>> SettingsStore::updateInts(const std::ve
       }
     }
     rc = execSql(db_, "COMMIT", why);
-    if (rc == SQLITE_OK) return changes;
+    if (rc == SQLITE_OK) return batch;
     if (!sqlite3_get_autocommit(db_)) execSql(db_, "ROLLBACK", ignored);
     if (!meansBusy(rc)) {
       logFailure(batch, why, {});
@@ -701,12 +733,10 @@ std::vector<std::pair<std::string, int>> SettingsStore::updateInts(const std::ve
   // (waiting writes included), for the reads meanwhile, and made again under
   // the lock by the writer thread, so a write by another program in between
   // is not lost.
-  for (const std::string& key : keys) values.push_back(getInt(key));
-  changes = change(values);
-  Batch batch;
-  for (const auto& [key, value] : changes) batch.push_back({key, value});
-  enqueue(std::move(batch), Rerun{keys, change});
-  return changes;
+  for (const std::string& key : keys) values.push_back(getValue(key));
+  batch = change(values);
+  enqueue(batch, Rerun{keys, change});
+  return batch;
 }
 
 std::vector<SettingsStore::Entry> SettingsStore::all() {

@@ -46,6 +46,10 @@ class SettingsStore {
   // the store's writer thread, under the lock, so it must only compute from
   // its arguments and what it holds by value.
   using IntChange = std::function<std::vector<std::pair<std::string, int>>(const std::vector<int>& values)>;
+  // As IntChange, over values read as they are stored (an integer or a
+  // string; a key never written reads as the integer 0), writing integers
+  // and strings alike.
+  using Change = std::function<std::vector<Entry>(const std::vector<Value>& values)>;
 
   SettingsStore(const std::filesystem::path& file, Log& log);
   ~SettingsStore();
@@ -62,6 +66,9 @@ class SettingsStore {
   // the read and the write (a read-modify-write such as a purchase). Returns
   // the pairs written (none when nothing changed or the write failed).
   std::vector<std::pair<std::string, int>> updateInts(const std::vector<std::string>& keys, const IntChange& change);
+  // As updateInts, for a transaction that reads and writes strings too (a
+  // record kept with the integers it belongs to). Returns the entries written.
+  std::vector<Entry> update(const std::vector<std::string>& keys, const Change& change);
   std::string getString(const std::string& key);
   void setString(const std::string& key, const std::string& value);
   // Writes every pair in one transaction, as setInts.
@@ -83,7 +90,7 @@ class SettingsStore {
   // made again under the lock (no change for a plain write).
   struct Rerun {
     std::vector<std::string> keys;
-    IntChange change;
+    Change change;
   };
 
   enum class WriteResult { Written, Busy, Failed };
@@ -127,6 +134,10 @@ class SettingsStore {
   void checkFileIsThere();
   void writerLoop();
   int readIntNow(const std::string& key);
+  // The value of `key` as the file holds it (the integer 0 when absent).
+  static Value readValue(sqlite3_stmt* get, const std::string& key, int& rc);
+  // The value of `key` with the waiting writes over the file's.
+  Value getValue(const std::string& key);
 
   std::filesystem::path path_;
   Log& log_;

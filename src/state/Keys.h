@@ -36,6 +36,8 @@ inline constexpr const char* Language = "Language";
 // quickest win in hundredths of a second (0 = none yet), "Stars<n>" the most stars earned (0 ... 3).
 inline constexpr const char* BestTimePrefix = "BestTime";
 inline constexpr const char* StarsPrefix = "Stars";
+// "Ghost1" ... "Ghost35": the recorded poses of level n's best run (a string).
+inline constexpr const char* GhostPrefix = "Ghost";
 
 // Strings. "JName0" ... "JName31": display name of cross-promotion entry i;
 // "Jlink0" ... "Jlink31": the store link its button opens. All 64 are written

@@ -15,6 +15,10 @@ std::string starsKey(int level) {
   return keys::StarsPrefix + std::to_string(level);
 }
 
+std::string ghostKey(int level) {
+  return keys::GhostPrefix + std::to_string(level);
+}
+
 bool keepsRecords(int level) {
   return level >= 1 && level <= catalogue::kLevelCount;
 }

@@ -12,6 +12,8 @@ namespace results {
 std::string bestTimeKey(int level);
 // The stored most stars of level n: "Stars<n>" (0 ... 3).
 std::string starsKey(int level);
+// The stored ghost of level n: "Ghost<n>" (its best run's poses, encoded).
+std::string ghostKey(int level);
 // Whether level n has keys of its own (1 ... catalogue::kLevelCount).
 bool keepsRecords(int level);
 

@@ -619,6 +619,24 @@ TEST_F(RunnerFixture, PlaceSkyAndIntensityReadAndMoveTheScene) {
   EXPECT_EQ(r.out, "ERROR line 1: Crate has no text\n");
 }
 
+TEST_F(RunnerFixture, NearMeasuresTheDistanceBetweenTwoObjects) {
+  SceneObject& a = game->engine().scene()->create("Here");
+  SceneObject& b = game->engine().scene()->create("There");
+  a.setPosition({1, 2, 3});
+  b.setPosition({4, 6, 3});  // 5 m away
+  auto r = run("expect near Here There 5\nexpect near There Here 5.5\nexpect not near Here There 4.99");
+  EXPECT_EQ(r.status, 0) << r.out;
+  r = run("expect near Here There 4.9\n");
+  EXPECT_EQ(r.out, "FAIL line 1: expect near Here There 4.9: Here is 5.000 m from There\n");
+  for (const ErrorCase& c : std::vector<ErrorCase>{
+           {"expect near Here There", "ERROR line 1: usage: near TARGET OTHER METRES\n"},
+           {"expect near Here Nowhere 1", "ERROR line 1: unknown target Nowhere\n"},
+           {"expect near Here There far", "ERROR line 1: bad number far\n"},
+           {"expect near Here There -1", "ERROR line 1: bad distance -1\n"},
+       })
+    expectErrorRunningNoFrame(*this, c);
+}
+
 // What the fingers did in each frame, and whether the mouse moved at all.
 class TouchProbe : public Behaviour {
   OFFROAD_CLASS(TouchProbe)

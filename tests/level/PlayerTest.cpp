@@ -8,6 +8,7 @@
 
 #include "course/CourseBuilder.h"
 #include "level/FileStoreRun.h"
+#include "level/GhostRecord.h"
 #include "level/LevelRunFixture.h"
 #include "level/RunStars.h"
 #include "state/Catalogue.h"
@@ -320,6 +321,11 @@ TEST_F(PlayerTest, AWinKeepsTheLevelsBestTimeAndMostStars) {
   EXPECT_EQ(settings.getInt(stars), 3);
   EXPECT_TRUE(flow::lastRun.newBest);
   EXPECT_EQ(flow::lastRun.stars, 3);
+  // The ghost goes with the new best: the run's steps up to the finish.
+  const std::string firstGhost = settings.getString(results::ghostKey(4));
+  const ghost::ReadResult first = ghost::decode(firstGhost);
+  ASSERT_EQ(first.status, ghost::ReadResult::Status::Ok) << first.why;
+  EXPECT_NEAR(static_cast<double>(first.record.frames.size()), 500, 2);
 
   // Slower and with hits: one star; the records stay.
   const int kept = settings.getInt(best);
@@ -333,6 +339,7 @@ TEST_F(PlayerTest, AWinKeepsTheLevelsBestTimeAndMostStars) {
   EXPECT_FALSE(flow::lastRun.newBest);
   EXPECT_EQ(settings.getInt(best), kept);
   EXPECT_EQ(settings.getInt(stars), 3);
+  EXPECT_EQ(settings.getString(results::ghostKey(4)), firstGhost) << "a slower run keeps the best run's ghost";
 
   // Quicker than the record: a new best, and the stars stay at their most.
   settings.setInt(best, 2000);
@@ -347,6 +354,9 @@ TEST_F(PlayerTest, AWinKeepsTheLevelsBestTimeAndMostStars) {
   EXPECT_EQ(flow::lastRun.stars, 2);
   EXPECT_NEAR(settings.getInt(best), 500, 2);
   EXPECT_EQ(settings.getInt(stars), 2);
+  const ghost::ReadResult quicker = ghost::decode(settings.getString(results::ghostKey(4)));
+  ASSERT_EQ(quicker.status, ghost::ReadResult::Status::Ok) << quicker.why;
+  EXPECT_NEAR(static_cast<double>(quicker.record.frames.size()), 250, 2);
 }
 
 TEST_F(PlayerTest, TimeoutBeforeALossDecisionShowsTheLoss) {
@@ -395,6 +405,34 @@ TEST(PlayerStoreTest, AWinThatCannotWriteItsBestTimeWritesNoneOfItsKeys) {
   EXPECT_EQ(run.settings.getInt(keys::coins), 100);
   EXPECT_EQ(run.settings.getInt(results::bestTimeKey(7)), 99999);
   EXPECT_EQ(run.settings.getInt(results::starsKey(7)), 1);
+  EXPECT_EQ(run.settings.getString(results::ghostKey(7)), "");
+  EXPECT_FALSE(flow::lastRun.newBest);
+  EXPECT_EQ(Player::winlose, 1);
+}
+
+// A win whose ghost cannot be written pays nothing and keeps the old records
+// and the old ghost: the ghost commits with the level, coins, best time and stars.
+TEST(PlayerStoreTest, AWinThatCannotWriteItsGhostWritesNoneOfItsKeys) {
+  FileStoreRun run("player-ghost");
+  ghost::Record old;
+  old.frames.resize(30);
+  const std::string oldGhost = ghost::encode(old);
+  run.settings.setInt(keys::LevelNumber, 7);
+  run.settings.setInt(keys::coins, 100);
+  run.settings.setInt(results::bestTimeKey(7), 99999);
+  run.settings.setInt(results::starsKey(7), 1);
+  run.settings.setString(results::ghostKey(7), oldGhost);
+  run.refuseUpdates(results::ghostKey(7), "ghost refused by the test");
+  run.start(scenes::extra);
+  testsupport::runSeconds(run.engine, 1.0, 0.02f);
+  run.extra.player->onTriggerBegin(platform::ContactInfo{run.extra.finish()});
+  testsupport::runSeconds(run.engine, 2.0, 0.02f);
+  EXPECT_TRUE(run.log.contains("ghost refused by the test"));
+  EXPECT_EQ(run.settings.getInt(keys::LevelNumber), 7);
+  EXPECT_EQ(run.settings.getInt(keys::coins), 100);
+  EXPECT_EQ(run.settings.getInt(results::bestTimeKey(7)), 99999);
+  EXPECT_EQ(run.settings.getInt(results::starsKey(7)), 1);
+  EXPECT_EQ(run.settings.getString(results::ghostKey(7)), oldGhost);
   EXPECT_FALSE(flow::lastRun.newBest);
   EXPECT_EQ(Player::winlose, 1);
 }

@@ -588,6 +588,69 @@ TEST_F(SettingsStoreTest, UpdateReadsAndWritesUnderOneLock) {
   EXPECT_EQ(store.getInt("coins"), 150);
 }
 
+// One transaction reads and writes integers and strings together: the values
+// come as they are stored, and a refused string leaves the integers unwritten.
+TEST_F(SettingsStoreTest, AnUpdateWritesIntegersAndStringsTogether) {
+  using Value = SettingsStore::Value;
+  using Entries = std::vector<SettingsStore::Entry>;
+  SettingsStore store(file(), log_);
+  store.setInt("best", 900);
+  store.setString("run", "old");
+  std::vector<Value> seen;
+  const Entries written = store.update({"best", "run", "never"}, [&](const std::vector<Value>& v) {
+    seen = v;
+    return Entries{{"best", std::get<int>(v[0]) - 100}, {"run", std::get<std::string>(v[1]) + "+new"}};
+  });
+  EXPECT_EQ(seen, (std::vector<Value>{900, std::string("old"), 0})) << "a key never written reads as 0";
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(written[1].key, "run");
+  EXPECT_EQ(store.getInt("best"), 800);
+  EXPECT_EQ(store.getString("run"), "old+new");
+
+  RawDb raw(file());
+  raw.exec(
+      "CREATE TRIGGER refuseRun BEFORE UPDATE ON settings WHEN NEW.key = 'run' "
+      "BEGIN SELECT RAISE(ABORT, 'run refused by the test'); END;");
+  const Entries refused = store.update({"best"}, [](const std::vector<Value>& v) {
+    return Entries{{"best", std::get<int>(v[0]) - 100}, {"run", std::string("newer")}};
+  });
+  EXPECT_TRUE(refused.empty());
+  EXPECT_EQ(store.getInt("best"), 800);
+  EXPECT_EQ(store.getString("run"), "old+new");
+  EXPECT_EQ(raw.text("SELECT value FROM settings WHERE key = 'best'"), "800");
+  const auto errors = errorLines(log_);
+  ASSERT_EQ(errors.size(), 1u) << joined(errors);
+  EXPECT_NE(errors[0].find("run refused by the test"), std::string::npos) << errors[0];
+}
+
+// While another program holds the lock, an update of integers and a string
+// waits like updateInts: reads see it at once, and it is made again under
+// the lock on what the file holds then, so the other program's write counts.
+TEST_F(SettingsStoreTest, AnUpdateWithAStringWaitsForTheLockAndIsMadeAgainUnderIt) {
+  using Value = SettingsStore::Value;
+  using Entries = std::vector<SettingsStore::Entry>;
+  SettingsStore store(file(), log_);
+  store.setInt("coins", 100);
+  RawDb locker(file());
+  locker.exec("BEGIN IMMEDIATE");
+  const auto change = [](const std::vector<Value>& v) {
+    const int coins = std::get<int>(v[0]);
+    return Entries{{"coins", coins + 500}, {"note", "paid on " + std::to_string(coins)}};
+  };
+  const Entries shown = store.update({"coins"}, change);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(store.getInt("coins"), 600);
+  EXPECT_EQ(store.getString("note"), "paid on 100");
+  EXPECT_GE(store.waitingWrites(), 1u);
+  locker.exec("UPDATE settings SET value = 1000 WHERE key = 'coins'");
+  locker.exec("COMMIT");
+  ASSERT_TRUE(store.waitUntilWritten(std::chrono::seconds(10)));
+  RawDb raw(file());
+  EXPECT_EQ(raw.text("SELECT value FROM settings WHERE key = 'coins'"), "1500");
+  EXPECT_EQ(raw.text("SELECT value FROM settings WHERE key = 'note'"), "paid on 1000");
+  EXPECT_TRUE(errorLines(log_).empty()) << joined(errorLines(log_));
+}
+
 // Two processes adding to one key at once lose nothing.
 TEST_F(SettingsStoreTest, TwoProcessesAddingAtOnceLoseNothing) {
   {
