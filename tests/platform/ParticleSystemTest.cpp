@@ -280,9 +280,10 @@ TEST_F(ParticleSystemTest, TheLiveParticlesFollowAPlainListThroughEveryChange) {
       {70, "nothing draws", [](ParticleSystem&, CountingRenderer*& r) { r = nullptr; }},
       {76, "shorter again, undrawn", [](ParticleSystem& p, auto&) { p.lifetime = 0.2f; }},
       {80, "a cap below the count", [](ParticleSystem& p, auto&) { p.maxParticles = 20; }},
-      {90, "drawn again", [this](ParticleSystem&, CountingRenderer*& r) { r = &renderer; }},
-      {100, "a cap above the ring", [](ParticleSystem& p, auto&) { p.maxParticles = 300; }},
-      {101, "longer lives", [](ParticleSystem& p, auto&) { p.lifetime = 0.9f; }},
+      // By then every particle placed before frame 70 has died: all live ones are unplaced.
+      {110, "drawn again", [this](ParticleSystem&, CountingRenderer*& r) { r = &renderer; }},
+      {112, "a cap above the ring", [](ParticleSystem& p, auto&) { p.maxParticles = 300; }},
+      {113, "longer lives", [](ParticleSystem& p, auto&) { p.lifetime = 0.9f; }},
       {150, "stopped", [](ParticleSystem& p, auto&) { p.stop(false); }},
       {160, "playing again", [](ParticleSystem& p, auto&) { p.play(false); }},
       {170, "cleared", [](ParticleSystem& p, auto&) { p.clear(); }},
