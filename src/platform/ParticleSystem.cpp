@@ -37,8 +37,97 @@ void ParticleSystem::stop(bool withChildren) {
 }
 
 void ParticleSystem::clear() {
-  particles_.clear();
+  head_ = count_ = 0;
   unplaced_ = 0;
+}
+
+Particle ParticleSystem::particle(std::size_t i) const {
+  Particle p;
+  if (i >= count_) return p;
+  const std::size_t s = slot(i);
+  p.age = ages_[s];
+  p.lifetime = lifetimes_[s];
+  if (i < count_ - unplaced_ && !positions_.empty()) {
+    p.position = positions_[s];
+    p.velocity = velocities_[s];
+    p.size = sizes_[s];
+    p.color = colors_[s];
+  }
+  return p;
+}
+
+namespace {
+// The live elements of one ring array, in order from slot 0, in an array of `size`.
+template <class T>
+void unwrap(std::vector<T>& v, std::size_t head, std::size_t count, std::size_t size) {
+  if (v.empty()) return;
+  std::vector<T> out(size);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t s = head + i;
+    if (s >= v.size()) s -= v.size();
+    out[i] = v[s];
+  }
+  v.swap(out);
+}
+}  // namespace
+
+void ParticleSystem::reserve(std::size_t n) {
+  if (n <= capacity_) return;
+  // Doubling while the effect builds up; the ring never outgrows what is asked.
+  const std::size_t size = std::max(n, std::min(std::max<std::size_t>(capacity_ * 2, 16), maxParticles));
+  unwrap(ages_, head_, count_, size);
+  unwrap(lifetimes_, head_, count_, size);
+  unwrap(positions_, head_, count_, size);
+  unwrap(velocities_, head_, count_, size);
+  unwrap(sizes_, head_, count_, size);
+  unwrap(colors_, head_, count_, size);
+  if (ages_.empty()) ages_.resize(size), lifetimes_.resize(size);
+  head_ = 0;
+  capacity_ = size;
+}
+
+void ParticleSystem::ensureDrawnFields() {
+  if (!positions_.empty() || capacity_ == 0) return;
+  positions_.resize(capacity_);
+  velocities_.resize(capacity_);
+  sizes_.resize(capacity_);
+  colors_.resize(capacity_);
+}
+
+void ParticleSystem::retire(std::size_t dead) {
+  // The oldest go first: with one lifetime for all, the dead are always the
+  // oldest and nothing moves.
+  while (dead > 0 && count_ > 0 && ages_[head_] >= lifetimes_[head_]) {
+    if (unplaced_ == count_) --unplaced_;
+    head_ = slot(1);
+    --count_;
+    --dead;
+  }
+  if (count_ == 0) head_ = 0;
+  if (dead == 0) return;
+  // Lifetimes differ (the field changed while particles lived): the rest
+  // close up in order, and the unplaced ones stay the last.
+  const bool drawnFields = !positions_.empty();
+  const std::size_t firstUnplaced = count_ - unplaced_;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count_; ++i) {
+    const std::size_t from = slot(i);
+    if (ages_[from] >= lifetimes_[from]) {
+      if (i >= firstUnplaced) --unplaced_;
+      continue;
+    }
+    const std::size_t to = slot(kept++);
+    if (to == from) continue;
+    ages_[to] = ages_[from];
+    lifetimes_[to] = lifetimes_[from];
+    if (drawnFields) {
+      positions_[to] = positions_[from];
+      velocities_[to] = velocities_[from];
+      sizes_[to] = sizes_[from];
+      colors_[to] = colors_[from];
+    }
+  }
+  count_ = kept;
 }
 
 void ParticleSystem::onEnable() {
@@ -59,39 +148,47 @@ void ParticleSystem::simulate(float dt) {
   if (!(dt > 0)) return;
   const bool drawn = engine().hasRenderer();
   if (drawn && unplaced_ > 0) {
-    for (std::size_t i = particles_.size() - unplaced_; i < particles_.size(); ++i) place(particles_[i]);
+    ensureDrawnFields();
+    for (std::size_t i = count_ - unplaced_; i < count_; ++i) place(slot(i));
     unplaced_ = 0;
   }
+  std::size_t dead = 0;
   if (drawn) {
-    for (Particle& p : particles_) {
-      p.age += dt;
-      p.velocity += gravity * dt;
-      p.position += p.velocity * dt;
+    const Vec3 dv = gravity * dt;
+    for (std::size_t i = 0; i < count_; ++i) {
+      const std::size_t s = slot(i);
+      ages_[s] += dt;
+      velocities_[s] += dv;
+      positions_[s] += velocities_[s] * dt;
+      dead += ages_[s] >= lifetimes_[s];
     }
   } else {
-    for (Particle& p : particles_) p.age += dt;
+    for (std::size_t i = 0; i < count_; ++i) {
+      const std::size_t s = slot(i);
+      ages_[s] += dt;
+      dead += ages_[s] >= lifetimes_[s];
+    }
   }
-  auto done = [](const Particle& p) { return p.age >= p.lifetime; };
-  // The unplaced particles stay the last ones: removal keeps the order.
-  unplaced_ -= static_cast<std::size_t>(
-      std::count_if(particles_.end() - static_cast<std::ptrdiff_t>(unplaced_), particles_.end(), done));
-  particles_.erase(std::remove_if(particles_.begin(), particles_.end(), done), particles_.end());
+  if (dead > 0) retire(dead);
   if (!emitting_ || !(emissionRate > 0) || !(lifetime > 0)) return;
   emitDebt_ += emissionRate * dt;
   while (emitDebt_ >= 1.0f) {
     emitDebt_ -= 1.0f;
-    if (particles_.size() < maxParticles) emitOne(drawn);
+    if (count_ < maxParticles) emitOne(drawn);
   }
 }
 
 void ParticleSystem::emitOne(bool drawn) {
-  Particle p;
-  p.lifetime = lifetime;
-  if (drawn)
-    place(p);
-  else
+  reserve(count_ + 1);
+  const std::size_t s = slot(count_++);
+  ages_[s] = 0;
+  lifetimes_[s] = lifetime;
+  if (drawn) {
+    ensureDrawnFields();
+    place(s);
+  } else {
     ++unplaced_;
-  particles_.push_back(p);
+  }
 }
 
 namespace {
@@ -104,7 +201,7 @@ float rangeValue(std::mt19937& g, float min, float max) {
 }
 }  // namespace
 
-void ParticleSystem::place(Particle& p) {
+void ParticleSystem::place(std::size_t s) {
   std::mt19937& g = engine().effectsRandom();
   Vec3 localPos{0};
   Vec3 localDir{0, 0, 1};
@@ -124,10 +221,10 @@ void ParticleSystem::place(Particle& p) {
     localDir = {s * std::cos(a), s * std::sin(a), z};
     localPos = localDir * (shapeRadius * std::cbrt(unitValue(g)));
   }
-  p.position = object().transformPoint(localPos);
-  p.velocity = glm::normalize(object().transformDirection(localDir)) * startSpeed;
-  p.size = startSize;
-  p.color = color;
+  positions_[s] = object().transformPoint(localPos);
+  velocities_[s] = glm::normalize(object().transformDirection(localDir)) * startSpeed;
+  sizes_[s] = startSize;
+  colors_[s] = color;
 }
 
 }  // namespace platform

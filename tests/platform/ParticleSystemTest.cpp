@@ -2,8 +2,11 @@
 // that lets particles finish, child systems, shapes, repeatable runs, and
 // counts and ages without a renderer.
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
+#include <string>
 
 #include "platform/ParticleSystem.h"
 #include "support/EngineFixture.h"
@@ -19,6 +22,13 @@ using platform::SceneObject;
 using platform::Vec3;
 
 constexpr float kDt = 1.0f / 64;
+
+// Every live particle, oldest first.
+std::vector<Particle> live(const ParticleSystem& system) {
+  std::vector<Particle> out;
+  for (std::size_t i = 0; i < system.particleCount(); ++i) out.push_back(system.particle(i));
+  return out;
+}
 
 // A renderer that only counts the frames: particles are placed and moved
 // only while the engine has one.
@@ -55,21 +65,21 @@ TEST_F(ParticleSystemTest, EmitsAtItsRateAndKeepsLiveParticlesUnderTheCap) {
   EXPECT_FALSE(dust->isPlaying());  // no play on awake by default
   dust->play(false);
   frames(16, kDt);  // 0.25 s at 16 a second
-  EXPECT_EQ(dust->particles().size(), 4u);
+  EXPECT_EQ(dust->particleCount(), 4u);
   frames(48, kDt);  // a steady state of rate x lifetime
-  EXPECT_EQ(dust->particles().size(), 8u);
+  EXPECT_EQ(dust->particleCount(), 8u);
   EXPECT_FALSE(child->isPlaying());  // not asked to play with children
   dust->maxParticles = 3;
   frames(64, kDt);
-  EXPECT_EQ(dust->particles().size(), 3u);
+  EXPECT_EQ(dust->particleCount(), 3u);
 }
 
 TEST_F(ParticleSystemTest, ParticlesFlyFromTheObjectAlongForwardAndFall) {
   dust->play();
   frames(4, kDt);  // one particle, emitted at the end of the 4th frame
-  ASSERT_EQ(dust->particles().size(), 1u);
+  ASSERT_EQ(dust->particleCount(), 1u);
   frames(8, kDt);
-  const Particle& p = dust->particles().front();
+  const Particle p = dust->particle(0);
   EXPECT_FLOAT_EQ(p.age, 8 * kDt);
   EXPECT_LT(glm::length(p.position - (Vec3(1, 2, 3) + Vec3(4, 0, 0) * p.age)), 1e-4f);
   EXPECT_FLOAT_EQ(p.size, dust->startSize);
@@ -78,23 +88,23 @@ TEST_F(ParticleSystemTest, ParticlesFlyFromTheObjectAlongForwardAndFall) {
   // time halves what a frame adds.
   dust->gravity = {0, -10, 0};
   engine.setTimeScale(0.5f);
-  const Vec3 before = dust->particles().front().velocity;
+  const Vec3 before = dust->particle(0).velocity;
   frames(8, kDt);
-  EXPECT_LT(glm::length(dust->particles().front().velocity - (before + Vec3(0, -10 * 8 * kDt * 0.5f, 0))), 1e-4f);
+  EXPECT_LT(glm::length(dust->particle(0).velocity - (before + Vec3(0, -10 * 8 * kDt * 0.5f, 0))), 1e-4f);
 }
 
 TEST_F(ParticleSystemTest, StopEndsEmissionWithChildrenAndParticlesFinishTheirLives) {
   dust->play();
   EXPECT_TRUE(child->isEmitting());
   frames(20, kDt);
-  ASSERT_FALSE(dust->particles().empty());
-  ASSERT_FALSE(child->particles().empty());
+  ASSERT_GT(dust->particleCount(), 0u);
+  ASSERT_GT(child->particleCount(), 0u);
   dust->stop();
   EXPECT_FALSE(child->isEmitting());
   EXPECT_TRUE(dust->isPlaying());  // particles still alive
-  const std::size_t left = dust->particles().size();
+  const std::size_t left = dust->particleCount();
   frames(1, kDt);
-  EXPECT_LE(dust->particles().size(), left);  // no new ones
+  EXPECT_LE(dust->particleCount(), left);  // no new ones
   frames(14, kDt);
   EXPECT_TRUE(child->isPlaying());
   frames(1, kDt);  // the children's last ones, emitted with the stop, are 0.25 s old
@@ -102,7 +112,7 @@ TEST_F(ParticleSystemTest, StopEndsEmissionWithChildrenAndParticlesFinishTheirLi
   frames(15, kDt);
   EXPECT_TRUE(dust->isPlaying());
   frames(1, kDt);  // 0.5 s since the stop
-  EXPECT_TRUE(dust->particles().empty());
+  EXPECT_EQ(dust->particleCount(), 0u);
   EXPECT_FALSE(dust->isPlaying());
 }
 
@@ -146,7 +156,7 @@ TEST(ParticleShapeTest, ShapesStayInBoundsAndASeedRepeatsTheRun) {
     cone->play();
     sphere->play();
     engine.frame(kDt);  // 10 each, all just emitted
-    return Run{cone->particles(), sphere->particles()};
+    return Run{live(*cone), live(*sphere)};
   };
   const Run a = run(7);
   ASSERT_EQ(a.cone.size(), 10u);
@@ -200,12 +210,12 @@ TEST(ParticleHeadlessTest, CountsAndAgesMatchADrawnRunAndTheGameGeneratorIsUntou
     for (int i = 0; i < 60; ++i) {
       if (i == 35) dust->stop();
       rig.frame(kDt);
-      r.counts.push_back(dust->particles().size());
-      for (const Particle& p : dust->particles()) r.ages.push_back(p.age);
+      r.counts.push_back(dust->particleCount());
+      for (const Particle& p : live(*dust)) r.ages.push_back(p.age);
     }
     dust->play();
     rig.frames(4, kDt);
-    r.last = dust->particles();
+    r.last = live(*dust);
     r.nextGameRandom = rig.engine.randomValue();
     return r;
   };
@@ -232,18 +242,111 @@ TEST_F(ParticleSystemTest, ParticlesEmittedWhileNothingDrewArePlacedInTheFirstDr
   engine.setRenderer(nullptr);
   dust->play(false);
   frames(6, kDt);  // one at the 4th frame
-  ASSERT_EQ(dust->particles().size(), 1u);
-  EXPECT_EQ(dust->particles()[0].position, Vec3(0));
+  ASSERT_EQ(dust->particleCount(), 1u);
+  EXPECT_EQ(dust->particle(0).position, Vec3(0));
   engine.setRenderer(&renderer);
   frames(2, kDt);  // placed, moved one frame; the second one emitted at the end of the 8th
-  ASSERT_EQ(dust->particles().size(), 2u);
-  const Particle& first = dust->particles()[0];
+  ASSERT_EQ(dust->particleCount(), 2u);
+  const Particle first = dust->particle(0);
   EXPECT_FLOAT_EQ(first.age, 4 * kDt);
   // Placed at the emitter in the 7th frame, then moved for two frames along +x at 4 m/s.
   EXPECT_LT(glm::length(first.position - (Vec3(1, 2, 3) + Vec3(4, 0, 0) * (2 * kDt))), 1e-4f);
   EXPECT_FLOAT_EQ(first.size, dust->startSize);
   EXPECT_EQ(first.color, dust->color);
-  EXPECT_LT(glm::length(dust->particles()[1].position - Vec3(1, 2, 3)), 1e-4f);
+  EXPECT_LT(glm::length(dust->particle(1).position - Vec3(1, 2, 3)), 1e-4f);
+}
+
+// The live particles keep their order, ages, lifetimes and places however
+// the effect changes under them: lifetimes that differ (the newer ones dying
+// first, then the older), a cap below the live count and then above it
+// while the ring has wrapped, stopping, playing, clearing, and frames with
+// nothing drawing. A plain list of particles, kept alongside, says what
+// must be live after each frame.
+TEST_F(ParticleSystemTest, TheLiveParticlesFollowAPlainListThroughEveryChange) {
+  struct Expected {
+    float age, lifetime;
+    bool placed;
+    float moved;  // seconds of drawn frames since it took its place: nothing moves while nothing draws
+  };
+  struct Change {
+    int frame;
+    const char* what;
+    std::function<void(ParticleSystem&, CountingRenderer*&)> apply;
+  };
+  CountingRenderer* drawing = &renderer;
+  const Change changes[] = {
+      {40, "newer ones die first", [](ParticleSystem& p, auto&) { p.lifetime = 0.1f; }},
+      {60, "newer ones outlive the older", [](ParticleSystem& p, auto&) { p.lifetime = 0.4f; }},
+      {70, "nothing draws", [](ParticleSystem&, CountingRenderer*& r) { r = nullptr; }},
+      {76, "shorter again, undrawn", [](ParticleSystem& p, auto&) { p.lifetime = 0.2f; }},
+      {80, "a cap below the count", [](ParticleSystem& p, auto&) { p.maxParticles = 20; }},
+      // By then every particle placed before frame 70 has died: all live ones are unplaced.
+      {110, "drawn again", [this](ParticleSystem&, CountingRenderer*& r) { r = &renderer; }},
+      {112, "a cap above the ring", [](ParticleSystem& p, auto&) { p.maxParticles = 300; }},
+      {113, "longer lives", [](ParticleSystem& p, auto&) { p.lifetime = 0.9f; }},
+      {150, "stopped", [](ParticleSystem& p, auto&) { p.stop(false); }},
+      {160, "playing again", [](ParticleSystem& p, auto&) { p.play(false); }},
+      {170, "cleared", [](ParticleSystem& p, auto&) { p.clear(); }},
+  };
+  dust->emissionRate = 256;  // four a frame
+  dust->lifetime = 0.25f;
+  dust->maxParticles = 100;
+  dust->play(false);
+  std::vector<Expected> list;
+  float debt = 0;
+  bool emitting = true;
+  const Vec3 emitter(1, 2, 3), velocity(4, 0, 0);
+  const Change* next = std::begin(changes);
+  for (int frame = 0; frame < 200; ++frame) {
+    const char* stage = "start";
+    for (const Change* c = std::begin(changes); c != next; ++c) stage = c->what;
+    SCOPED_TRACE(std::string("frame ") + std::to_string(frame) + ", " + stage);
+    if (next != std::end(changes) && next->frame == frame) {
+      next->apply(*dust, drawing);
+      engine.setRenderer(drawing);
+      if (dust->isEmitting() != emitting) debt = 0;
+      emitting = dust->isEmitting();
+      if (std::string(next->what) == "cleared") list.clear();
+      ++next;
+    }
+    // The plain list's frame.
+    const bool drawn = drawing != nullptr;
+    for (Expected& e : list) {
+      if (drawn) e.placed = true, e.moved += kDt;
+      e.age += kDt;
+    }
+    std::erase_if(list, [](const Expected& e) { return e.age >= e.lifetime; });
+    if (emitting) {
+      debt += dust->emissionRate * kDt;
+      while (debt >= 1.0f) {
+        debt -= 1.0f;
+        if (list.size() < dust->maxParticles) list.push_back({0, dust->lifetime, drawn, 0});
+      }
+    }
+    frames(1, kDt);
+
+    ASSERT_EQ(dust->particleCount(), list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const Particle p = dust->particle(i);
+      ASSERT_EQ(p.age, list[i].age) << "particle " << i;
+      ASSERT_EQ(p.lifetime, list[i].lifetime) << "particle " << i;
+      if (list[i].placed)
+        ASSERT_LT(glm::length(p.position - (emitter + velocity * list[i].moved)), 1e-3f)
+            << "particle " << i << " keeps its own place";
+      else
+        ASSERT_EQ(p.position, Vec3(0)) << "particle " << i << " has no place yet";
+    }
+    std::size_t placed = 0;
+    dust->forEachPlaced([&](const Particle& p) {
+      ASSERT_LT(placed, list.size());
+      EXPECT_EQ(p.age, list[placed].age);
+      EXPECT_TRUE(list[placed].placed);
+      ++placed;
+    });
+    EXPECT_EQ(placed, static_cast<std::size_t>(
+                          std::count_if(list.begin(), list.end(), [](const Expected& e) { return e.placed; })));
+  }
+  EXPECT_EQ(next, std::end(changes));
 }
 
 }  // namespace

@@ -281,7 +281,7 @@ TEST(DustTest, SkidRollSkidWithinTheDustsLifetimeEmitsAgainAtOnce) {
     g.hold(Key::Space, false);
     g.run(0.3);  // rolling: the tyres grip again
     EXPECT_FALSE(dust.isEmitting());
-    EXPECT_FALSE(dust.particles().empty()) << "the last dust is still in the air";
+    EXPECT_GT(dust.particleCount(), 0u) << "the last dust is still in the air";
   }
   EXPECT_GT(g.speed(), 3.0f);
 }

@@ -99,7 +99,7 @@ void SceneCollector::collect(const Engine& engine, Vec2 screen, SceneView& view)
   // Live particles are drawn even after the effect stopped emitting (a
   // disabled effect holds none: onDisable clears them).
   engine.forEachLive<ParticleSystem>([&](const ParticleSystem& p) {
-    if (!p.particles().empty()) view.particles.push_back(&p);
+    if (p.particleCount() > 0) view.particles.push_back(&p);
   });
   poses_.endFrame();
 

@@ -268,36 +268,80 @@ void main() {
 )";
 
 // Particles: soft round sprites, stretched along their motion on the
-// screen (rain falls as streaks, dust hangs as puffs).
+// screen (rain falls as streaks, dust hangs as puffs), lit by the scene
+// once per particle: a puff has no face, so it takes the sky's and the
+// ground's ambient light alike (a falling drop shows the sky above it),
+// part of the sun and the lamps that reach it (a headlight's cone lights
+// the dust and the rain in it). Their size follows the
+// distance: a streak is two or three pixels wide wherever it falls, with a
+// soft edge (thinner in the world, it fades instead), at most 80 pixels long, and fades out near
+// the lens; a puff that would fill much of the
+// screen fades out before it does.
 constexpr const char* kParticleVertex = R"(
 layout(location = 0) in vec4 iCenter;    // xyz, w: size
-layout(location = 1) in vec4 iVelocity;  // xyz
+layout(location = 1) in vec4 iVelocity;  // xyz, w: 1 lit by the scene, 0 its own colour
 layout(location = 2) in vec4 iColor;
 uniform mat4 uViewProjection;
 uniform vec3 uCameraPosition;
 uniform vec3 uCameraUp;
-uniform float uStretch;  // seconds of motion a streak shows
+uniform float uStretch;     // seconds of motion a streak shows
+uniform float uPixelAngle;  // radians across one pixel at the middle of the screen
+uniform float uScreenPixels;  // the screen's height
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uSunColor;     // the share of the sun a puff takes
+uniform int uLightCount;
+uniform vec4 uLightPosition[8];   // xyz, w: range
+uniform vec4 uLightColor[8];      // rgb, w: cosine of the spot's half angle, -2 for a point light
+uniform vec4 uLightDirection[8];  // xyz: where a spot shines
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 out vec2 vCorner;
-out vec4 vColor;  // fogged already: a streak is too short for its fog to vary
+out vec4 vColor;  // lit and fogged already: a particle is too small for either to vary across it
 void main() {
   vec2 c = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)) * 2.0 - 1.0;
   vCorner = c;
-  vColor = iColor;
-  vec3 view = normalize(iCenter.xyz - uCameraPosition);
+  vec3 toCenter = iCenter.xyz - uCameraPosition;
+  float dist = max(length(toCenter), 0.0001);
+  vec3 view = toCenter / dist;
   vec3 v = iVelocity.xyz - dot(iVelocity.xyz, view) * view;
   float speed = length(v);
   float halfSize = iCenter.w * 0.5;
+  float pixel = uPixelAngle * dist;  // metres one pixel spans at the particle
+  float alpha = iColor.a;
+  vec3 ambient = (uAmbientSky + uAmbientGround) * 0.5;
   vec3 up = uCameraUp;
+  float halfWidth = halfSize;
   float halfLength = halfSize;
   if (speed * uStretch > halfSize) {
     up = v / speed;
-    halfLength = halfSize + speed * uStretch * 0.5;
+    halfLength = min(halfSize + speed * uStretch * 0.5, 40.0 * pixel);
+    float width = halfSize * 0.5;
+    halfWidth = clamp(width, pixel, 1.5 * pixel);  // never narrower than two pixels: always one pixel's middle
+    alpha *= min(width / halfWidth, 1.0) * smoothstep(0.8, 3.0, dist);
+    ambient = uAmbientSky;
+  } else {
+    alpha *= 1.0 - smoothstep(0.12, 0.25, halfSize / (pixel * uScreenPixels));
   }
   vec3 right = normalize(cross(view, up));
-  vec3 world = iCenter.xyz + right * c.x * halfSize + up * c.y * halfLength;
-  vColor.rgb = mix(iColor.rgb, uFogColor, fogAmount(uFogDensity, length(iCenter.xyz - uCameraPosition)));
+  vec3 world = iCenter.xyz + right * c.x * halfWidth + up * c.y * halfLength;
+  vec3 rgb = iColor.rgb;
+  if (iVelocity.w > 0.5) {
+    vec3 light = ambient + uSunColor;
+    for (int i = 0; i < uLightCount; ++i) {
+      vec3 toLight = uLightPosition[i].xyz - iCenter.xyz;
+      float d = length(toLight);
+      float fall = clamp(1.0 - d / uLightPosition[i].w, 0.0, 1.0);
+      float cone = 1.0;
+      if (uLightColor[i].w > -1.5) {
+        float a = dot(-toLight / max(d, 0.0001), uLightDirection[i].xyz);
+        cone = smoothstep(uLightColor[i].w, mix(uLightColor[i].w, 1.0, 0.3), a);
+      }
+      light += uLightColor[i].rgb * fall * fall * cone;
+    }
+    rgb = toneMap(rgb * light);
+  }
+  vColor = vec4(mix(rgb, uFogColor, fogAmount(uFogDensity, dist)), alpha);
   gl_Position = uViewProjection * vec4(world, 1.0);
 }
 )";
@@ -476,6 +520,15 @@ bool GlShaders::build(const GlFunctions& gl, bool gles, std::string& why) {
                      {"uCameraPosition", &particle.cameraPosition},
                      {"uCameraUp", &particle.cameraUp},
                      {"uStretch", &particle.stretch},
+                     {"uPixelAngle", &particle.pixelAngle},
+                     {"uScreenPixels", &particle.screenPixels},
+                     {"uAmbientSky", &particle.ambientSky},
+                     {"uAmbientGround", &particle.ambientGround},
+                     {"uSunColor", &particle.sunColor},
+                     {"uLightCount", &particle.lightCount},
+                     {"uLightPosition", &particle.lightPosition},
+                     {"uLightColor", &particle.lightColor},
+                     {"uLightDirection", &particle.lightDirection},
                      {"uFogColor", &particle.fogColor},
                      {"uFogDensity", &particle.fogDensity}},
                     why))

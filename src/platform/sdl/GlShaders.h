@@ -41,10 +41,14 @@ struct GlowShader {
   GLint viewProjection = -1, cameraRight = -1, cameraUp = -1, cameraPosition = -1;
 };
 
-// Particles: soft sprites, one per instance, stretched along their motion.
+// Particles: soft sprites, one per instance, stretched along their motion,
+// lit by the sky, the sun and the lamps nearest the camera.
 struct ParticleShader {
+  static constexpr int kMaxLights = 8;  // the lights the particles take
   GLuint program = 0;
-  GLint viewProjection = -1, cameraPosition = -1, cameraUp = -1, stretch = -1, fogColor = -1, fogDensity = -1;
+  GLint viewProjection = -1, cameraPosition = -1, cameraUp = -1, stretch = -1, pixelAngle = -1, screenPixels = -1,
+        ambientSky = -1, ambientGround = -1, sunColor = -1, fogColor = -1, fogDensity = -1;
+  GLint lightCount = -1, lightPosition = -1, lightColor = -1, lightDirection = -1;
 };
 
 // The UI in three variants: flat rectangles, rounded and soft shapes, glyphs.

@@ -1,11 +1,18 @@
 #include "platform/sdl/GlSpritePass.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/ParticleSystem.h"
 #include "platform/render/MeshRenderer.h"
 
 namespace platform {
+
+namespace {
+// The share of the sun's light a particle takes: a puff has no face turned
+// to the sun, and in full sun the dust keeps about its own colour.
+constexpr float kParticleSunShare = 0.6f;
+}  // namespace
 
 GlSpritePass::~GlSpritePass() {
   glows_.release(gl_);
@@ -47,26 +54,66 @@ void GlSpritePass::drawGlows(GlFrame& frame) {
 
 void GlSpritePass::drawParticles(GlFrame& frame) {
   const SceneView& view = frame.view;
+  // Every particle of every system in one instanced draw.
   instances_.clear();
-  for (const ParticleSystem* system : view.particles)
-    for (const Particle& p : system->particles()) {
-      if (!sphereVisible(frame.viewProjection, p.position, p.size)) continue;
+  for (const ParticleSystem* system : view.particles) {
+    const float lit = system->lit ? 1.0f : 0.0f;
+    system->forEachPlaced([&](const Particle& p) {
+      if (!sphereVisible(frame.viewProjection, p.position, p.size)) return;
       instances_.insert(instances_.end(), {p.position.x, p.position.y, p.position.z, p.size, p.velocity.x, p.velocity.y,
-                                           p.velocity.z, 0.0f, p.color.r, p.color.g, p.color.b, p.color.a});
-    }
+                                           p.velocity.z, lit, p.color.r, p.color.g, p.color.b, p.color.a});
+    });
+  }
   if (instances_.empty()) return;
   frame.stats.particles = static_cast<int>(instances_.size() / 12);
-  gl_.glUseProgram(particleShader_.program);
-  gl_.glUniformMatrix4fv(particleShader_.viewProjection, 1, GL_FALSE, &frame.viewProjection[0][0]);
+  const ParticleShader& shader = particleShader_;
+  gl_.glUseProgram(shader.program);
+  gl_.glUniformMatrix4fv(shader.viewProjection, 1, GL_FALSE, &frame.viewProjection[0][0]);
   const Mat4 cameraToWorld = glm::inverse(view.view);
   const Vec3 up(cameraToWorld[1]), cam = view.cameraPosition;
-  gl_.glUniform3f(particleShader_.cameraPosition, cam.x, cam.y, cam.z);
-  gl_.glUniform3f(particleShader_.cameraUp, up.x, up.y, up.z);
-  gl_.glUniform1f(particleShader_.stretch, 0.04f);
-  const Vec3 fog = frame.settings.effectiveFogColor();
-  gl_.glUniform3f(particleShader_.fogColor, fog.x, fog.y, fog.z);
-  gl_.glUniform1f(particleShader_.fogDensity, frame.settings.effectiveFogDensity());
+  auto set3 = [&](GLint location, Vec3 v) { gl_.glUniform3f(location, v.x, v.y, v.z); };
+  set3(shader.cameraPosition, cam);
+  set3(shader.cameraUp, up);
+  gl_.glUniform1f(shader.stretch, 0.04f);
+  // The angle across a pixel at the middle of the screen, from the projection's vertical scale.
+  const float screenPixels = std::max(frame.screenHeight, 1.0f);
+  gl_.glUniform1f(shader.pixelAngle, 2.0f / (std::max(view.projection[1][1], 1e-6f) * screenPixels));
+  gl_.glUniform1f(shader.screenPixels, screenPixels);
+  const SkyMaterial& sky = frame.settings.skybox;
+  set3(shader.ambientSky, sky.ambientSky);
+  set3(shader.ambientGround, sky.ambientGround);
+  set3(shader.sunColor, view.hasSun ? view.sunColor * kParticleSunShare : Vec3(0));
+  sendLights(frame);
+  set3(shader.fogColor, frame.settings.effectiveFogColor());
+  gl_.glUniform1f(shader.fogDensity, frame.settings.effectiveFogDensity());
   drawQuads(frame, particles_, 12, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void GlSpritePass::sendLights(const GlFrame& frame) {
+  // The lamps nearest the camera (by how far their reach falls short of it),
+  // at most what the shader takes.
+  const SceneView& view = frame.view;
+  lights_.clear();
+  for (const LightInstance& l : view.lights) lights_.push_back(&l);
+  std::stable_sort(lights_.begin(), lights_.end(), [&](const LightInstance* a, const LightInstance* b) {
+    return glm::length(a->position - view.cameraPosition) - a->range <
+           glm::length(b->position - view.cameraPosition) - b->range;
+  });
+  constexpr auto kMax = static_cast<std::size_t>(ParticleShader::kMaxLights);
+  if (lights_.size() > kMax) lights_.resize(kMax);
+  std::array<float, kMax * 4> pos{}, col{}, dir{};
+  for (std::size_t i = 0; i < lights_.size(); ++i) {
+    const LightInstance& l = *lights_[i];
+    const std::size_t k = i * 4;
+    pos[k] = l.position.x, pos[k + 1] = l.position.y, pos[k + 2] = l.position.z, pos[k + 3] = std::max(l.range, 0.01f);
+    col[k] = l.color.r, col[k + 1] = l.color.g, col[k + 2] = l.color.b, col[k + 3] = l.spot ? l.cosHalfAngle : -2.0f;
+    dir[k] = l.direction.x, dir[k + 1] = l.direction.y, dir[k + 2] = l.direction.z;
+  }
+  const ParticleShader& shader = particleShader_;
+  gl_.glUniform1i(shader.lightCount, static_cast<GLint>(lights_.size()));
+  gl_.glUniform4fv(shader.lightPosition, static_cast<GLsizei>(kMax), pos.data());
+  gl_.glUniform4fv(shader.lightColor, static_cast<GLsizei>(kMax), col.data());
+  gl_.glUniform4fv(shader.lightDirection, static_cast<GLsizei>(kMax), dir.data());
 }
 
 void GlSpritePass::drawQuads(GlFrame& frame, const GlInstanceArray& array, int floatsPerInstance, GLenum sourceFactor,

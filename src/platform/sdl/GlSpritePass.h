@@ -11,7 +11,8 @@ namespace platform {
 
 // What the scene draws as camera-facing quads over the meshes and the sky,
 // tested against their depth and written into none of it: the particles of
-// the particle systems (blended) and the halos of glowing lamps (added).
+// the particle systems (blended, lit by the scene, all in one draw) and the
+// halos of glowing lamps (added).
 class GlSpritePass {
  public:
   GlSpritePass(const GlFunctions& gl, const GlowShader& glow, const ParticleShader& particle)
@@ -30,11 +31,15 @@ class GlSpritePass {
   void drawQuads(GlFrame& frame, const GlInstanceArray& array, int floatsPerInstance, GLenum sourceFactor,
                  GLenum destinationFactor);
 
+  // The lamps that light the particles, into the particle shader (in use).
+  void sendLights(const GlFrame& frame);
+
   const GlFunctions& gl_;
   const GlowShader& glowShader_;
   const ParticleShader& particleShader_;
   GlInstanceArray glows_, particles_;
   std::vector<float> instances_;  // this draw's, refilled by each
+  std::vector<const LightInstance*> lights_;
 };
 
 }  // namespace platform

@@ -106,7 +106,7 @@ class WalkedView {
           view.lights.push_back(li);
         }
       } else if (auto* p = dynamic_cast<const platform::ParticleSystem*>(c.get())) {
-        if (!p->particles().empty()) view.particles.push_back(p);
+        if (p->particleCount() > 0) view.particles.push_back(p);
       }
     }
     for (const auto& child : o.children()) visit(*child, world, drawn, view);
