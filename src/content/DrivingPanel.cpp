@@ -87,6 +87,7 @@ void addWheel(SceneObject& canvas, DrivingScheme& scheme) {
   SceneObject& wheel = makeImage(canvas, "SteeringWheel", kRing);
   wheel.get<platform::Image>()->sprite = "circle outline shadow";
   place(wheel, {0, 0}, {195, 175}, {diameter, diameter});
+  placeCompact(wheel, {0, 0}, {122, 122}, {244, 244});
   SceneObject& inner = makeImage(wheel, "Inner", {0.02f, 0.03f, 0.04f, 0.35f});
   inner.get<platform::Image>()->sprite = "circle";
   inner.get<platform::Image>()->raycastTarget = false;
@@ -143,6 +144,8 @@ void addControllerLegend(platform::Scene& scene, DrivingScheme& scheme) {
                                        {0, 1}, {186, y}, {130, 34});
     action.alignment = platform::Text::Alignment::Left;
   }
+  // A compact layout has no room for the legend beside the HUD.
+  leaveOutWhenCompact(legend);
   legend.setActive(false);
   scheme.controllerLegend = &legend;
 }
@@ -151,6 +154,8 @@ void addControllerLegend(platform::Scene& scene, DrivingScheme& scheme) {
 JSCustomButton& addSwitch(SceneObject& canvas, std::string name, float x,
                           void (*draw)(SceneObject&, float, glm::vec4)) {
   JSCustomButton& b = addPad(canvas, std::move(name), "", {1, 1}, {x, -56}, {84, 64}, kPad, 0);
+  // Compact: 68 wide, 6 apart, from the top-right corner.
+  placeCompact(b.object(), {1, 1}, {-34 + (x + 62) / 96 * 74, -32}, {68, 64});
   if (draw) draw(b.object(), kIconSize, palette::sand);
   return b;
 }
@@ -169,6 +174,10 @@ JSInputController& buildDrivingPanel(platform::Scene& scene) {
   SceneObject& arrows = group(canvas, "Arrows");
   input.leftButton = &addPad(arrows, "leftButton", "\xE2\x97\x80", {0, 0}, {120, 120}, {170, 170}, kPad, 64);
   input.rightButton = &addPad(arrows, "rightButton", "\xE2\x96\xB6", {0, 0}, {310, 120}, {170, 170}, kPad, 64);
+  // Compact: the pads a little smaller, from the corners; REV over BRAKE,
+  // leaving the bottom's middle to the speed.
+  placeCompact(input.leftButton->object(), {0, 0}, {62, 62}, {124, 124});
+  placeCompact(input.rightButton->object(), {0, 0}, {196, 62}, {124, 124});
   scheme.arrows = &arrows;
   addTiltGauge(canvas, scheme);
   addWheel(canvas, scheme);
@@ -177,6 +186,9 @@ JSInputController& buildDrivingPanel(platform::Scene& scene) {
   input.accelerateButton = &addPad(canvas, "accelerateButton", "GAS", {1, 0}, {-110, 150}, {160, 240}, kPedal, 36);
   input.brakeButton = &addPad(canvas, "brakeButton", "BRAKE", {1, 0}, {-290, 110}, {170, 160}, kBrake, 30);
   input.revButton = &addPad(canvas, "revButton", "REV", {1, 0}, {-450, 95}, {120, 120}, kPad, 28);
+  placeCompact(input.accelerateButton->object(), {1, 0}, {-62, 100}, {124, 200});
+  placeCompact(input.brakeButton->object(), {1, 0}, {-196, 66}, {124, 132});
+  placeCompact(input.revButton->object(), {1, 0}, {-196, 184}, {124, 88});
 
   // Switches along the top right, as icons.
   input.headLightsButton = &addSwitch(canvas, "headLightsButton", -62, &icons::headlights);
@@ -190,6 +202,7 @@ JSInputController& buildDrivingPanel(platform::Scene& scene) {
   SceneObject& camera = makeImage(canvas, "CameraButton", kPad);
   camera.get<platform::Image>()->sprite = "rounded outline";
   place(camera, {0, 1}, {56, -56}, {84, 64});
+  placeCompact(camera, {0, 1}, {34, -32}, {68, 64});
   icons::camera(camera, kIconSize, palette::sand);
   scheme.cameraButton = &camera.add<platform::Button>();
 
