@@ -6,6 +6,7 @@
 #include "content/UiKit.h"
 #include "platform/SceneObject.h"
 #include "platform/ui/ActiveSwitch.h"
+#include "platform/ui/ScrollView.h"
 #include "promo/Demo.h"
 #include "promo/RateUs.h"
 #include "screens/LanguageChoice.h"
@@ -16,6 +17,7 @@
 namespace content::menuscene {
 
 using platform::SceneObject;
+using platform::Vec2;
 
 void buildMainPage(SceneObject& page, MenuScreen& menu, VideoAdsScript& offer, const Pages& pages) {
   // A dark band on the left keeps the buttons readable over the garage.
@@ -204,34 +206,73 @@ void buildPrivacyPage(SceneObject& page, RateUs& links, const Pages& pages) {
 }
 
 void buildQuitPage(SceneObject& page, RateUs& links, const Pages& pages) {
+  // Compact: the card fills the safe area; the question with QUIT and STAY
+  // along the top, the games seven to a row under it.
   SceneObject& card = makeCard(page, {1040, 600}, {0, 0});
+  rectOf(card).stretchCompact(Vec2(0), Vec2(1));
   SceneObject& text = makeText(card, "Title", "Quit the game?", 44, palette::sand);
   place(text, {0.5f, 1}, {0, -64}, {900, 60});
+  placeCompact(text, {0, 1}, {170, -34}, {330, 60});
   // Before leaving: our other games, one button each, five to a row.
   SceneObject& more = makeText(card, "MoreGames", "More games from us", 24, palette::mist);
   place(more, {0.5f, 1}, {0, -124}, {900, 36});
+  leaveOutWhenCompact(more);
   for (int i = 0; i < RateUs::kMoreGames; ++i) {
     const int column = i % 5, row = i / 5;
-    makeButton(card, "MoreGame[" + std::to_string(i) + "]", "GAME " + std::to_string(i + 1), {0.5f, 1},
-               {-392.0f + 196 * column, -180.0f - 62 * row}, {180, 50}, palette::slate, 20)
-        .bind(links, "OpenGame" + std::to_string(i + 1));
+    SceneObject& game =
+        makeButton(card, "MoreGame[" + std::to_string(i) + "]", "GAME " + std::to_string(i + 1), {0.5f, 1},
+                   {-392.0f + 196 * column, -180.0f - 62 * row}, {180, 50}, palette::slate, 20)
+            .bind(links, "OpenGame" + std::to_string(i + 1))
+            .object();
+    const int compactColumn = i % 7, compactRow = i / 7;
+    placeCompact(game, {0.5f, 1}, {-291.0f + 97 * compactColumn, -106.0f - 72 * compactRow}, {90, 64});
   }
-  makeButton(card, "QuitYes", "QUIT", {0.5f, 0}, {-115, 60}, {200, 68}, palette::red).bind(links, "QuitBtn");
-  makeButton(card, "QuitNo", "STAY", {0.5f, 0}, {115, 60}, {200, 68}, palette::orange).bind(*pages.quit, "Hide");
+  placeCompact(makeButton(card, "QuitYes", "QUIT", {0.5f, 0}, {-115, 60}, {200, 68}, palette::red)
+                   .bind(links, "QuitBtn")
+                   .object(),
+               {1, 1}, {-255, -34}, {160, 64});
+  placeCompact(makeButton(card, "QuitNo", "STAY", {0.5f, 0}, {115, 60}, {200, 68}, palette::orange)
+                   .bind(*pages.quit, "Hide")
+                   .object(),
+               {1, 1}, {-85, -34}, {160, 64});
 }
 
 void buildPromoPage(SceneObject& page, SceneObject& mainPage, Demo& demo, const Pages& pages) {
-  addTitle(page, "MORE GAMES", {0.5f, 1}, {0, -56}, 46);
-  makeButton(page, "ClosePromo", "\xE2\x80\xB9  BACK", {0, 1}, {110, -52}, {180, 60}, palette::slate, 24)
-      .bind(*pages.promo, "Hide")
-      .bind(*pages.menu, "Show");
+  placeCompact(addTitle(page, "MORE GAMES", {0.5f, 1}, {0, -56}, 46), {0.5f, 1}, {0, -32}, {300, 56});
+  placeCompact(makeButton(page, "ClosePromo", "\xE2\x80\xB9  BACK", {0, 1}, {110, -52}, {180, 60}, palette::slate, 24)
+                   .bind(*pages.promo, "Hide")
+                   .bind(*pages.menu, "Show")
+                   .object(),
+               {0, 1}, {90, -32}, {180, 64});
+  // The entries, four to a row, in a list that holds them all; a compact
+  // layout lines them up three to a column in a list that swipes sideways.
+  constexpr int kCompactRows = 3;
+  constexpr float kCompactColumn = 170;
+  const int compactColumns = (Demo::kEntries + kCompactRows - 1) / kCompactRows;
+  SceneObject& view = page.createChild("PromoView");
+  place(view, {0.5f, 1}, {0, -371}, {1160, 520});
+  placeCompact(view, {0.5f, 0}, {0, 112}, {680, 216});
+  SceneObject& list = view.createChild("PromoList");
+  rectOf(list).place({0, 0.5f}, {0, 0}, {1160, 520}, {0, 0.5f});
+  rectOf(list).placeCompact({0, 0.5f}, {0, 0}, {kCompactColumn * static_cast<float>(compactColumns), 216});
   for (int i = 0; i < Demo::kEntries; ++i) {
     const int column = i % 4, row = i / 4;
-    platform::Button& entry = makeButton(page, "Names[" + std::to_string(i) + "]", "", {0.5f, 1},
-                                         {-435.0f + 290 * column, -140.0f - 66 * row}, {270, 54}, palette::slate, 20);
+    platform::Button& entry = makeButton(list, "Names[" + std::to_string(i) + "]", "", {0, 1},
+                                         {145.0f + 290 * column, -29.0f - 66 * row}, {270, 54}, palette::slate, 20);
+    placeCompact(entry.object(), {0, 1},
+                 {kCompactColumn * (static_cast<float>(i / kCompactRows) + 0.5f), -36.0f - 72 * (i % kCompactRows)},
+                 {160, 64});
     entry.bind(demo, "OpenLink" + std::to_string(i));
     demo.Names.push_back(entry.object().find("Label")->get<platform::Text>());
   }
+  // The list's position: a bar that is not drawn; swipes and the wheel move it.
+  SceneObject& barObject = page.createChild("PromoBar");
+  place(barObject, {0.5f, 0}, {0, 0}, {0, 0});
+  auto& bar = barObject.add<platform::Scrollbar>();
+  auto& scroll = view.add<platform::ScrollView>();
+  scroll.content = platform::Handle<platform::UiRect>(&rectOf(list));
+  scroll.bar = platform::Handle<platform::Scrollbar>(&bar);
+  scroll.step = kCompactColumn;
   platform::Button& more =
       makeButton(mainPage, "CustomBtn[0]", "MORE GAMES", {1, 0}, {-150, 60}, {240, 64}, palette::slate, 24);
   more.bind(*pages.promo, "Show").bind(*pages.menu, "Hide");

@@ -17,7 +17,8 @@ namespace platform {
 // A pointer (the mouse's left button or a finger) that goes down inside the
 // viewport and moves more than kSwipeThreshold along the list swipes it: the
 // content follows the pointer, and the buttons under the press do not click
-// when it lifts. A smaller movement stays a tap. Each wheel notch moves the
+// when it lifts. A smaller movement stays a tap. On a compact layout the
+// content's compact placement (when it has one) is the one that slides. Each wheel notch moves the
 // content by one step (kWheelStep units without a step), forwards to the start.
 class ScrollView : public Behaviour {
   OFFROAD_CLASS(ScrollView)
