@@ -140,7 +140,9 @@ void addInstructions(SceneObject& menus, LevelHud& hud) {
   SceneObject& instructions = menus.createChild("InstructionPanel");
   stretch(instructions);
   SceneObject& help = makeCard(instructions, {760, 480});
-  makeLabel(help, "Title", "HOW TO DRIVE", 48, palette::gold, {0.5f, 1}, {0, -60}, {700, 64});
+  placeCompact(help, {0.5f, 0.5f}, {0, 0}, {660, 296});
+  placeCompact(makeLabel(help, "Title", "HOW TO DRIVE", 48, palette::gold, {0.5f, 1}, {0, -60}, {700, 64}).object(),
+               {0.5f, 1}, {0, -34}, {600, 56});
   const char* lines[] = {
       "GAS and BRAKE on the right, REV to back up.",
       "Steer with the arrows on the left.",
@@ -149,13 +151,17 @@ void addInstructions(SceneObject& menus, LevelHud& hud) {
       "leaving the course ends the run.",
   };
   for (int i = 0; i < 5; ++i)
-    makeLabel(help, "Line" + std::to_string(i), lines[i], 26, palette::sand, {0.5f, 1}, {0, -130.0f - 40.0f * i},
-              {700, 36});
+    placeCompact(makeLabel(help, "Line" + std::to_string(i), lines[i], 26, palette::sand, {0.5f, 1},
+                           {0, -130.0f - 40.0f * i}, {700, 36})
+                     .object(),
+                 {0.5f, 1}, {0, -84.0f - 30.0f * i}, {620, 30});
   auto& instructionSwitch = instructions.add<platform::ActiveSwitch>();
   auto& transparentSwitch = *transparent.get<platform::ActiveSwitch>();
-  makeButton(help, "GotItBtn", "LET'S GO", {0.5f, 0}, {0, 64}, {260, 72}, palette::orange)
-      .bind(instructionSwitch, "Hide")
-      .bind(transparentSwitch, "Hide");
+  placeCompact(makeButton(help, "GotItBtn", "LET'S GO", {0.5f, 0}, {0, 64}, {260, 72}, palette::orange)
+                   .bind(instructionSwitch, "Hide")
+                   .bind(transparentSwitch, "Hide")
+                   .object(),
+               {0.5f, 0}, {0, 40}, {240, 64});
   instructions.setActive(false);
   hud.InstructionPanel = &instructions;
 }

@@ -219,6 +219,12 @@ TEST_F(ScreenLayoutTest, EveryButtonOfEveryScreenIsInTheSafeAreaTallEnoughAndCle
       {"the level with tilt and pedals", [this] { startLevel(1); }},
       {"the level with the wheel and pedals", [this] { startLevel(2); }},
       {"the level with a game controller", [this] { startLevel(3); }},
+      {"the first level's instructions",
+       [this] {
+         settings.setInt(keys::gameplaystart, 0);
+         startLevel(0);
+         EXPECT_TRUE(object("InstructionPanel").activeInHierarchy());
+       }},
       {"the pause menu",
        [this] {
          startLevel(0);
@@ -226,6 +232,15 @@ TEST_F(ScreenLayoutTest, EveryButtonOfEveryScreenIsInTheSafeAreaTallEnoughAndCle
        }},
       {"the result of a win", [this] { startResult(1); }},
       {"the result of a loss", [this] { startResult(0); }},
+      {"the result's quit question",
+       [this] {
+         startResult(1);
+         engine.input().postKey(platform::Key::Escape, true);
+         frames(2);
+         engine.input().postKey(platform::Key::Escape, false);
+         frames(2);
+         EXPECT_TRUE(object("QuitSetting").activeInHierarchy());
+       }},
       {"the proving ground",
        [this] {
          ASSERT_TRUE(engine.loadSceneNow(scenes::Proving));
