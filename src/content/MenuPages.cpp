@@ -23,8 +23,8 @@ void buildMainPage(SceneObject& page, MenuScreen& menu, VideoAdsScript& offer, c
   // A dark band on the left keeps the buttons readable over the garage.
   SceneObject& band = makeImage(page, "Band", {palette::night.r, palette::night.g, palette::night.b, 0.72f});
   band.get<platform::Image>()->raycastTarget = false;
-  place(band, {0, 0.5f}, {230, 0}, {460, 720});
-  // Compact: the band spans the safe area's height and, past it, the screen's.
+  // The band spans the page's height and, past the safe area, the screen's.
+  rectOf(band).stretch({0, 0}, {0, 1}, {0, 0}, {460, 0});
   rectOf(band).stretchCompact({0, 0}, {0, 1}, {0, 0}, {340, 0});
   rectOf(band).bleed = true;
   SceneObject& title = makeText(page, "Title", "OFF-ROAD", 78, palette::sand);

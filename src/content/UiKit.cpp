@@ -96,6 +96,13 @@ void placeCompact(SceneObject& object, platform::Vec2 anchor, platform::Vec2 pos
   rectOf(object).placeCompact(anchor, position, size);
 }
 
+void compactFontSize(SceneObject& object, float size) {
+  platform::Text* text = object.get<platform::Text>();
+  if (!text)
+    if (SceneObject* label = object.find("Label")) text = label->get<platform::Text>();
+  if (text) text->compactFontSize = size;
+}
+
 void leaveOutWhenCompact(SceneObject& object) {
   rectOf(object).leftOutWhenCompact = true;
 }

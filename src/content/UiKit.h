@@ -56,6 +56,9 @@ void stretch(platform::SceneObject& object, float margin = 0);
 // room for the reference canvas): a fixed-size rect centred on `position`
 // from an anchor point of the parent. A pill button's label follows it.
 void placeCompact(platform::SceneObject& object, platform::Vec2 anchor, platform::Vec2 position, platform::Vec2 size);
+// The font size of the object's text (or of its label, for a pill button)
+// on a compact layout.
+void compactFontSize(platform::SceneObject& object, float size);
 // A compact layout shows the object not at all (a tagline, a caption).
 void leaveOutWhenCompact(platform::SceneObject& object);
 

@@ -195,7 +195,8 @@ Rect Image::filledRect() const {
 }
 
 float Text::pixelFontSize() const {
-  return fontSize * uiScale(object());
+  const bool compact = compactFontSize > 0 && compactLayout(engine());
+  return (compact ? compactFontSize : fontSize) * uiScale(object());
 }
 
 // ---------------------------------------------------------------- bindings

@@ -178,14 +178,16 @@ class Text : public Behaviour {
  public:
   enum class Alignment { Left, Center, Right };
 
-  float fontSize = 32;  // reference units
+  float fontSize = 32;        // reference units
+  float compactFontSize = 0;  // reference units on a compact layout; 0: fontSize
   glm::vec4 color{1};
   Alignment alignment = Alignment::Center;
   bool raycastTarget = false;
 
   const std::string& text() const { return text_; }
   void setText(std::string value) { text_ = std::move(value); }
-  // The font size in screen pixels on the current screen.
+  // The font size in screen pixels on the current screen (the compact size
+  // on a compact layout, when there is one).
   float pixelFontSize() const;
 
  private:
