@@ -261,5 +261,32 @@ TEST_F(ScreenLayoutTest, EveryButtonOfEveryScreenIsInTheSafeAreaTallEnoughAndCle
   }
 }
 
+// The promotion list holds all its entries on a tablet; on a phone it shows
+// the columns that fit and slides sideways, the compact placement moving.
+TEST_F(ScreenLayoutTest, OnAPhoneThePromotionListSlidesSidewaysAndOnATabletItHoldsEveryEntry) {
+  const auto shown = [this](int i) { return object("Names[" + std::to_string(i) + "]").activeInHierarchy(); };
+  const auto open = [this](const TouchScreen& screen) {
+    engine.setScreenSize(screen.size);
+    engine.setScreenDpi(screen.dpi);
+    startMenu(2);
+    object("MenuScr/CustomBtn[0]").setActive(true);
+    click("MenuScr/CustomBtn[0]");
+  };
+  open(kScreens[2]);
+  for (int i : {0, 15, 31}) EXPECT_TRUE(shown(i)) << "tablet, entry " << i;
+
+  open(kScreens[1]);
+  EXPECT_TRUE(shown(0));
+  EXPECT_FALSE(shown(31)) << "past the phone's viewport";
+  object("PromoBar").get<platform::Scrollbar>()->setValue(1);
+  frame();
+  EXPECT_FALSE(shown(0)) << "slid out on the left";
+  EXPECT_TRUE(shown(31)) << "slid in on the right";
+  const Rect view = platform::uiScreenRect(object("PromoView"));
+  const Rect last = platform::uiScreenRect(object("Names[31]"));
+  EXPECT_GE(last.min.x, view.min.x - 1);
+  EXPECT_LE(last.max().x, view.max().x + 1);
+}
+
 }  // namespace
 }  // namespace contenttest

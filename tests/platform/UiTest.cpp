@@ -264,8 +264,8 @@ TEST_F(UiTest, CanvasScalesToTheScreen) {
 // A touch screen: the canvas holds the reference and keeps kTouchHeight
 // units at least 9 mm; the canvas's children lay out in the safe area, a
 // bleeding shade reaches the screen's edges, a touch target grows to 9 mm
-// about its centre, and a compact placement applies only when the reference
-// canvas does not fit.
+// about its centre, and a compact placement and font size apply only when
+// the reference canvas does not fit.
 TEST_F(UiTest, ATouchScreenLaysOutInItsSafeAreaAtTheTouchSize) {
   struct Case {
     Vec2 screen;
@@ -282,6 +282,7 @@ TEST_F(UiTest, ATouchScreenLaysOutInItsSafeAreaAtTheTouchSize) {
       {{1600, 720}, 400, touchAt400, true},   // a small phone
   };
   SceneObject *corner = nullptr, *shade = nullptr, *button = nullptr, *card = nullptr;
+  Text* caption = nullptr;
   build([&](Scene& s) {
     SceneObject& c = canvas(s, "Canvas");
     corner = &c.createChild("Corner");
@@ -299,6 +300,9 @@ TEST_F(UiTest, ATouchScreenLaysOutInItsSafeAreaAtTheTouchSize) {
     button->add<UiRect>().place({0.5f, 0.5f}, {0, 0}, {100, 20});
     button->add<Image>();
     button->add<Button>();
+    caption = &card->add<Text>();
+    caption->fontSize = 30;
+    caption->compactFontSize = 20;
   });
   for (const Case& k : cases) {
     SCOPED_TRACE(std::to_string(int(k.screen.x)) + "x" + std::to_string(int(k.screen.y)) + " at " +
@@ -322,6 +326,7 @@ TEST_F(UiTest, ATouchScreenLaysOutInItsSafeAreaAtTheTouchSize) {
     expectRect(platform::uiScreenRect(*button), {cardRect.center() - Vec2(50 * s, height / 2), {100 * s, height}},
                "button");
     EXPECT_EQ(events.hitTest(cardRect.center() + Vec2(0, height / 2 - 1)), button) << "the grown rect takes hits";
+    EXPECT_NEAR(caption->pixelFontSize(), (k.compact ? 20 : 30) * s, 1e-3f);
   }
 }
 
