@@ -40,7 +40,7 @@ platform::Text& addRewardLine(SceneObject& card, std::string name, std::string l
   SceneObject& row = card.createChild(std::move(name));
   place(row, {0.5f, 0.5f}, {0, y}, {460, 44});
   // Compact: in the right column under the title, 30 apart.
-  placeCompact(row, {1, 1}, {-kCompactColumn, -92 + (y + 10) / 39 * 30}, {330, 30});
+  placeCompact(row, {1, 0.7f}, {-kCompactColumn, (y + 10) / 39 * 30}, {330, 30});
   SceneObject& left = makeText(row, "Name", std::move(label), 26, palette::mist);
   place(left, {0, 0.5f}, {120, 0}, {240, 44});
   SceneObject& right = makeText(row, "Value", std::move(value), 30, valueColor);
@@ -60,12 +60,12 @@ void addStars(SceneObject& card, RunResultPanel& panel, float y) {
         makeText(card, "StarSlot[" + std::to_string(k) + "]", "\xE2\x98\x85", size, {0.30f, 0.33f, 0.38f, 1});
     place(slot, {0.5f, 1}, at, {size + 16, size + 16});
     const float compactSize = middle ? 68.0f : 56.0f;
-    const Vec2 compactAt{kCompactColumn + static_cast<float>(k - 1) * 70.0f, -126 + (middle ? 6.0f : 0.0f)};
-    placeCompact(slot, {0, 1}, compactAt, Vec2(compactSize + 12));
+    const Vec2 compactAt{kCompactColumn + static_cast<float>(k - 1) * 70.0f, middle ? 6.0f : 0.0f};
+    placeCompact(slot, {0, 0.6f}, compactAt, Vec2(compactSize + 12));
     compactFontSize(slot, compactSize);
     SceneObject& star = makeText(card, "Star[" + std::to_string(k) + "]", "\xE2\x98\x85", size, palette::gold);
     place(star, {0.5f, 1}, at, {size + 16, size + 16});
-    placeCompact(star, {0, 1}, compactAt, Vec2(compactSize + 12));
+    placeCompact(star, {0, 0.6f}, compactAt, Vec2(compactSize + 12));
     compactFontSize(star, compactSize);
     star.setActive(false);
     panel.Star[static_cast<std::size_t>(k)] = &star;
@@ -95,17 +95,17 @@ SceneObject& addWinPage(SceneObject& canvas, endScreen& screen, EndScreenReward&
 
   SceneObject& time = makeText(winCard, "RunTimeTxt", "00:00.00", 42, palette::sand);
   place(time, {0.5f, 1}, {0, -264}, {260, 56});
-  placeCompact(time, {0, 0}, {kCompactColumn + 16, 100}, {200, 40});
+  placeCompact(time, {0, 0.33f}, {kCompactColumn + 16, 0}, {200, 40});
   compactFontSize(time, 36);
   panel.RunTimeTxt = time.get<platform::Text>();
   SceneObject& timeIcon = makeText(winCard, "TimeIcon", "TIME", 20, palette::mist);
   place(timeIcon, {0.5f, 1}, {-160, -266}, {80, 40});
-  placeCompact(timeIcon, {0, 0}, {44, 100}, {70, 36});
+  placeCompact(timeIcon, {0, 0.33f}, {44, 0}, {70, 36});
   SceneObject& best = makeImage(winCard, "NewBest", palette::gold);
   best.get<platform::Image>()->sprite = "pill gradient";
   best.get<platform::Image>()->raycastTarget = false;
   place(best, {0.5f, 1}, {200, -264}, {150, 40});
-  placeCompact(best, {0, 1}, {290, -126}, {100, 28});
+  placeCompact(best, {0, 0.6f}, {330, 0}, {100, 28});
   SceneObject& bestText = makeText(best, "Text", "NEW BEST", 20, palette::night);
   stretch(bestText);
   compactFontSize(bestText, 16);
@@ -124,7 +124,7 @@ SceneObject& addWinPage(SceneObject& canvas, endScreen& screen, EndScreenReward&
 
   SceneObject& fiveTimes = winCard.createChild("RewardAdsPanel");
   place(fiveTimes, {0.5f, 0}, {0, 158}, {520, 64});
-  placeCompact(fiveTimes, {1, 0}, {-kCompactColumn, 104}, {330, 64});
+  placeCompact(fiveTimes, {1, 0.34f}, {-kCompactColumn, 0}, {330, 64});
   rectOf(addButton(fiveTimes, "FiveTimesBtn", "\xE2\x96\xB6  WATCH A VIDEO: 5\xC3\x97 COINS", {0.5f, 0.5f}, {0, 0},
                    {520, 64}, palette::green, reward, "FiveTimeReward", 26)
              .object())
@@ -162,25 +162,25 @@ SceneObject& addLossPage(SceneObject& canvas, endScreen& screen, EndScreenReward
   reasonBack.get<platform::Image>()->sprite = "pill";
   reasonBack.get<platform::Image>()->raycastTarget = false;
   place(reasonBack, {0.5f, 1}, {0, -170}, {460, 70});
-  placeCompact(reasonBack, {0, 1}, {kCompactColumn, -130}, {320, 56});
+  placeCompact(reasonBack, {0, 0.6f}, {kCompactColumn, 0}, {320, 56});
   SceneObject& reason = makeText(loseCard, "ReasonTxt", "", 40, palette::sand);
   place(reason, {0.5f, 1}, {0, -170}, {460, 70});
-  placeCompact(reason, {0, 1}, {kCompactColumn, -130}, {320, 56});
+  placeCompact(reason, {0, 0.6f}, {kCompactColumn, 0}, {320, 56});
   compactFontSize(reason, 32);
   panel.ReasonTxt = reason.get<platform::Text>();
   SceneObject& hint = makeText(loseCard, "ReasonHint", "", 24, palette::mist);
   place(hint, {0.5f, 1}, {0, -232}, {700, 40});
-  placeCompact(hint, {0, 1}, {kCompactColumn, -180}, {330, 30});
+  placeCompact(hint, {0, 0.6f}, {kCompactColumn, -50}, {330, 30});
   compactFontSize(hint, 18);
   panel.ReasonHint = hint.get<platform::Text>();
   placeCompact(addButton(loseCard, "SkipBtn", "SKIP LEVEL  \xC2\xB7  " + catalogue::coinsCaption(catalogue::kSkipCost),
                          {0.5f, 0.5f}, {0, -60}, {520, 64}, palette::slate, screen, "SkipBtn", 26)
                    .object(),
-               {1, 1}, {-kCompactColumn, -112}, {330, 64});
+               {1, 0.6f}, {-kCompactColumn, 0}, {330, 64});
   compactFontSize(*loseCard.find("SkipBtn"), 20);
   SceneObject& skipOffer = loseCard.createChild("SkipLevelPanel");
   place(skipOffer, {0.5f, 0}, {0, 158}, {520, 64});
-  placeCompact(skipOffer, {1, 0}, {-kCompactColumn, 104}, {330, 64});
+  placeCompact(skipOffer, {1, 0.34f}, {-kCompactColumn, 0}, {330, 64});
   rectOf(addButton(skipOffer, "SkipAdBtn", "\xE2\x96\xB6  SKIP WITH A VIDEO", {0.5f, 0.5f}, {0, 0}, {520, 64},
                    palette::green, reward, "SkipLevelAds", 26)
              .object())

@@ -182,19 +182,19 @@ platform::ActiveSwitch& addPauseMenu(SceneObject& canvas, Pause& controller, Lev
                    .bind(controller, "ResumeBtn")
                    .bind(pauseSwitch, "Hide")
                    .object(),
-               {0.5f, 1}, {-132, -116}, {250, 68});
+               {0.5f, 1}, {-132, -120}, {250, 68});
   placeCompact(makeButton(menu, "RestartBtn", "RESTART", {0.5f, 1}, {0, -246}, {380, 70}, palette::orange)
                    .bind(controller, "RestartBtn")
                    .object(),
-               {0.5f, 1}, {132, -116}, {250, 68});
+               {0.5f, 1}, {132, -120}, {250, 68});
   placeCompact(makeButton(menu, "RestartTwoBtn", "QUICK RESTART", {0.5f, 1}, {0, -332}, {380, 70}, palette::slate)
                    .bind(controller, "RestartTwoBtn")
                    .object(),
-               {0.5f, 1}, {-132, -200}, {250, 68});
+               {0.5f, 1}, {-132, -204}, {250, 68});
   placeCompact(makeButton(menu, "MenuBtn", "MAIN MENU", {0.5f, 1}, {0, -418}, {380, 70}, palette::slate)
                    .bind(controller, "MenuBtn")
                    .object(),
-               {0.5f, 1}, {132, -200}, {250, 68});
+               {0.5f, 1}, {132, -204}, {250, 68});
   auto& share = pause.add<ShareImage>();
   // On a touch screen the button is at least the touch size tall: its top
   // stays inside the card.
