@@ -23,7 +23,8 @@ constexpr glm::vec4 kPad{0.10f, 0.12f, 0.15f, 0.55f};
 constexpr glm::vec4 kPedal{0.96f, 0.55f, 0.13f, 0.80f};
 constexpr glm::vec4 kBrake{0.85f, 0.22f, 0.18f, 0.80f};
 constexpr glm::vec4 kRing{0.10f, 0.12f, 0.15f, 0.70f};
-constexpr float kIconSize = 30;  // reference units
+constexpr float kIconSize = 30;       // reference units
+constexpr float kCompactWheel = 232;  // the steering wheel's diameter on a compact layout, reference units
 
 // A rounded, half-transparent pad that holds a JSCustomButton; with a label
 // when `label` is not empty.
@@ -87,24 +88,29 @@ void addWheel(SceneObject& canvas, DrivingScheme& scheme) {
   SceneObject& wheel = makeImage(canvas, "SteeringWheel", kRing);
   wheel.get<platform::Image>()->sprite = "circle outline shadow";
   place(wheel, {0, 0}, {195, 175}, {diameter, diameter});
-  placeCompact(wheel, {0, 0}, {122, 122}, {244, 244});
+  placeCompact(wheel, {0, 0}, Vec2(kCompactWheel * 0.5f), Vec2(kCompactWheel));
   SceneObject& inner = makeImage(wheel, "Inner", {0.02f, 0.03f, 0.04f, 0.35f});
   inner.get<platform::Image>()->sprite = "circle";
   inner.get<platform::Image>()->raycastTarget = false;
   place(inner, {0.5f, 0.5f}, {0, 0}, {diameter - 70, diameter - 70});
+  placeCompact(inner, {0.5f, 0.5f}, {0, 0}, Vec2(kCompactWheel - 56));
   SceneObject& hub = makeImage(wheel, "Hub", palette::slate);
   hub.get<platform::Image>()->sprite = "circle gradient";
   hub.get<platform::Image>()->raycastTarget = false;
   place(hub, {0.5f, 0.5f}, {0, 0}, {110, 110});
+  placeCompact(hub, {0.5f, 0.5f}, {0, 0}, {92, 92});
   makeLabel(hub, "Caption", "STEER", 22, palette::sand, {0.5f, 0.5f}, {0, 0}, {110, 40});
   SceneObject& marker = makeImage(wheel, "WheelMarker", palette::gold);
   marker.get<platform::Image>()->sprite = "rounded shadow";
   marker.get<platform::Image>()->raycastTarget = false;
   const float rim = diameter * 0.5f - 17;
   place(marker, {0.5f, 0.5f}, {0, rim}, {34, 34});
+  const float compactRim = kCompactWheel * 0.5f - 15;
+  placeCompact(marker, {0.5f, 0.5f}, {0, compactRim}, {30, 30});
   auto& steering = wheel.add<SteeringWheel>();
   steering.marker = &marker;
   steering.markerRadius = rim;
+  steering.compactMarkerRadius = compactRim;
   wheel.setActive(false);
   scheme.wheel = &steering;
 }

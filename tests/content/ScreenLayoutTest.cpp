@@ -1,18 +1,20 @@
 // Every screen of the game on phones and tablets: on each screen size and
-// density, each scene and page a player reaches is walked button by button.
-// Every touch target a player can reach (one not covered by a page opened over it)
-// lies on the screen, inside the safe area, at least the minimum touch size
-// tall, and overlaps no other; the level list's entries outside its viewport
-// are hidden, so only the entries in view are walked.
+// density, each scene and page a player reaches is walked touch target by
+// touch target. Every one a player can reach (not covered by a page opened
+// over it) lies on the screen, inside the safe area, at least the minimum
+// touch size tall, and overlaps no other; the scrolled lists' entries outside
+// their viewports are hidden, so only the entries in view are walked.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "content/Content.h"
+#include "content/SteeringWheel.h"
 #include "level/Player.h"
 #include "platform/SceneObject.h"
 #include "platform/ui/Ui.h"
@@ -55,12 +57,12 @@ bool isWithin(const SceneObject* o, const SceneObject* ancestor) {
   return false;
 }
 
-// A button, a driving pad or a scroll bar, enabled. (The garage's turning
-// area and the level list's viewport take pointers too, under the buttons on
-// them, by design.)
+// A button, a driving pad, the steering wheel or a scroll bar, enabled. (The
+// garage's turning area takes pointers too, under the buttons on it, by design.)
 bool isTouchTarget(const SceneObject& o) {
   const auto on = [](const platform::Behaviour* b) { return b && b->enabled(); };
-  return on(o.get<platform::Button>()) || on(o.get<JSCustomButton>()) || on(o.get<platform::Scrollbar>());
+  return on(o.get<platform::Button>()) || on(o.get<JSCustomButton>()) || on(o.get<SteeringWheel>()) ||
+         on(o.get<platform::Scrollbar>());
 }
 
 // An image that takes taps across the whole screen: a page's or a panel's shade.
@@ -113,7 +115,7 @@ class ScreenLayoutTest : public UiFixture {
     simulate(3.0);
   }
 
-  // What is wrong with the buttons in reach, one line each; empty when all is well.
+  // What is wrong with the touch targets in reach, one line each; empty when all is well.
   std::vector<std::string> faults(const TouchScreen& screen) {
     const Rect whole{Vec2(0), screen.size};
     const Rect safe = platform::safeArea(engine);
@@ -150,7 +152,7 @@ class ScreenLayoutTest : public UiFixture {
       }
       seen.push_back({o->path(), r, o});
     }
-    if (seen.empty()) out.push_back("no button is in reach");
+    if (seen.empty()) out.push_back("nothing is in reach");
     return out;
   }
 
@@ -163,7 +165,7 @@ struct Page {
   bool buttons = true;  // the boot screen has none
 };
 
-TEST_F(ScreenLayoutTest, EveryButtonOfEveryScreenIsInTheSafeAreaTallEnoughAndClearOfTheOthers) {
+TEST_F(ScreenLayoutTest, EveryTouchTargetOfEveryScreenIsInTheSafeAreaTallEnoughAndClearOfTheOthers) {
   const std::vector<Page> pages = {
       {"the boot screen", [this] { ASSERT_TRUE(engine.loadSceneNow(scenes::Boot)); }, false},
       {"the privacy notice of a first visit", [this] { startMenu(0); }},
@@ -253,7 +255,7 @@ TEST_F(ScreenLayoutTest, EveryButtonOfEveryScreenIsInTheSafeAreaTallEnoughAndCle
       engine.setScreenDpi(screen.dpi);
       page.open();
       std::vector<std::string> found = faults(screen);
-      if (!page.buttons && found.size() == 1 && found[0] == "no button is in reach") found.clear();
+      if (!page.buttons && found.size() == 1 && found[0] == "nothing is in reach") found.clear();
       std::string all;
       for (const std::string& f : found) all += "\n  " + f;
       EXPECT_TRUE(found.empty()) << page.name << " on the " << screen.name << ":" << all;
