@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <ostream>
 
 namespace {
@@ -41,6 +42,10 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
   app.add_option("--data-dir", dataDir, "Where the settings store, the log file and saved pictures live");
   app.add_option("--frame-dt", frameDt, "Unscaled seconds per headless frame, 0.0001 ... 1 (default 1/60)");
   app.add_option("--screen", screen, "Screen size WxH in pixels (default 1280x720)");
+  std::string dpi;
+  app.add_option("--dpi", dpi,
+                 "The screen's pixel density in dots per inch, 50 ... 1000: the UI keeps touch targets at least 9 mm "
+                 "tall and inside the screen's safe area (default: none, the desktop layout)");
   app.add_option("--gl", gl, "The window's OpenGL context: core33 (OpenGL 3.3 core, default) or es3 (OpenGL ES 3.0)");
   app.add_option("--seed", seed, "Seed of the random generator (default 0)");
   app.add_option("--scene", cl.game.scene, "Start in this scene instead of the boot scene");
@@ -77,6 +82,15 @@ int parseCommandLine(const std::vector<std::string>& args, CommandLine& cl, std:
   if (!screen.empty() && !parseScreen(screen, cl.game.screen)) {
     err << "offroad: --screen: \"" << screen << "\" is not WxH (e.g. 1280x720)" << std::endl;
     return 2;
+  }
+  if (app.count("--dpi")) {
+    char* end = nullptr;
+    const double value = std::strtod(dpi.c_str(), &end);
+    if (dpi.empty() || end != dpi.c_str() + dpi.size() || !(value >= 50 && value <= 1000)) {
+      err << "offroad: --dpi: \"" << dpi << "\" is not a density within 50 ... 1000 dots per inch" << std::endl;
+      return 2;
+    }
+    cl.game.dpi = static_cast<float>(value);
   }
   if (app.count("--gl")) {
     if (gl != "core33" && gl != "es3") {

@@ -166,6 +166,7 @@ bool Game::start() {
     engine_->provide<platform::HttpClient>(http_.get());
   }
   engine_->setScreenSize(options_.screen);
+  engine_->setScreenDpi(options_.dpi);
   engine_->setPersistentDataPath(options_.dataDir);
   events_ = std::make_unique<platform::EventSystem>(*engine_);
   engine_->provide<platform::EventSystem>(events_.get());

@@ -35,6 +35,7 @@ struct GameOptions {
   std::filesystem::path dataDir;  // settings store, log file, persistent data
   float frameDt = 1.0f / 60.0f;   // headless: unscaled seconds per frame
   platform::Vec2 screen{1280, 720};
+  float dpi = 0;  // dots per inch of the screen; 0: unknown (a desktop window)
   std::uint32_t seed = 0;
   std::string scene;  // empty: the boot scene
   int level = 0;      // 1 ... catalogue::kLevelCount: stored as "LevelNumber" before the first scene; 0: left as stored

@@ -23,7 +23,8 @@ constexpr glm::vec4 kPad{0.10f, 0.12f, 0.15f, 0.55f};
 constexpr glm::vec4 kPedal{0.96f, 0.55f, 0.13f, 0.80f};
 constexpr glm::vec4 kBrake{0.85f, 0.22f, 0.18f, 0.80f};
 constexpr glm::vec4 kRing{0.10f, 0.12f, 0.15f, 0.70f};
-constexpr float kIconSize = 30;  // reference units
+constexpr float kIconSize = 30;       // reference units
+constexpr float kCompactWheel = 232;  // the steering wheel's diameter on a compact layout, reference units
 
 // A rounded, half-transparent pad that holds a JSCustomButton; with a label
 // when `label` is not empty.
@@ -87,23 +88,29 @@ void addWheel(SceneObject& canvas, DrivingScheme& scheme) {
   SceneObject& wheel = makeImage(canvas, "SteeringWheel", kRing);
   wheel.get<platform::Image>()->sprite = "circle outline shadow";
   place(wheel, {0, 0}, {195, 175}, {diameter, diameter});
+  placeCompact(wheel, {0, 0}, Vec2(kCompactWheel * 0.5f), Vec2(kCompactWheel));
   SceneObject& inner = makeImage(wheel, "Inner", {0.02f, 0.03f, 0.04f, 0.35f});
   inner.get<platform::Image>()->sprite = "circle";
   inner.get<platform::Image>()->raycastTarget = false;
   place(inner, {0.5f, 0.5f}, {0, 0}, {diameter - 70, diameter - 70});
+  placeCompact(inner, {0.5f, 0.5f}, {0, 0}, Vec2(kCompactWheel - 56));
   SceneObject& hub = makeImage(wheel, "Hub", palette::slate);
   hub.get<platform::Image>()->sprite = "circle gradient";
   hub.get<platform::Image>()->raycastTarget = false;
   place(hub, {0.5f, 0.5f}, {0, 0}, {110, 110});
+  placeCompact(hub, {0.5f, 0.5f}, {0, 0}, {92, 92});
   makeLabel(hub, "Caption", "STEER", 22, palette::sand, {0.5f, 0.5f}, {0, 0}, {110, 40});
   SceneObject& marker = makeImage(wheel, "WheelMarker", palette::gold);
   marker.get<platform::Image>()->sprite = "rounded shadow";
   marker.get<platform::Image>()->raycastTarget = false;
   const float rim = diameter * 0.5f - 17;
   place(marker, {0.5f, 0.5f}, {0, rim}, {34, 34});
+  const float compactRim = kCompactWheel * 0.5f - 15;
+  placeCompact(marker, {0.5f, 0.5f}, {0, compactRim}, {30, 30});
   auto& steering = wheel.add<SteeringWheel>();
   steering.marker = &marker;
   steering.markerRadius = rim;
+  steering.compactMarkerRadius = compactRim;
   wheel.setActive(false);
   scheme.wheel = &steering;
 }
@@ -143,6 +150,8 @@ void addControllerLegend(platform::Scene& scene, DrivingScheme& scheme) {
                                        {0, 1}, {186, y}, {130, 34});
     action.alignment = platform::Text::Alignment::Left;
   }
+  // A compact layout has no room for the legend beside the HUD.
+  leaveOutWhenCompact(legend);
   legend.setActive(false);
   scheme.controllerLegend = &legend;
 }
@@ -151,6 +160,8 @@ void addControllerLegend(platform::Scene& scene, DrivingScheme& scheme) {
 JSCustomButton& addSwitch(SceneObject& canvas, std::string name, float x,
                           void (*draw)(SceneObject&, float, glm::vec4)) {
   JSCustomButton& b = addPad(canvas, std::move(name), "", {1, 1}, {x, -56}, {84, 64}, kPad, 0);
+  // Compact: 68 wide, 6 apart, from the top-right corner.
+  placeCompact(b.object(), {1, 1}, {-34 + (x + 62) / 96 * 74, -32}, {68, 64});
   if (draw) draw(b.object(), kIconSize, palette::sand);
   return b;
 }
@@ -169,6 +180,10 @@ JSInputController& buildDrivingPanel(platform::Scene& scene) {
   SceneObject& arrows = group(canvas, "Arrows");
   input.leftButton = &addPad(arrows, "leftButton", "\xE2\x97\x80", {0, 0}, {120, 120}, {170, 170}, kPad, 64);
   input.rightButton = &addPad(arrows, "rightButton", "\xE2\x96\xB6", {0, 0}, {310, 120}, {170, 170}, kPad, 64);
+  // Compact: the pads a little smaller, from the corners; REV over BRAKE,
+  // leaving the bottom's middle to the speed.
+  placeCompact(input.leftButton->object(), {0, 0}, {62, 62}, {124, 124});
+  placeCompact(input.rightButton->object(), {0, 0}, {196, 62}, {124, 124});
   scheme.arrows = &arrows;
   addTiltGauge(canvas, scheme);
   addWheel(canvas, scheme);
@@ -177,6 +192,9 @@ JSInputController& buildDrivingPanel(platform::Scene& scene) {
   input.accelerateButton = &addPad(canvas, "accelerateButton", "GAS", {1, 0}, {-110, 150}, {160, 240}, kPedal, 36);
   input.brakeButton = &addPad(canvas, "brakeButton", "BRAKE", {1, 0}, {-290, 110}, {170, 160}, kBrake, 30);
   input.revButton = &addPad(canvas, "revButton", "REV", {1, 0}, {-450, 95}, {120, 120}, kPad, 28);
+  placeCompact(input.accelerateButton->object(), {1, 0}, {-62, 100}, {124, 200});
+  placeCompact(input.brakeButton->object(), {1, 0}, {-196, 66}, {124, 132});
+  placeCompact(input.revButton->object(), {1, 0}, {-196, 184}, {124, 88});
 
   // Switches along the top right, as icons.
   input.headLightsButton = &addSwitch(canvas, "headLightsButton", -62, &icons::headlights);
@@ -190,6 +208,7 @@ JSInputController& buildDrivingPanel(platform::Scene& scene) {
   SceneObject& camera = makeImage(canvas, "CameraButton", kPad);
   camera.get<platform::Image>()->sprite = "rounded outline";
   place(camera, {0, 1}, {56, -56}, {84, 64});
+  placeCompact(camera, {0, 1}, {34, -32}, {68, 64});
   icons::camera(camera, kIconSize, palette::sand);
   scheme.cameraButton = &camera.add<platform::Button>();
 

@@ -47,17 +47,23 @@ SceneObject& message(SceneObject& canvas, std::string name, std::string title, s
 void addCounters(SceneObject& canvas, LevelHud& hud) {
   SceneObject& timerChip = chip(canvas, "TimerChip", {0.5f, 1}, {0, -52}, {220, 72});
   hud.timer = &makeLabel(timerChip, "timer", "02:40", 44, palette::sand, {0.5f, 0.5f}, {0, 0}, {220, 72});
+  // Compact: the counters go under the top row of buttons.
+  placeCompact(timerChip, {0.5f, 1}, {0, -98}, {170, 60});
+  rectOf(hud.timer->object()).stretchCompact(Vec2(0), Vec2(1));
   SceneObject& checks = chip(canvas, "CheckpointChip", {0.5f, 1}, {-100, -122}, {180, 50});
   makeLabel(checks, "Icon", "\xE2\x9A\x91", 26, palette::gold, {0, 0.5f}, {30, 0}, {40, 50});
   hud.RemainCk = &makeLabel(checks, "RemainCk", "0", 28, palette::sand, {0.5f, 0.5f}, {-10, 0}, {44, 50});
   makeLabel(checks, "Slash", "/", 28, palette::mist, {0.5f, 0.5f}, {16, 0}, {20, 50});
   hud.TotalCk = &makeLabel(checks, "TotalCk", "0", 28, palette::sand, {0.5f, 0.5f}, {42, 0}, {44, 50});
+  placeCompact(checks, {0.5f, 1}, {-80, -152}, {150, 44});
   SceneObject& health = chip(canvas, "HealthChip", {0.5f, 1}, {100, -122}, {180, 50});
+  placeCompact(health, {0.5f, 1}, {80, -152}, {150, 44});
   makeLabel(health, "Icon", "\xE2\x99\xA5", 28, palette::red, {0, 0.5f}, {30, 0}, {40, 50});
   hud.Healthtxt = &makeLabel(health, "Healthtxt", "100", 28, palette::sand, {0.5f, 0.5f}, {14, 0}, {100, 50});
 
   // The course from start to finish: a track, its fill, and a flag at the end.
   SceneObject& track = chip(canvas, "ProgressTrack", {0.5f, 1}, {0, -172}, {420, 26});
+  placeCompact(track, {0.5f, 1}, {0, -190}, {300, 22});
   SceneObject& fill = makeImage(track, "ProgressBar", palette::gold);
   auto* bar = fill.get<platform::Image>();
   bar->sprite = "pill";
@@ -75,6 +81,8 @@ void addCounters(SceneObject& canvas, LevelHud& hud) {
   // The speed, bottom centre between the steering and the pedals.
   SceneObject& speedChip = chip(canvas, "SpeedChip", {0.5f, 0}, {-58, 64}, {220, 76});
   hud.Speedometer = &makeLabel(speedChip, "Speedometer", "0 km/h", 40, palette::sand, {0.5f, 0.5f}, {0, 0}, {220, 76});
+  placeCompact(speedChip, {0.5f, 0}, {-20, 30}, {150, 60});
+  rectOf(hud.Speedometer->object()).stretchCompact(Vec2(0), Vec2(1));
 }
 
 // The level number, pause and the control scheme down the left, under the
@@ -83,10 +91,13 @@ platform::Button& addPauseAndControlButtons(SceneObject& canvas, Pause& controll
   platform::Button& pause =
       makeButton(canvas, "PauseBtn", "", {0, 1}, {152, -56}, {84, 64}, palette::slate).bind(controller, "PauseBtn");
   icons::pause(pause.object(), 30, palette::sand);
+  placeCompact(pause.object(), {0, 1}, {108, -32}, {68, 64});
   SceneObject& level = chip(canvas, "LevelChip", {0, 1}, {104, -128}, {180, 48});
+  placeCompact(level, {0, 1}, {75, -100}, {150, 40});
   hud.LevelTxt = &makeLabel(level, "LevelTxt", "LEVEL 0", 26, palette::gold, {0.5f, 0.5f}, {0, 0}, {180, 48});
   platform::Button& control = makeButton(canvas, "ControlBtn", "", {0, 1}, {104, -196}, {180, 64}, palette::slate)
                                   .bind(controller, "ControlGameply");
+  placeCompact(control.object(), {0, 1}, {226, -32}, {150, 64});
   makeLabel(control.object(), "Caption", "CONTROLS", 15, palette::mist, {0.5f, 0.5f}, {0, 14}, {180, 22});
   hud.SchemeTxt =
       &makeLabel(control.object(), "SchemeTxt", "ARROWS", 24, palette::sand, {0.5f, 0.5f}, {0, -10}, {180, 30});
@@ -129,7 +140,9 @@ void addInstructions(SceneObject& menus, LevelHud& hud) {
   SceneObject& instructions = menus.createChild("InstructionPanel");
   stretch(instructions);
   SceneObject& help = makeCard(instructions, {760, 480});
-  makeLabel(help, "Title", "HOW TO DRIVE", 48, palette::gold, {0.5f, 1}, {0, -60}, {700, 64});
+  placeCompact(help, {0.5f, 0.5f}, {0, 0}, {660, 296});
+  placeCompact(makeLabel(help, "Title", "HOW TO DRIVE", 48, palette::gold, {0.5f, 1}, {0, -60}, {700, 64}).object(),
+               {0.5f, 1}, {0, -34}, {600, 56});
   const char* lines[] = {
       "GAS and BRAKE on the right, REV to back up.",
       "Steer with the arrows on the left.",
@@ -138,13 +151,17 @@ void addInstructions(SceneObject& menus, LevelHud& hud) {
       "leaving the course ends the run.",
   };
   for (int i = 0; i < 5; ++i)
-    makeLabel(help, "Line" + std::to_string(i), lines[i], 26, palette::sand, {0.5f, 1}, {0, -130.0f - 40.0f * i},
-              {700, 36});
+    placeCompact(makeLabel(help, "Line" + std::to_string(i), lines[i], 26, palette::sand, {0.5f, 1},
+                           {0, -130.0f - 40.0f * i}, {700, 36})
+                     .object(),
+                 {0.5f, 1}, {0, -84.0f - 30.0f * i}, {620, 30});
   auto& instructionSwitch = instructions.add<platform::ActiveSwitch>();
   auto& transparentSwitch = *transparent.get<platform::ActiveSwitch>();
-  makeButton(help, "GotItBtn", "LET'S GO", {0.5f, 0}, {0, 64}, {260, 72}, palette::orange)
-      .bind(instructionSwitch, "Hide")
-      .bind(transparentSwitch, "Hide");
+  placeCompact(makeButton(help, "GotItBtn", "LET'S GO", {0.5f, 0}, {0, 64}, {260, 72}, palette::orange)
+                   .bind(instructionSwitch, "Hide")
+                   .bind(transparentSwitch, "Hide")
+                   .object(),
+               {0.5f, 0}, {0, 40}, {240, 64});
   instructions.setActive(false);
   hud.InstructionPanel = &instructions;
 }
@@ -155,20 +172,36 @@ platform::ActiveSwitch& addPauseMenu(SceneObject& canvas, Pause& controller, Lev
   SceneObject& pause = canvas.createChild("PauseSetting");
   stretch(pause);
   makePanel(pause, "Shade", palette::shade);
+  // Compact: a wider, shorter card with the buttons two by two.
   SceneObject& menu = makeCard(pause, {520, 520});
-  makeLabel(menu, "Title", "PAUSED", 52, palette::sand, {0.5f, 1}, {0, -64}, {480, 70});
+  placeCompact(menu, {0.5f, 0.5f}, {0, 0}, {560, 290});
+  placeCompact(makeLabel(menu, "Title", "PAUSED", 52, palette::sand, {0.5f, 1}, {0, -64}, {480, 70}).object(),
+               {0.5f, 1}, {0, -40}, {300, 64});
   auto& pauseSwitch = pause.add<platform::ActiveSwitch>();
-  makeButton(menu, "ResumeBtn", "RESUME", {0.5f, 1}, {0, -160}, {380, 70}, palette::green)
-      .bind(controller, "ResumeBtn")
-      .bind(pauseSwitch, "Hide");
-  makeButton(menu, "RestartBtn", "RESTART", {0.5f, 1}, {0, -246}, {380, 70}, palette::orange)
-      .bind(controller, "RestartBtn");
-  makeButton(menu, "RestartTwoBtn", "QUICK RESTART", {0.5f, 1}, {0, -332}, {380, 70}, palette::slate)
-      .bind(controller, "RestartTwoBtn");
-  makeButton(menu, "MenuBtn", "MAIN MENU", {0.5f, 1}, {0, -418}, {380, 70}, palette::slate).bind(controller, "MenuBtn");
+  placeCompact(makeButton(menu, "ResumeBtn", "RESUME", {0.5f, 1}, {0, -160}, {380, 70}, palette::green)
+                   .bind(controller, "ResumeBtn")
+                   .bind(pauseSwitch, "Hide")
+                   .object(),
+               {0.5f, 1}, {-132, -120}, {250, 68});
+  placeCompact(makeButton(menu, "RestartBtn", "RESTART", {0.5f, 1}, {0, -246}, {380, 70}, palette::orange)
+                   .bind(controller, "RestartBtn")
+                   .object(),
+               {0.5f, 1}, {132, -120}, {250, 68});
+  placeCompact(makeButton(menu, "RestartTwoBtn", "QUICK RESTART", {0.5f, 1}, {0, -332}, {380, 70}, palette::slate)
+                   .bind(controller, "RestartTwoBtn")
+                   .object(),
+               {0.5f, 1}, {-132, -204}, {250, 68});
+  placeCompact(makeButton(menu, "MenuBtn", "MAIN MENU", {0.5f, 1}, {0, -418}, {380, 70}, palette::slate)
+                   .bind(controller, "MenuBtn")
+                   .object(),
+               {0.5f, 1}, {132, -204}, {250, 68});
   auto& share = pause.add<ShareImage>();
-  makeButton(menu, "ShareBtn", "SHARE", {1, 1}, {-70, -40}, {110, 48}, palette::slate, 20)
-      .bind(share, "takeScreenShotAndShare");
+  // On a touch screen the button is at least the touch size tall: its top
+  // stays inside the card.
+  platform::Button& shareButton =
+      makeButton(menu, "ShareBtn", "SHARE", {1, 1}, {-70, -40}, {110, 48}, palette::slate, 20)
+          .bind(share, "takeScreenShotAndShare");
+  placeCompact(shareButton.object(), {1, 1}, {-70, -44}, {110, 64});
   share.promos = &addPromoBanner(canvas);
   pause.setActive(false);
   hud.PauseSetting = &pause;

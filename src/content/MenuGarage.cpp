@@ -197,6 +197,16 @@ SceneObject& addVehiclePanel(SceneObject& page, int index, const VehicleTuning& 
                   "0",
                   fixed(kMeasuredBrakingMetres[i], 1) + " m",
                   lowest(kMeasuredBrakingMetres) / kMeasuredBrakingMetres[i], -172);
+  // Compact: a shorter card with the name, the price, the drive and the
+  // mass; the measured figures are left out.
+  placeCompact(panel, {0, 0.5f}, {150, -36}, {300, 220});
+  placeCompact(name, {0.5f, 1}, {0, -36}, {280, 52});
+  placeCompact(cost, {0.5f, 1}, {0, -74}, {280, 30});
+  placeCompact(rule, {0.5f, 1}, {0, -96}, {260, 3});
+  placeCompact(*card.find("Drive"), {0.5f, 0.5f}, {0, -26}, {280, 40});
+  placeCompact(*card.find("Mass"), {0.5f, 0.5f}, {0, -68}, {280, 40});
+  for (const char* measured : {"ZeroToSixty", "TopSpeed", "Climb", "Braking"})
+    leaveOutWhenCompact(*card.find(measured));
   panel.setActive(false);
   return panel;
 }
@@ -315,24 +325,33 @@ void buildGaragePage(SceneObject& page, MenuScreen& menu, const Pages& pages, Sc
   dragArea.add<DragTurn>().target = &turntable;
   SceneObject& title = addTitle(page, "GARAGE", {0.5f, 1}, {0, -56});
   title.get<platform::Text>()->fontSize = 46;
-  makeButton(page, "CloseGarage", "\xE2\x80\xB9  BACK", {0, 1}, {110, -52}, {180, 62}, palette::slate, 26)
-      .bind(*pages.garage, "Hide")
-      .bind(*pages.menu, "Show");
+  placeCompact(title, {0.5f, 1}, {0, -32}, {240, 60});
+  placeCompact(makeButton(page, "CloseGarage", "\xE2\x80\xB9  BACK", {0, 1}, {110, -52}, {180, 62}, palette::slate, 26)
+                   .bind(*pages.garage, "Hide")
+                   .bind(*pages.menu, "Show")
+                   .object(),
+               {0, 1}, {90, -32}, {180, 64});
 
   const auto tunings = vehicleTunings();
   for (int i = 0; i < catalogue::kVehicleCount; ++i)
     menu.QuadSpecs.push_back(&addVehiclePanel(page, i, tunings[static_cast<std::size_t>(i)]));
 
-  makeButton(page, "PrevBtn", "\xE2\x80\xB9", {0, 0.5f}, {480, 10}, {84, 84}, palette::slate, 56)
-      .bind(menu, "PreviousQuad");
-  makeButton(page, "NextBtn", "\xE2\x80\xBA", {1, 0.5f}, {-80, 10}, {84, 84}, palette::slate, 56)
-      .bind(menu, "NextQuad");
+  placeCompact(makeButton(page, "PrevBtn", "\xE2\x80\xB9", {0, 0.5f}, {480, 10}, {84, 84}, palette::slate, 56)
+                   .bind(menu, "PreviousQuad")
+                   .object(),
+               {0, 0.5f}, {348, 0}, {72, 72});
+  placeCompact(makeButton(page, "NextBtn", "\xE2\x80\xBA", {1, 0.5f}, {-80, 10}, {84, 84}, palette::slate, 56)
+                   .bind(menu, "NextQuad")
+                   .object(),
+               {1, 0.5f}, {-36, 0}, {72, 72});
 
   platform::Button& select = makeButton(page, "SelectBtn", "SELECT", {1, 0}, {-220, 74}, {340, 84}, palette::green, 34)
                                  .bind(menu, "SelectBrn");
+  placeCompact(select.object(), {1, 0}, {-150, 32}, {300, 64});
   menu.SelectBtn = &select.object();
   platform::Button& buy =
       makeButton(page, "BuyBtn", "", {1, 0}, {-300, 74}, {500, 84}, palette::orange, 26).bind(menu, "QuadPurchaser");
+  placeCompact(buy.object(), {1, 0}, {-180, 32}, {360, 64});
   menu.BuyBtn = &buy.object();
   menu.BuyPrice = buy.object().find("Label")->get<platform::Text>();
   buy.object().setActive(false);

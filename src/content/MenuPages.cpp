@@ -6,6 +6,7 @@
 #include "content/UiKit.h"
 #include "platform/SceneObject.h"
 #include "platform/ui/ActiveSwitch.h"
+#include "platform/ui/ScrollView.h"
 #include "promo/Demo.h"
 #include "promo/RateUs.h"
 #include "screens/LanguageChoice.h"
@@ -16,65 +17,97 @@
 namespace content::menuscene {
 
 using platform::SceneObject;
+using platform::Vec2;
 
 void buildMainPage(SceneObject& page, MenuScreen& menu, VideoAdsScript& offer, const Pages& pages) {
   // A dark band on the left keeps the buttons readable over the garage.
   SceneObject& band = makeImage(page, "Band", {palette::night.r, palette::night.g, palette::night.b, 0.72f});
   band.get<platform::Image>()->raycastTarget = false;
-  place(band, {0, 0.5f}, {230, 0}, {460, 720});
+  // The band spans the page's height and, past the safe area, the screen's.
+  rectOf(band).stretch({0, 0}, {0, 1}, {0, 0}, {460, 0});
+  rectOf(band).stretchCompact({0, 0}, {0, 1}, {0, 0}, {340, 0});
+  rectOf(band).bleed = true;
   SceneObject& title = makeText(page, "Title", "OFF-ROAD", 78, palette::sand);
   place(title, {0, 1}, {230, -92}, {440, 100});
+  placeCompact(title, {0, 1}, {165, -38}, {330, 76});
   SceneObject& accent = makeImage(page, "Accent", palette::orange);
   accent.get<platform::Image>()->sprite = "pill";
   accent.get<platform::Image>()->raycastTarget = false;
   place(accent, {0, 1}, {230, -150}, {140, 7});
+  placeCompact(accent, {0, 1}, {165, -80}, {120, 6});
   SceneObject& tagline =
       makeText(page, "Tagline", "Five trucks \xC2\xB7 " + std::to_string(catalogue::kLevelCount) + " courses", 24,
                palette::mist);
   place(tagline, {0, 1}, {230, -184}, {440, 36});
+  leaveOutWhenCompact(tagline);
 
-  makeButton(page, "PlayBtn", "\xE2\x96\xB6  PLAY", {0, 0.5f}, {230, 40}, {360, 100}, palette::orange, 44)
-      .bind(*pages.levels, "Show")
-      .bind(*pages.menu, "Hide");
-  makeButton(page, "GarageBtn", "GARAGE", {0, 0.5f}, {230, -80}, {360, 76}, palette::slate, 30)
-      .bind(*pages.garage, "Show")
-      .bind(*pages.menu, "Hide");
-  makeButton(page, "SettingsBtn", "SETTINGS", {0, 0.5f}, {230, -172}, {360, 76}, palette::slate, 30)
-      .bind(*pages.settings, "Show")
-      .bind(*pages.menu, "Hide");
-  makeButton(page, "QuitMenuBtn", "QUIT", {0, 0.5f}, {230, -264}, {360, 76}, palette::slate, 30)
-      .bind(*pages.quit, "Show");
+  // Compact: PLAY and GARAGE over SETTINGS and QUIT side by side, from the bottom left.
+  SceneObject& play =
+      makeButton(page, "PlayBtn", "\xE2\x96\xB6  PLAY", {0, 0.5f}, {230, 40}, {360, 100}, palette::orange, 44)
+          .bind(*pages.levels, "Show")
+          .bind(*pages.menu, "Hide")
+          .object();
+  placeCompact(play, {0, 0}, {165, 188}, {330, 84});
+  SceneObject& garage = makeButton(page, "GarageBtn", "GARAGE", {0, 0.5f}, {230, -80}, {360, 76}, palette::slate, 30)
+                            .bind(*pages.garage, "Show")
+                            .bind(*pages.menu, "Hide")
+                            .object();
+  placeCompact(garage, {0, 0}, {165, 104}, {330, 64});
+  SceneObject& settings =
+      makeButton(page, "SettingsBtn", "SETTINGS", {0, 0.5f}, {230, -172}, {360, 76}, palette::slate, 30)
+          .bind(*pages.settings, "Show")
+          .bind(*pages.menu, "Hide")
+          .object();
+  placeCompact(settings, {0, 0}, {80, 32}, {160, 64});
+  SceneObject& quit = makeButton(page, "QuitMenuBtn", "QUIT", {0, 0.5f}, {230, -264}, {360, 76}, palette::slate, 30)
+                          .bind(*pages.quit, "Show")
+                          .object();
+  placeCompact(quit, {0, 0}, {250, 32}, {160, 64});
 
   menu.CoinsTxt = &addCoinChip(page, {1, 1}, {-150, -50});
   offer.coinstxt = menu.CoinsTxt;
   SceneObject& panel = page.createChild("RewardAdsPanel");
   place(panel, {1, 1}, {-200, -124}, {340, 66});
-  makeButton(panel, "VideoCoinsBtn", "\xE2\x96\xB6  FREE " + catalogue::coinsCaption(catalogue::kCoinOfferReward),
-             {0.5f, 0.5f}, {0, 0}, {340, 66}, palette::green, 24)
-      .bind(offer, "VideoAdCoins");
+  placeCompact(panel, {1, 1}, {-160, -128}, {320, 64});
+  SceneObject& video =
+      makeButton(panel, "VideoCoinsBtn", "\xE2\x96\xB6  FREE " + catalogue::coinsCaption(catalogue::kCoinOfferReward),
+                 {0.5f, 0.5f}, {0, 0}, {340, 66}, palette::green, 24)
+          .bind(offer, "VideoAdCoins")
+          .object();
+  rectOf(video).stretchCompact(platform::Vec2(0), platform::Vec2(1));
   offer.RewardAdsPanel = &panel;
 }
 
 void buildSettingsPage(SceneObject& page, MenuScreen& menu, RateUs& links, const Pages& pages) {
+  // Compact: the card fills the safe area; music and sound share a row, over
+  // the four schemes and the three links.
   SceneObject& card = makeCard(page, {880, 560}, {0, -4});
-  addTitle(card, "SETTINGS", {0.5f, 1}, {0, -56}, 48);
-  addClose(card, "CloseSettings", {1, 1}, {-52, -52}).bind(*pages.settings, "Hide").bind(*pages.menu, "Show");
+  rectOf(card).stretchCompact(platform::Vec2(0), platform::Vec2(1));
+  placeCompact(addTitle(card, "SETTINGS", {0.5f, 1}, {0, -56}, 48), {0.5f, 1}, {0, -38}, {400, 60});
+  placeCompact(addClose(card, "CloseSettings", {1, 1}, {-52, -52})
+                   .bind(*pages.settings, "Hide")
+                   .bind(*pages.menu, "Show")
+                   .object(),
+               {1, 1}, {-42, -40}, {68, 68});
 
   struct Toggle {
     const char* row;
     const char* label;
     const char* handler;
     float y;
+    float compactX;  // the row's middle on a compact layout
     SceneObject** on;
     SceneObject** off;
   };
-  for (const Toggle& t : {Toggle{"MusicRow", "MUSIC", "MusicBtn", 130, &menu.MusicON, &menu.MusicOFF},
-                          Toggle{"SoundRow", "SOUND", "SoundBtn", 40, &menu.SoundON, &menu.SoundOFF}}) {
+  for (const Toggle& t : {Toggle{"MusicRow", "MUSIC", "MusicBtn", 130, -165, &menu.MusicON, &menu.MusicOFF},
+                          Toggle{"SoundRow", "SOUND", "SoundBtn", 40, 165, &menu.SoundON, &menu.SoundOFF}}) {
     SceneObject& name = makeText(card, t.row, t.label, 30, palette::mist);
     name.get<platform::Text>()->alignment = platform::Text::Alignment::Left;
     place(name, {0.5f, 0.5f}, {-220, t.y}, {300, 50});
+    placeCompact(name, {0.5f, 0.5f}, {t.compactX - 75, 46}, {120, 50});
     platform::Button& toggle =
         makeButton(card, std::string(t.handler), "", {0.5f, 0.5f}, {180, t.y}, {220, 66}, palette::slate, 26);
+    placeCompact(toggle.object(), {0.5f, 0.5f}, {t.compactX + 70, 46}, {140, 64});
     toggle.bind(menu, t.handler);
     const std::string base = std::string(t.label) == "MUSIC" ? "Music" : "Sound";
     *t.on = &addIndicator(toggle.object(), base + "ON", "ON", palette::green);
@@ -84,10 +117,12 @@ void buildSettingsPage(SceneObject& page, MenuScreen& menu, RateUs& links, const
   SceneObject& controls = makeText(card, "ControlsRow", "CONTROLS", 30, palette::mist);
   controls.get<platform::Text>()->alignment = platform::Text::Alignment::Left;
   place(controls, {0.5f, 0.5f}, {-220, -50}, {300, 50});
+  leaveOutWhenCompact(controls);
   for (int i = 0; i < 4; ++i) {
     platform::Button& b = makeButton(card, indexed("ContBtn", i), "STYLE " + std::to_string(i + 1), {0.5f, 0.5f},
                                      {-285.0f + 190.0f * static_cast<float>(i), -118}, {170, 62}, palette::slate, 22);
     b.object().get<platform::Image>()->sprite = "rounded gradient shadow";
+    placeCompact(b.object(), {0.5f, 0.5f}, {-240.0f + 160.0f * static_cast<float>(i), -26}, {150, 64});
     // The image's own colour marks the choice (white, the chosen one green):
     // the tint of the button stays neutral.
     b.normalColor = {0.42f, 0.47f, 0.55f, 1};
@@ -96,85 +131,148 @@ void buildSettingsPage(SceneObject& page, MenuScreen& menu, RateUs& links, const
     // What the style is, under its button.
     static const char* const kStyleCaptions[] = {"Arrows + pedals", "Tilt + pedals", "Wheel + pedals",
                                                  "Game controller"};
-    makeLabel(card, indexed("ContCaption", i), kStyleCaptions[i], 18, palette::mist, {0.5f, 0.5f},
-              {-285.0f + 190.0f * static_cast<float>(i), -166}, {180, 28});
+    placeCompact(makeLabel(card, indexed("ContCaption", i), kStyleCaptions[i], 18, palette::mist, {0.5f, 0.5f},
+                           {-285.0f + 190.0f * static_cast<float>(i), -166}, {180, 28})
+                     .object(),
+                 {0.5f, 0.5f}, {-240.0f + 160.0f * static_cast<float>(i), -72}, {156, 24});
   }
 
-  makeButton(card, "LanguageBtn", "LANGUAGE", {0.5f, 0}, {-270, 62}, {250, 64}, palette::slate, 24)
-      .bind(*pages.language, "Show");
-  makeButton(card, "PrivacyBtn", "PRIVACY POLICY", {0.5f, 0}, {0, 62}, {250, 64}, palette::slate, 22)
-      .bind(links, "Privacypolicy");
-  makeButton(card, "RateBtn", "\xE2\x98\x85 RATE US", {0.5f, 0}, {270, 62}, {250, 64}, palette::slate, 24)
-      .bind(links, "rateus");
+  placeCompact(makeButton(card, "LanguageBtn", "LANGUAGE", {0.5f, 0}, {-270, 62}, {250, 64}, palette::slate, 24)
+                   .bind(*pages.language, "Show")
+                   .object(),
+               {0.5f, 0}, {-216, 34}, {206, 64});
+  placeCompact(makeButton(card, "PrivacyBtn", "PRIVACY POLICY", {0.5f, 0}, {0, 62}, {250, 64}, palette::slate, 22)
+                   .bind(links, "Privacypolicy")
+                   .object(),
+               {0.5f, 0}, {0, 34}, {206, 64});
+  placeCompact(makeButton(card, "RateBtn", "\xE2\x98\x85 RATE US", {0.5f, 0}, {270, 62}, {250, 64}, palette::slate, 24)
+                   .bind(links, "rateus")
+                   .object(),
+               {0.5f, 0}, {216, 34}, {206, 64});
 
   // The guidance: the music and sound toggles, the close button, and after
   // the language the control schemes.
   menu.hand3 = &addHand(card, "hand3", kHandLeft, {0.5f, 0.5f}, {340, 130});
+  placeCompact(*menu.hand3, {0.5f, 0.5f}, {-165 + 70, 100}, {56, 56});
   menu.hand4 = &addHand(card, "hand4", kHandLeft, {0.5f, 0.5f}, {340, 40});
+  placeCompact(*menu.hand4, {0.5f, 0.5f}, {165 + 70, 100}, {56, 56});
   menu.hand2 = &addHand(card, "hand2", kHandRight, {0.5f, 0.5f}, {-420, -118});
+  placeCompact(*menu.hand2, {0.5f, 0.5f}, {-240, 20}, {56, 56});
   menu.hand5 = &addHand(card, "hand5", kHandRight, {1, 1}, {-140, -52});
+  placeCompact(*menu.hand5, {1, 1}, {-110, -40}, {56, 56});
 }
 
 void buildLanguagePage(SceneObject& page, MenuScreen& menu, const Pages& pages) {
   SceneObject& card = makeCard(page, {580, 400}, {0, 0});
-  addTitle(card, "LANGUAGE", {0.5f, 1}, {0, -56}, 44);
+  placeCompact(card, {0.5f, 0.5f}, {0, 0}, {560, 290});
+  placeCompact(addTitle(card, "LANGUAGE", {0.5f, 1}, {0, -56}, 44), {0.5f, 1}, {0, -36}, {500, 56});
   auto& choice = page.add<LanguageChoice>();
   platform::Button& english =
       makeButton(card, "English", "ENGLISH", {0.5f, 0.5f}, {0, 20}, {380, 72}, palette::slate, 28);
   english.bind(choice, "ChooseLanguage", 0);
+  placeCompact(english.object(), {0.5f, 0.5f}, {0, 12}, {380, 64});
   SceneObject& mark = makeText(english.object(), "Check", "\xE2\x9C\x93", 36, palette::green);
   place(mark, {1, 0.5f}, {-40, 0}, {50, 50});
   choice.marks.push_back(&mark);
-  makeButton(card, "CloseLanguage", "OK", {0.5f, 0}, {0, 66}, {240, 70}, palette::orange, 30)
-      .bind(*pages.language, "Hide");
+  placeCompact(makeButton(card, "CloseLanguage", "OK", {0.5f, 0}, {0, 66}, {240, 70}, palette::orange, 30)
+                   .bind(*pages.language, "Hide")
+                   .object(),
+               {0.5f, 0}, {0, 46}, {240, 64});
   menu.handLang = &addHand(card, "handLang", kHandLeft, {0.5f, 0.5f}, {250, 20});
+  placeCompact(*menu.handLang, {0.5f, 0.5f}, {230, 12}, {64, 64});
   menu.hand1 = &addHand(card, "hand1", kHandLeft, {0.5f, 0}, {180, 66});
+  placeCompact(*menu.hand1, {0.5f, 0}, {170, 46}, {64, 64});
 }
 
 void buildPrivacyPage(SceneObject& page, RateUs& links, const Pages& pages) {
   SceneObject& card = makeCard(page, {720, 400}, {0, 0});
-  addTitle(card, "YOUR PRIVACY", {0.5f, 1}, {0, -60}, 44);
+  placeCompact(card, {0.5f, 0.5f}, {0, 0}, {660, 296});
+  placeCompact(addTitle(card, "YOUR PRIVACY", {0.5f, 1}, {0, -60}, 44), {0.5f, 1}, {0, -38}, {600, 56});
   const char* lines[] = {"We show ads and count anonymous game events", "to keep this game free to play.",
                          "Read how in our privacy policy."};
   for (int i = 0; i < 3; ++i) {
     SceneObject& line = makeText(card, indexed("Line", i), lines[i], 24, palette::mist);
     place(line, {0.5f, 1}, {0, -126.0f - 36.0f * static_cast<float>(i)}, {660, 34});
+    placeCompact(line, {0.5f, 1}, {0, -92.0f - 32.0f * static_cast<float>(i)}, {620, 32});
   }
-  makeButton(card, "PolicyBtn", "PRIVACY POLICY", {0.5f, 0}, {-150, 70}, {260, 68}, palette::slate, 24)
-      .bind(links, "Privacypolicy");
-  makeButton(card, "AcceptPrivacy", "ACCEPT", {0.5f, 0}, {150, 70}, {260, 68}, palette::green, 28)
-      .bind(*pages.privacy, "Hide");
+  placeCompact(makeButton(card, "PolicyBtn", "PRIVACY POLICY", {0.5f, 0}, {-150, 70}, {260, 68}, palette::slate, 24)
+                   .bind(links, "Privacypolicy")
+                   .object(),
+               {0.5f, 0}, {-145, 46}, {260, 64});
+  placeCompact(makeButton(card, "AcceptPrivacy", "ACCEPT", {0.5f, 0}, {150, 70}, {260, 68}, palette::green, 28)
+                   .bind(*pages.privacy, "Hide")
+                   .object(),
+               {0.5f, 0}, {145, 46}, {260, 64});
 }
 
 void buildQuitPage(SceneObject& page, RateUs& links, const Pages& pages) {
+  // Compact: the card fills the safe area; the question with QUIT and STAY
+  // along the top, the games seven to a row under it.
   SceneObject& card = makeCard(page, {1040, 600}, {0, 0});
+  rectOf(card).stretchCompact(Vec2(0), Vec2(1));
   SceneObject& text = makeText(card, "Title", "Quit the game?", 44, palette::sand);
   place(text, {0.5f, 1}, {0, -64}, {900, 60});
+  placeCompact(text, {0, 1}, {170, -34}, {330, 60});
   // Before leaving: our other games, one button each, five to a row.
   SceneObject& more = makeText(card, "MoreGames", "More games from us", 24, palette::mist);
   place(more, {0.5f, 1}, {0, -124}, {900, 36});
+  leaveOutWhenCompact(more);
   for (int i = 0; i < RateUs::kMoreGames; ++i) {
     const int column = i % 5, row = i / 5;
-    makeButton(card, "MoreGame[" + std::to_string(i) + "]", "GAME " + std::to_string(i + 1), {0.5f, 1},
-               {-392.0f + 196 * column, -180.0f - 62 * row}, {180, 50}, palette::slate, 20)
-        .bind(links, "OpenGame" + std::to_string(i + 1));
+    SceneObject& game =
+        makeButton(card, "MoreGame[" + std::to_string(i) + "]", "GAME " + std::to_string(i + 1), {0.5f, 1},
+                   {-392.0f + 196 * column, -180.0f - 62 * row}, {180, 50}, palette::slate, 20)
+            .bind(links, "OpenGame" + std::to_string(i + 1))
+            .object();
+    const int compactColumn = i % 7, compactRow = i / 7;
+    placeCompact(game, {0.5f, 1}, {-291.0f + 97 * compactColumn, -106.0f - 72 * compactRow}, {90, 64});
   }
-  makeButton(card, "QuitYes", "QUIT", {0.5f, 0}, {-115, 60}, {200, 68}, palette::red).bind(links, "QuitBtn");
-  makeButton(card, "QuitNo", "STAY", {0.5f, 0}, {115, 60}, {200, 68}, palette::orange).bind(*pages.quit, "Hide");
+  placeCompact(makeButton(card, "QuitYes", "QUIT", {0.5f, 0}, {-115, 60}, {200, 68}, palette::red)
+                   .bind(links, "QuitBtn")
+                   .object(),
+               {1, 1}, {-255, -34}, {160, 64});
+  placeCompact(makeButton(card, "QuitNo", "STAY", {0.5f, 0}, {115, 60}, {200, 68}, palette::orange)
+                   .bind(*pages.quit, "Hide")
+                   .object(),
+               {1, 1}, {-85, -34}, {160, 64});
 }
 
 void buildPromoPage(SceneObject& page, SceneObject& mainPage, Demo& demo, const Pages& pages) {
-  addTitle(page, "MORE GAMES", {0.5f, 1}, {0, -56}, 46);
-  makeButton(page, "ClosePromo", "\xE2\x80\xB9  BACK", {0, 1}, {110, -52}, {180, 60}, palette::slate, 24)
-      .bind(*pages.promo, "Hide")
-      .bind(*pages.menu, "Show");
+  placeCompact(addTitle(page, "MORE GAMES", {0.5f, 1}, {0, -56}, 46), {0.5f, 1}, {0, -32}, {300, 56});
+  placeCompact(makeButton(page, "ClosePromo", "\xE2\x80\xB9  BACK", {0, 1}, {110, -52}, {180, 60}, palette::slate, 24)
+                   .bind(*pages.promo, "Hide")
+                   .bind(*pages.menu, "Show")
+                   .object(),
+               {0, 1}, {90, -32}, {180, 64});
+  // The entries, four to a row, in a list that holds them all; a compact
+  // layout lines them up three to a column in a list that swipes sideways.
+  constexpr int kCompactRows = 3;
+  constexpr float kCompactColumn = 170;
+  const int compactColumns = (Demo::kEntries + kCompactRows - 1) / kCompactRows;
+  SceneObject& view = page.createChild("PromoView");
+  place(view, {0.5f, 1}, {0, -371}, {1160, 520});
+  placeCompact(view, {0.5f, 0}, {0, 112}, {680, 216});
+  SceneObject& list = view.createChild("PromoList");
+  rectOf(list).place({0, 0.5f}, {0, 0}, {1160, 520}, {0, 0.5f});
+  rectOf(list).placeCompact({0, 0.5f}, {0, 0}, {kCompactColumn * static_cast<float>(compactColumns), 216});
   for (int i = 0; i < Demo::kEntries; ++i) {
     const int column = i % 4, row = i / 4;
-    platform::Button& entry = makeButton(page, "Names[" + std::to_string(i) + "]", "", {0.5f, 1},
-                                         {-435.0f + 290 * column, -140.0f - 66 * row}, {270, 54}, palette::slate, 20);
+    platform::Button& entry = makeButton(list, "Names[" + std::to_string(i) + "]", "", {0, 1},
+                                         {145.0f + 290 * column, -29.0f - 66 * row}, {270, 54}, palette::slate, 20);
+    placeCompact(entry.object(), {0, 1},
+                 {kCompactColumn * (static_cast<float>(i / kCompactRows) + 0.5f), -36.0f - 72 * (i % kCompactRows)},
+                 {160, 64});
     entry.bind(demo, "OpenLink" + std::to_string(i));
     demo.Names.push_back(entry.object().find("Label")->get<platform::Text>());
   }
+  // The list's position: a bar that is not drawn; swipes and the wheel move it.
+  SceneObject& barObject = page.createChild("PromoBar");
+  place(barObject, {0.5f, 0}, {0, 0}, {0, 0});
+  auto& bar = barObject.add<platform::Scrollbar>();
+  auto& scroll = view.add<platform::ScrollView>();
+  scroll.content = platform::Handle<platform::UiRect>(&rectOf(list));
+  scroll.bar = platform::Handle<platform::Scrollbar>(&bar);
+  scroll.step = kCompactColumn;
   platform::Button& more =
       makeButton(mainPage, "CustomBtn[0]", "MORE GAMES", {1, 0}, {-150, 60}, {240, 64}, palette::slate, 24);
   more.bind(*pages.promo, "Show").bind(*pages.menu, "Hide");

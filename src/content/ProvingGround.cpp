@@ -133,6 +133,7 @@ void addVehicleSwitcher(platform::Scene& scene, const std::vector<SceneObject*>&
   switcher.sirenButton = input.sirenButton;
   platform::Button& button = makeButton(panel, "SwitchVehicle", "", {0, 1}, {250, -56}, {260, 64}, palette::slate, 28);
   button.bind(switcher, "SwitchVehicle");
+  placeCompact(button.object(), {0, 1}, {200, -32}, {250, 64});
   switcher.label = button.object().find("Label")->get<platform::Text>();
 }
 

@@ -71,4 +71,6 @@ void SteeringWheel::placeMarker() {
   if (!rect) return;
   const float a = glm::radians(angle_);
   rect->anchoredPosition = {markerRadius * std::sin(a), markerRadius * std::cos(a)};
+  // A compact layout's smaller wheel keeps the marker on its own rim.
+  if (rect->compact) rect->compact->anchoredPosition = Vec2(std::sin(a), std::cos(a)) * compactMarkerRadius;
 }

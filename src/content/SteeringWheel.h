@@ -19,7 +19,8 @@ class SteeringWheel : public platform::Behaviour {
   // The marker that shows the wheel's turn: it sits on the rim, at the top
   // when centred. Optional.
   platform::SceneObject* marker = nullptr;
-  float markerRadius = 0;  // reference units from the centre
+  float markerRadius = 0;         // reference units from the centre
+  float compactMarkerRadius = 0;  // on a compact layout (the marker's compact placement), reference units
 
   // Degrees, positive right (clockwise).
   float angle() const { return angle_; }

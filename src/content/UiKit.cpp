@@ -22,6 +22,7 @@ platform::UiRect& rectOf(SceneObject& object) {
 SceneObject& makePanel(SceneObject& parent, std::string name, glm::vec4 color) {
   SceneObject& o = makeImage(parent, std::move(name), color);
   stretch(o);
+  rectOf(o).bleed = true;
   return o;
 }
 
@@ -55,7 +56,8 @@ platform::Button& makeButton(SceneObject& parent, std::string name, std::string 
   SceneObject& b = makeImage(parent, std::move(name), color);
   b.get<platform::Image>()->sprite = "pill gradient shadow";
   place(b, anchor, position, size);
-  makeLabel(b, "Label", std::move(label), textSize, palette::sand, {0.5f, 0.5f}, {0, 0}, size);
+  platform::Text& text = makeLabel(b, "Label", std::move(label), textSize, palette::sand, {0.5f, 0.5f}, {0, 0}, size);
+  rectOf(text.object()).stretchCompact(platform::Vec2(0), platform::Vec2(1));
   return b.add<platform::Button>();
 }
 
@@ -88,6 +90,21 @@ void place(SceneObject& object, platform::Vec2 anchor, platform::Vec2 position, 
 
 void stretch(SceneObject& object, float margin) {
   rectOf(object).stretch(margin);
+}
+
+void placeCompact(SceneObject& object, platform::Vec2 anchor, platform::Vec2 position, platform::Vec2 size) {
+  rectOf(object).placeCompact(anchor, position, size);
+}
+
+void compactFontSize(SceneObject& object, float size) {
+  platform::Text* text = object.get<platform::Text>();
+  if (!text)
+    if (SceneObject* label = object.find("Label")) text = label->get<platform::Text>();
+  if (text) text->compactFontSize = size;
+}
+
+void leaveOutWhenCompact(SceneObject& object) {
+  rectOf(object).leftOutWhenCompact = true;
 }
 
 }  // namespace content

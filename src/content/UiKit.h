@@ -24,7 +24,8 @@ inline constexpr glm::vec4 green{0.25f, 0.72f, 0.42f, 1};      // a video offer,
 
 // A root object with a canvas (sort order `order`).
 platform::SceneObject& makeCanvas(platform::Scene& scene, std::string name, int order = 0);
-// A child that fills its parent with one colour.
+// A child that fills its parent with one colour (out to the screen's edges
+// where the parent lies on the safe area's border).
 platform::SceneObject& makePanel(platform::SceneObject& parent, std::string name, glm::vec4 color);
 // A child with a rect and an image.
 platform::SceneObject& makeImage(platform::SceneObject& parent, std::string name, glm::vec4 color);
@@ -51,5 +52,14 @@ platform::UiRect& rectOf(platform::SceneObject& object);
 void place(platform::SceneObject& object, platform::Vec2 anchor, platform::Vec2 position, platform::Vec2 size);
 // Fills the parent, inset by `margin` on every side.
 void stretch(platform::SceneObject& object, float margin = 0);
+// Where the object goes on a compact layout (a touch screen with too little
+// room for the reference canvas): a fixed-size rect centred on `position`
+// from an anchor point of the parent. A pill button's label follows it.
+void placeCompact(platform::SceneObject& object, platform::Vec2 anchor, platform::Vec2 position, platform::Vec2 size);
+// The font size of the object's text (or of its label, for a pill button)
+// on a compact layout.
+void compactFontSize(platform::SceneObject& object, float size);
+// A compact layout shows the object not at all (a tagline, a caption).
+void leaveOutWhenCompact(platform::SceneObject& object);
 
 }  // namespace content

@@ -112,6 +112,10 @@ class Engine {
 
   Vec2 screenSize() const { return screen_; }
   void setScreenSize(Vec2 size) { screen_ = size; }
+  // The screen's pixel density in dots per inch; 0 when unknown (a desktop
+  // window), which lays the UI out on the reference canvas alone.
+  float screenDpi() const { return dpi_; }
+  void setScreenDpi(float dpi) { dpi_ = dpi > 0 ? dpi : 0; }
 
   // --- scenes
   void registerScene(std::string name, SceneBuilder builder);
@@ -309,6 +313,7 @@ class Engine {
   std::mt19937 random_;
   std::mt19937 effectsRandom_;
   Vec2 screen_{1280, 720};
+  float dpi_ = 0;
   double fixedAccumulator_ = 0;
   std::unique_ptr<PhysicsStepper> ownedPhysics_;  // declared before the scenes: destroyed after them
   mutable LiveComponents liveLists_;              // the same

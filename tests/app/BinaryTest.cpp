@@ -47,6 +47,10 @@ TEST_F(BinaryFixture, BadOptionsGiveOneLineNamingTheOptionAndStatus2) {
            {"--headless --frame-dt -1", "--frame-dt"},
            {"--headless --screen 12x", "--screen"},
            {"--headless --screen 0x720", "--screen"},
+           {"--headless --dpi 0", "--dpi: \"0\" is not a density within 50 ... 1000"},
+           {"--headless --dpi 1001", "--dpi: \"1001\" is not"},
+           {"--headless --dpi 400x", "--dpi: \"400x\" is not"},
+           {"--headless --dpi nan", "--dpi: \"nan\" is not"},
            {"--headless --seed -4", "--seed: -4 is not within 0 ... 4294967295"},
            {"--headless --seed x", "--seed: \"x\" is not a whole number"},
            {"--headless --seed 4294967296", "--seed: 4294967296 is not within 0 ... 4294967295"},
@@ -122,7 +126,7 @@ TEST_F(BinaryFixture, HelpListsTheOptions) {
   Outcome r = run("--help");
   EXPECT_EQ(r.status, 0);
   for (const char* opt : {"--headless", "--script", "--data-dir", "--frame-dt", "--screen", "--seed", "--scene",
-                          "--ads", "--review", "--config", "--autopilot", "--level", "--gl"})
+                          "--ads", "--review", "--config", "--autopilot", "--level", "--gl", "--dpi"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 

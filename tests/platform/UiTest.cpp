@@ -261,6 +261,75 @@ TEST_F(UiTest, CanvasScalesToTheScreen) {
   EXPECT_EQ(events.hitTest({2560 - 25, 720 - 25}), nullptr);
 }
 
+// A touch screen: the canvas holds the reference and keeps kTouchHeight
+// units at least 9 mm; the canvas's children lay out in the safe area, a
+// bleeding shade reaches the screen's edges, a touch target grows to 9 mm
+// about its centre, and a compact placement and font size apply only when
+// the reference canvas does not fit.
+TEST_F(UiTest, ATouchScreenLaysOutInItsSafeAreaAtTheTouchSize) {
+  struct Case {
+    Vec2 screen;
+    float dpi;
+    float scale;   // pixels per reference unit
+    bool compact;  // the reference canvas does not fit at the touch size
+  };
+  const float touchAt400 = 9 / 25.4f * 400 / platform::kTouchHeight;
+  const std::vector<Case> cases = {
+      {{1280, 720}, 0, 1.0f, false},          // no density: the desktop layout
+      {{2048, 1536}, 264, 1.6f, false},       // holds 1280 x 960
+      {{2340, 1080}, 400, touchAt400, true},  // the touch size wins
+      {{3840, 2160}, 100, 3.0f, false},       // a big screen far away
+      {{1600, 720}, 400, touchAt400, true},   // a small phone
+  };
+  SceneObject *corner = nullptr, *shade = nullptr, *button = nullptr, *card = nullptr;
+  Text* caption = nullptr;
+  build([&](Scene& s) {
+    SceneObject& c = canvas(s, "Canvas");
+    corner = &c.createChild("Corner");
+    corner->add<UiRect>().place({1, 1}, {-20, -20}, {200, 100});
+    corner->add<Image>();
+    shade = &c.createChild("Shade");
+    UiRect& shadeRect = shade->add<UiRect>();
+    shadeRect.stretch();
+    shadeRect.bleed = true;
+    shade->add<Image>();
+    card = &c.createChild("Card");
+    card->add<UiRect>().place({0.5f, 0.5f}, {0, 0}, {600, 400});
+    card->get<UiRect>()->placeCompact({0, 0}, {150, 100}, {300, 200});
+    button = &card->createChild("Small");
+    button->add<UiRect>().place({0.5f, 0.5f}, {0, 0}, {100, 20});
+    button->add<Image>();
+    button->add<Button>();
+    caption = &card->add<Text>();
+    caption->fontSize = 30;
+    caption->compactFontSize = 20;
+  });
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(int(k.screen.x)) + "x" + std::to_string(int(k.screen.y)) + " at " +
+                 std::to_string(int(k.dpi)));
+    engine.setScreenSize(k.screen);
+    engine.setScreenDpi(k.dpi);
+    const float s = k.scale;
+    const Vec2 margin = k.dpi > 0 ? k.screen * platform::kSafeAreaShare : Vec2(0);
+    EXPECT_NEAR(platform::uiScale(*corner), s, 1e-4f);
+    EXPECT_EQ(platform::compactLayout(engine), k.compact);
+    expectRect(platform::safeArea(engine), {margin, k.screen - margin * 2.0f}, "safe area");
+    expectRect(platform::uiScreenRect(*corner), {k.screen - margin - Vec2(220, 120) * s, Vec2(200, 100) * s}, "corner");
+    expectRect(platform::uiScreenRect(*shade), {Vec2(0), k.screen}, "shade");
+    const Rect cardRect = platform::uiScreenRect(*card);
+    if (k.compact)
+      expectRect(cardRect, {margin, Vec2(300, 200) * s}, "compact card");
+    else
+      expectRect(cardRect, {k.screen * 0.5f - Vec2(300, 200) * s, Vec2(600, 400) * s}, "card");
+    const float least = k.dpi > 0 ? platform::minTouchPixels(k.dpi) : 0;
+    const float height = std::max(20 * s, least);
+    expectRect(platform::uiScreenRect(*button), {cardRect.center() - Vec2(50 * s, height / 2), {100 * s, height}},
+               "button");
+    EXPECT_EQ(events.hitTest(cardRect.center() + Vec2(0, height / 2 - 1)), button) << "the grown rect takes hits";
+    EXPECT_NEAR(caption->pixelFontSize(), (k.compact ? 20 : 30) * s, 1e-3f);
+  }
+}
+
 // ---------------------------------------------------------------- clamped values
 
 TEST_F(UiTest, FillValueAndSizeStayWithinZeroAndOne) {

@@ -40,10 +40,16 @@ bool within(const SceneObject* o, const SceneObject* root) {
   return false;
 }
 
+// A rect that a compact layout leaves out.
+bool leftOut(const SceneObject& o) {
+  const UiRect* rect = o.get<UiRect>();
+  return rect && rect->leftOutWhenCompact && compactLayout(o.engine());
+}
+
 // A canvas's elements in hierarchy order; a canvas further down is a layer
 // of its own and is left out here.
 void collectElements(SceneObject& o, bool isLayerRoot, std::vector<SceneObject*>& out) {
-  if (!isLayerRoot && (!o.activeSelf() || o.get<Canvas>())) return;
+  if (!isLayerRoot && (!o.activeSelf() || o.get<Canvas>() || leftOut(o))) return;
   if (hasGraphic(o)) out.push_back(&o);
   for (std::size_t i = 0; i < o.childCount(); ++i) collectElements(*o.child(i), false, out);
 }
@@ -57,12 +63,14 @@ EventSystem::EventSystem(Engine& engine) : engine_(engine) {}
 bool EventSystem::isVisible(const SceneObject& object) const {
   if (!object.activeInHierarchy()) return false;
   bool onCanvas = false;
-  for (const SceneObject* p = &object; p; p = p->parent())
+  for (const SceneObject* p = &object; p; p = p->parent()) {
+    if (leftOut(*p)) return false;
     for (const auto& c : p->components())
       if (auto* canvas = dynamic_cast<const Canvas*>(c.get())) {
         if (!canvas->enabled()) return false;
         onCanvas = true;
       }
+  }
   return onCanvas;
 }
 

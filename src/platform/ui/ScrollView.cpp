@@ -41,7 +41,9 @@ float ScrollView::overflow() const {
   const UiRect* list = content.get();
   const float scale = uiScale(object());
   if (!list || scale <= 0) return 0;
-  return std::max(0.0f, list->sizeDelta.x - uiScreenRect(object()).size.x / scale);
+  const bool compact = list->compact && compactLayout(engine());
+  const float width = compact ? list->compact->sizeDelta.x : list->sizeDelta.x;
+  return std::max(0.0f, width - uiScreenRect(object()).size.x / scale);
 }
 
 void ScrollView::followPointers() {
@@ -110,14 +112,20 @@ void ScrollView::apply() {
   UiRect* list = content.get();
   if (!list) return;
   const Rect view = uiScreenRect(object());
-  const float scale = uiScale(object());
-  const float overflow = scale > 0 ? std::max(0.0f, list->sizeDelta.x - view.size.x / scale) : 0;
+  const float room = overflow();
   const float value = bar.get() ? bar.get()->value() : 0;
-  list->anchorMin = list->anchorMax = {0, 0.5f};
-  list->pivot = {0, 0.5f};
-  float offset = value * overflow;
-  if (step > 0) offset = std::min(std::round(offset / step) * step, overflow);
-  list->anchoredPosition.x = -offset;
+  float offset = value * room;
+  if (step > 0) offset = std::min(std::round(offset / step) * step, room);
+  // The placement in use (the compact one on a compact layout) is the one moved.
+  if (list->compact && compactLayout(engine())) {
+    list->compact->anchorMin = list->compact->anchorMax = {0, 0.5f};
+    list->compact->pivot = {0, 0.5f};
+    list->compact->anchoredPosition.x = -offset;
+  } else {
+    list->anchorMin = list->anchorMax = {0, 0.5f};
+    list->pivot = {0, 0.5f};
+    list->anchoredPosition.x = -offset;
+  }
 
   // A pixel of slack, so an entry flush with an edge still counts as inside.
   const float slack = 1;

@@ -18,7 +18,9 @@ namespace platform {
 // viewport and moves more than kSwipeThreshold along the list swipes it: the
 // content follows the pointer, and the buttons under the press do not click
 // when it lifts. A smaller movement stays a tap. A press that hits something of
-// another canvas drawn over the list (a page opened above it) is not a swipe. Each wheel notch moves the
+// another canvas drawn over the list (a page opened above it) is not a swipe.
+// On a compact layout the content's compact placement (when it has one) is
+// the one that slides. Each wheel notch moves the
 // content by one step (kWheelStep units without a step), forwards to the start.
 class ScrollView : public Behaviour {
   OFFROAD_CLASS(ScrollView)

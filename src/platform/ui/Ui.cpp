@@ -21,6 +21,13 @@ Rect wholeScreen(const Engine& engine) {
   return {Vec2(0), engine.screenSize()};
 }
 
+// A touch target: a button, a driving pad, a scroll bar.
+bool takesPointers(const SceneObject& object) {
+  for (const auto& c : object.components())
+    if (auto* b = dynamic_cast<const Behaviour*>(c.get()); b && b->handlesPointer()) return true;
+  return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- layout
@@ -38,8 +45,34 @@ float canvasScale(Vec2 screen, float match) {
   return std::exp2(std::lerp(byWidth, byHeight, unit(match)));
 }
 
+float minTouchPixels(float dpi) {
+  return kMinTouchMm / 25.4f * dpi;
+}
+
+float canvasScale(Vec2 screen, float match, float dpi) {
+  if (!(dpi > 0)) return canvasScale(screen, match);
+  const float holdsReference =
+      std::min(std::max(screen.x, 1.0f) / kReferenceCanvas.x, std::max(screen.y, 1.0f) / kReferenceCanvas.y);
+  return std::max(holdsReference, minTouchPixels(dpi) / kTouchHeight);
+}
+
+Rect safeArea(const Engine& engine) {
+  const Rect screen = wholeScreen(engine);
+  if (!(engine.screenDpi() > 0)) return screen;
+  const Vec2 margin = screen.size * kSafeAreaShare;
+  return {margin, screen.size - margin * 2.0f};
+}
+
+bool compactLayout(const Engine& engine) {
+  const float dpi = engine.screenDpi();
+  if (!(dpi > 0)) return false;
+  const Vec2 canvas = engine.screenSize() / canvasScale(engine.screenSize(), 0.5f, dpi);
+  // A hair below the reference still counts as holding it (float rounding).
+  return canvas.x < kReferenceCanvas.x - 0.5f || canvas.y < kReferenceCanvas.y - 0.5f;
+}
+
 float Canvas::scaleFactor() const {
-  return canvasScale(engine().screenSize(), match);
+  return canvasScale(engine().screenSize(), match, engine().screenDpi());
 }
 
 Vec2 Canvas::size() const {
@@ -76,12 +109,30 @@ UiRect& UiRect::stretch(Vec2 anchorsMin, Vec2 anchorsMax, Vec2 offsetMin, Vec2 o
   return *this;
 }
 
+UiRect& UiRect::placeCompact(Vec2 anchor, Vec2 position, Vec2 size) {
+  compact = Placement{anchor, anchor, Vec2(0.5f), position, size};
+  return *this;
+}
+
+UiRect& UiRect::stretchCompact(Vec2 anchorsMin, Vec2 anchorsMax, Vec2 offsetMin, Vec2 offsetMax) {
+  const Vec2 size = offsetMax - offsetMin;
+  const Vec2 centre(0.5f);
+  compact = Placement{anchorsMin, anchorsMax, centre, offsetMin + size * centre, size};
+  return *this;
+}
+
 Rect UiRect::layoutIn(const Rect& parent, float scale) const {
-  const Vec2 spanMin = parent.min + parent.size * anchorMin;
-  const Vec2 spanMax = parent.min + parent.size * anchorMax;
-  const Vec2 size = (spanMax - spanMin) + sizeDelta * scale;
-  const Vec2 pivotAt = spanMin + (spanMax - spanMin) * pivot + anchoredPosition * scale;
-  return {pivotAt - size * pivot, size};
+  const bool useCompact = compact && compactLayout(engine());
+  const Vec2 aMin = useCompact ? compact->anchorMin : anchorMin;
+  const Vec2 aMax = useCompact ? compact->anchorMax : anchorMax;
+  const Vec2 piv = useCompact ? compact->pivot : pivot;
+  const Vec2 position = useCompact ? compact->anchoredPosition : anchoredPosition;
+  const Vec2 delta = useCompact ? compact->sizeDelta : sizeDelta;
+  const Vec2 spanMin = parent.min + parent.size * aMin;
+  const Vec2 spanMax = parent.min + parent.size * aMax;
+  const Vec2 size = (spanMax - spanMin) + delta * scale;
+  const Vec2 pivotAt = spanMin + (spanMax - spanMin) * piv + position * scale;
+  return {pivotAt - size * piv, size};
 }
 
 Rect UiRect::screenRect() const {
@@ -94,10 +145,32 @@ float uiScale(const SceneObject& object) {
 }
 
 Rect uiScreenRect(const SceneObject& object) {
-  if (object.get<Canvas>()) return wholeScreen(object.engine());
-  const Rect parent = object.parent() ? uiScreenRect(*object.parent()) : wholeScreen(object.engine());
-  if (const UiRect* rect = object.get<UiRect>()) return rect->layoutIn(parent, uiScale(object));
-  return parent;
+  const Engine& engine = object.engine();
+  if (object.get<Canvas>()) return wholeScreen(engine);
+  const SceneObject* up = object.parent();
+  const Rect parent = !up ? wholeScreen(engine) : up->get<Canvas>() ? safeArea(engine) : uiScreenRect(*up);
+  const UiRect* rect = object.get<UiRect>();
+  if (!rect) return parent;
+  Rect r = rect->layoutIn(parent, uiScale(object));
+  if (!(engine.screenDpi() > 0)) return r;
+  if (rect->bleed) {
+    const Rect safe = safeArea(engine);
+    const Vec2 screen = engine.screenSize();
+    Vec2 lo = r.min, hi = r.max();
+    for (int axis = 0; axis < 2; ++axis) {
+      if (std::abs(lo[axis] - safe.min[axis]) < 0.5f) lo[axis] = 0;
+      if (std::abs(hi[axis] - safe.max()[axis]) < 0.5f) hi[axis] = screen[axis];
+    }
+    r = {lo, hi - lo};
+  }
+  if (takesPointers(object)) {
+    const float least = minTouchPixels(engine.screenDpi());
+    if (r.size.y < least) {
+      r.min.y -= (least - r.size.y) * 0.5f;
+      r.size.y = least;
+    }
+  }
+  return r;
 }
 
 // ---------------------------------------------------------------- elements
@@ -122,7 +195,8 @@ Rect Image::filledRect() const {
 }
 
 float Text::pixelFontSize() const {
-  return fontSize * uiScale(object());
+  const bool compact = compactFontSize > 0 && compactLayout(engine());
+  return (compact ? compactFontSize : fontSize) * uiScale(object());
 }
 
 // ---------------------------------------------------------------- bindings
@@ -289,7 +363,9 @@ SceneObject& makeModalCard(Scene& scene, const std::string& name, int sortOrder,
   SceneObject& root = scene.create(name);
   root.add<Canvas>().sortOrder = sortOrder;
   SceneObject& cover = root.createChild("Shade");
-  cover.add<UiRect>().stretch();
+  UiRect& coverRect = cover.add<UiRect>();
+  coverRect.stretch();
+  coverRect.bleed = true;
   cover.add<Image>().color = shade;
   SceneObject& panel = root.createChild("Card");
   panel.add<UiRect>().place({0.5f, 0.5f}, {0, 0}, size);

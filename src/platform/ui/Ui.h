@@ -42,6 +42,29 @@ inline constexpr Vec2 kReferenceCanvas{1280, 720};
 // matching the reference width (match 0) and the reference height (match 1).
 float canvasScale(Vec2 screen, float match);
 
+// A touch screen (one whose density is known) keeps its touch targets at
+// least kMinTouchMm tall and its content inside a safe area, kSafeAreaShare of
+// the screen in from each edge (rounded corners, notches, the grip of a hand).
+inline constexpr float kMinTouchMm = 9;
+inline constexpr float kSafeAreaShare = 0.03f;
+// The reference height of the smallest touch target a layout uses: on a
+// touch screen a reference unit is never less than kMinTouchMm / kTouchHeight.
+inline constexpr float kTouchHeight = 64;
+
+// kMinTouchMm in pixels at `dpi` dots per inch.
+float minTouchPixels(float dpi);
+// Pixels per reference unit on a screen of `dpi` (0: unknown, the desktop's
+// blend by `match`). With a density the canvas holds at least the reference
+// canvas in both directions, and is scaled up further when kTouchHeight
+// reference units would be less than kMinTouchMm; `match` does not apply.
+float canvasScale(Vec2 screen, float match, float dpi);
+// The screen less its safe area's margins; the whole screen when the density
+// is unknown. A canvas's direct children lay out in it.
+Rect safeArea(const Engine& engine);
+// The screen is a touch screen too small, at the minimum touch size, for the
+// reference canvas: rects with a compact placement use it.
+bool compactLayout(const Engine& engine);
+
 // The root of a UI tree. Disabling it hides the whole tree, for drawing and
 // for hits. A canvas always covers the whole screen.
 class Canvas : public Behaviour {
@@ -85,6 +108,29 @@ class UiRect : public Behaviour {
   // bottom-left corner and offsetMax the top-right one (reference units).
   UiRect& stretch(Vec2 anchorsMin, Vec2 anchorsMax, Vec2 offsetMin = Vec2(0), Vec2 offsetMax = Vec2(0));
 
+  // Where the rect goes on a compact layout (compactLayout()): the same
+  // fields, set by placeCompact(); without one the rect keeps its placement.
+  struct Placement {
+    Vec2 anchorMin{0.5f};
+    Vec2 anchorMax{0.5f};
+    Vec2 pivot{0.5f};
+    Vec2 anchoredPosition{0};
+    Vec2 sizeDelta{100};
+  };
+  std::optional<Placement> compact;
+  // An edge of the rect that lies on the safe area's border goes out to the
+  // screen's (backgrounds and shades cover the whole screen).
+  bool bleed = false;
+  // A compact layout has no room for this rect: it and what is on it are not
+  // drawn and take no hits.
+  bool leftOutWhenCompact = false;
+
+  // The compact placement: a fixed-size rect whose centre sits at the anchor
+  // point plus `position`, as place(anchor, position, size, {0.5, 0.5}).
+  UiRect& placeCompact(Vec2 anchor, Vec2 position, Vec2 size);
+  // The compact placement spanning anchorsMin ... anchorsMax of the parent, as stretch().
+  UiRect& stretchCompact(Vec2 anchorsMin, Vec2 anchorsMax, Vec2 offsetMin = Vec2(0), Vec2 offsetMax = Vec2(0));
+
   // This rect in screen pixels.
   Rect screenRect() const;
   // This rect inside a parent rect (pixels) at `scale` pixels per reference unit.
@@ -92,7 +138,10 @@ class UiRect : public Behaviour {
 };
 
 // The screen rect of any UI object: its UiRect's, the whole screen for a
-// canvas, and for an object without a UiRect its parent's rect.
+// canvas, and for an object without a UiRect its parent's rect. On a touch
+// screen the rect of a touch target (an object with a behaviour that takes
+// pointers: a button, a pad, a scroll bar) is at least kMinTouchMm tall,
+// grown about its centre.
 Rect uiScreenRect(const SceneObject& object);
 // Pixels per reference unit for an object: its canvas's scale (match 0.5
 // when it is on no canvas).
@@ -129,14 +178,16 @@ class Text : public Behaviour {
  public:
   enum class Alignment { Left, Center, Right };
 
-  float fontSize = 32;  // reference units
+  float fontSize = 32;        // reference units
+  float compactFontSize = 0;  // reference units on a compact layout; 0: fontSize
   glm::vec4 color{1};
   Alignment alignment = Alignment::Center;
   bool raycastTarget = false;
 
   const std::string& text() const { return text_; }
   void setText(std::string value) { text_ = std::move(value); }
-  // The font size in screen pixels on the current screen.
+  // The font size in screen pixels on the current screen (the compact size
+  // on a compact layout, when there is one).
   float pixelFontSize() const;
 
  private:
@@ -288,7 +339,8 @@ class EventSystem : public InputPhaseHandler {
   SceneObject* hitTest(Vec2 screenPos) const;
   // The nearest object from `element` up with a pointer-handling behaviour.
   SceneObject* receiverFor(SceneObject* element) const;
-  // Active in the hierarchy, on a canvas, and every canvas it is on enabled.
+  // Active in the hierarchy, on a canvas, every canvas it is on enabled, and
+  // not on a rect that the compact layout leaves out.
   bool isVisible(const SceneObject& object) const;
   // Every visible object with an enabled Image or Text, back to front.
   std::vector<SceneObject*> drawOrder() const;
