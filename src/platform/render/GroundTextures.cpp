@@ -173,7 +173,8 @@ TextureMips groundTexture(std::uint64_t seed, int size) {
       // Rock: facets (blocks of one shade) split by dark cracks.
       const float ridge = std::abs(noise.fbm(u, v + 0.21f, 4, 5, 0.55f) - 0.5f);
       const float crack = 1 - std::clamp(ridge / 0.035f, 0.0f, 1.0f);
-      const float facet = noise.lattice(static_cast<int>(u * 10), static_cast<int>(v * 10), 10);
+      // Blocks a tenth of the tile across, their edges off the tile's own.
+      const float facet = noise.lattice(static_cast<int>(u * 10 + 0.5f), static_cast<int>(v * 10 + 0.5f), 10);
       const float r = 0.55f + 0.25f * (facet - 0.5f) + 0.25f * (fine - 0.5f) - 0.4f * crack * crack;
       const float m = 0.5f + 0.5f * (noise.fbm(u, v + 0.5f, 3, 3, 0.5f) - 0.5f) + 0.15f * (fine - 0.5f) + mud.at(x, y);
       std::uint8_t* p = &px[static_cast<std::size_t>((y * size + x) * 4)];

@@ -37,8 +37,8 @@ inline constexpr float kTrackTile = 10;     // m
 inline constexpr float kRutOffset = 0.85f;  // m
 inline constexpr float kRutWidth = 0.5f;    // m, of one rut
 
-TextureMips groundTexture(std::uint64_t seed, int size = 256);
-TextureMips trackTexture(std::uint64_t seed, int size = 256);
+TextureMips groundTexture(std::uint64_t seed, int size = 128);
+TextureMips trackTexture(std::uint64_t seed, int size = 128);
 
 // A size that is a power of two from 4 up; any other gives no levels.
 TextureMips mipmapped(int size, std::vector<std::uint8_t> level0);
