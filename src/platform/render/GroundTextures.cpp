@@ -186,40 +186,4 @@ TextureMips groundTexture(std::uint64_t seed, int size) {
   return mipmapped(size, std::move(px));
 }
 
-TextureMips trackTexture(std::uint64_t seed, int size) {
-  if (!powerOfTwo(size)) return {};
-  const TileNoise noise(seed + 7);
-  Stream s(mix64(seed + 8));
-  const float texels = static_cast<float>(size);
-  Layer gravel(size);
-  pebbles(gravel, s, size * size / 90, 0.5f * texels / 256, 1.8f * texels / 256, 0.2f);
-  std::vector<std::uint8_t> px(static_cast<std::size_t>(size * size * 4));
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      const float u = (static_cast<float>(x) + 0.5f) / texels, v = (static_cast<float>(y) + 0.5f) / texels;
-      const float across = (u - 0.5f) * kTrackTile;  // m from the centreline
-      // The ruts waver along the road: whole waves per tile, so it repeats.
-      const float waver = 0.07f * std::sin(2 * kPi * 2 * v) + 0.12f * (noise.fbm(0.5f, v, 8, 2, 0.5f) - 0.5f);
-      float rut = 0;
-      for (float side : {-1.0f, 1.0f}) {
-        const float off = std::abs(across - (side * kRutOffset + waver)) / (kRutWidth * 0.5f);
-        if (off < 1) rut = std::max(rut, 0.5f + 0.5f * std::cos(off * kPi));
-      }
-      rut *= 0.8f + 0.4f * (noise.fbm(u, v, 16, 2, 0.5f) - 0.5f);
-      // Tread marks across the ruts, about every 15 cm along (whole marks a tile).
-      const float treadMarks = std::round(kTrackTile / 0.15f);
-      const float tread = rut > 0.3f ? 0.06f * std::sin(2 * kPi * v * treadMarks) : 0.0f;
-      // The hump between the ruts stays lighter and looser; the ruts are packed smooth.
-      const float hump = std::abs(across) < kRutOffset ? 0.05f : 0.0f;
-      const float grain = 0.5f + 0.45f * (noise.fbm(u, v, 12, 4, 0.55f) - 0.5f) + gravel.at(x, y) * (1 - 0.7f * rut) +
-                          hump + tread - 0.06f * rut;
-      std::uint8_t* p = &px[static_cast<std::size_t>((y * size + x) * 4)];
-      p[0] = toByte(grain);
-      p[1] = toByte(rut);
-      p[2] = 128;
-      p[3] = 255;
-    }
-  return mipmapped(size, std::move(px));
-}
-
 }  // namespace platform

@@ -21,8 +21,7 @@ void GlMeshCache::release(Mesh& m) {
   gl_.glDeleteBuffers(1, &m.vbo);
   gl_.glDeleteBuffers(1, &m.ibo);
   if (m.groundVbo) gl_.glDeleteBuffers(1, &m.groundVbo);
-  for (GLuint& t : m.groundTextures)
-    if (t) gl_.glDeleteTextures(1, &t), t = 0;
+  if (m.groundTexture) gl_.glDeleteTextures(1, &m.groundTexture);
 }
 
 void GlMeshCache::addGround(Mesh& m, const HeightGrid& grid, std::size_t vertexCount) {
@@ -37,23 +36,21 @@ void GlMeshCache::addGround(Mesh& m, const HeightGrid& grid, std::size_t vertexC
                    GL_STATIC_DRAW);
   gl_.glEnableVertexAttribArray(13);
   gl_.glVertexAttribPointer(13, 4, GL_FLOAT, GL_FALSE, sizeof(glm::vec4), nullptr);
-  const TextureMips pictures[2] = {groundTexture(grid.textureSeed), trackTexture(grid.textureSeed)};
-  for (int k = 0; k < 2; ++k) {
-    const TextureMips& t = pictures[k];
-    gl_.glGenTextures(1, &m.groundTextures[k]);
-    gl_.glBindTexture(GL_TEXTURE_2D, m.groundTextures[k]);
-    gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    for (std::size_t level = 0; level < t.levels.size(); ++level) {
-      const int side = t.sizeOf(static_cast<int>(level));
-      gl_.glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                       t.levels[level].data());
-    }
-    gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(t.levels.size()) - 1);
-    gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-    gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  const TextureMips t = groundTexture(grid.textureSeed);
+  gl_.glGenTextures(1, &m.groundTexture);
+  gl_.glBindTexture(GL_TEXTURE_2D, m.groundTexture);
+  gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  for (std::size_t level = 0; level < t.levels.size(); ++level) {
+    const int side = t.sizeOf(static_cast<int>(level));
+    gl_.glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     t.levels[level].data());
   }
+  gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(t.levels.size()) - 1);
+  // The nearer mipmap, filtered within it: half the reads of blending two.
+  gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+  gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   gl_.glBindTexture(GL_TEXTURE_2D, 0);
 }
 

@@ -37,9 +37,9 @@ class GlMeshCache {
     std::vector<TerrainMesh::Chunk> chunks;  // terrain: drawn chunk by chunk, each at its level of detail
     float chunkSize = 0;
     // A terrain with ground data: its attribute 13 (HeightGrid::ground) and
-    // its two textures (ground, track; see GroundTextures.h), else 0.
+    // its texture (see GroundTextures.h), else 0.
     GLuint groundVbo = 0;
-    GLuint groundTextures[2] = {0, 0};
+    GLuint groundTexture = 0;
     std::uint64_t lastUsed = 0;
   };
 
@@ -72,7 +72,7 @@ class GlMeshCache {
     auto operator<=>(const Key&) const = default;
   };
   void release(Mesh& m);
-  // The ground's attribute and textures for a terrain drawn from `grid`.
+  // The ground's attribute and texture for a terrain drawn from `grid`.
   void addGround(Mesh& m, const HeightGrid& grid, std::size_t vertexCount);
 
   const GlFunctions& gl_;

@@ -96,7 +96,6 @@ void GlMeshPass::prepare(GlFrame& frame, std::uint64_t frameNumber) {
     const MeshShader& shader = *shaderIt;
     gl_.glUseProgram(shader.program);
     gl_.glUniform1i(shader.groundTexture, 1);
-    gl_.glUniform1i(shader.trackTexture, 2);
     gl_.glUniformMatrix4fv(shader.viewProjection, 1, GL_FALSE, &frame.viewProjection[0][0]);
     auto set3 = [&](GLint location, Vec3 v) { gl_.glUniform3f(location, v.x, v.y, v.z); };
     set3(shader.toSun, view.hasSun ? -glm::normalize(view.sunDirection) : Vec3(0, 1, 0));
@@ -187,13 +186,11 @@ void GlMeshPass::draw(GlFrame& frame, bool blended) {
       stats.triangles += static_cast<int>(mesh.indexCount / 3 * (end - first));
     } else {
       // A terrain: the chunks in view, each finer the nearer it is, each
-      // with only the lights that reach it, and its textures if it has them.
-      const bool textured = mesh.groundTextures[0] && mesh.groundTextures[1];
+      // with only the lights that reach it, and its texture if it has one.
+      const bool textured = mesh.groundTexture != 0;
       if (textured) {
         gl_.glActiveTexture(GL_TEXTURE1);
-        gl_.glBindTexture(GL_TEXTURE_2D, mesh.groundTextures[0]);
-        gl_.glActiveTexture(GL_TEXTURE2);
-        gl_.glBindTexture(GL_TEXTURE_2D, mesh.groundTextures[1]);
+        gl_.glBindTexture(GL_TEXTURE_2D, mesh.groundTexture);
         gl_.glActiveTexture(GL_TEXTURE0);
       }
       for (std::size_t k = first; k < end; ++k) {

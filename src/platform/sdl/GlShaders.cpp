@@ -47,7 +47,7 @@ layout(location = 12) in float iSpecular;  // strength of the sun's shine
 #ifdef GROUND
 layout(location = 13) in vec4 aGround;  // metres across and along the road, the track's share, the mud's
 out vec2 vGroundUv;  // the ground's tile, in world x and z
-out vec2 vTrackUv;   // the track's tile, across and along the road
+out vec2 vRoad;      // metres across and along the road
 out vec4 vLayers;    // the shares of grass, dirt, rock and mud
 out float vTrack;    // the worn track's share
 #endif
@@ -98,7 +98,7 @@ void main() {
   vLayers = vec4(max(1.0 - rock - dirt - mud, 0.0), dirt, rock, mud);
   vTrack = aGround.z;
   vGroundUv = world.xz * 0.25;                                 // a 4 m tile
-  vTrackUv = vec2(aGround.x * 0.1 + 0.5, aGround.y * 0.1);     // a 10 m tile, centred on the road
+  vRoad = aGround.xy;
 #endif
 #if SPECULAR || LIGHTS
   vWorld = world.xyz;
@@ -126,20 +126,25 @@ void main() {
 constexpr const char* kMeshFragment = R"(
 #ifdef GROUND
 in vec2 vGroundUv;
-in vec2 vTrackUv;
+in vec2 vRoad;
 in vec4 vLayers;
 in float vTrack;
 uniform sampler2D uGroundTexture;  // r grass, g dirt, b rock, a mud: brightness about mid grey
-uniform sampler2D uTrackTexture;   // r the track's grain, g its ruts' depth
-// What the textures make of the ground's colour there: each layer's light
-// and dark (warmer in the light, cooler in the shade), the worn track's
-// grain and its ruts over them as far as the track reaches.
+// What the texture makes of the ground's colour there: each layer's light
+// and dark (warmer in the light, cooler in the shade); on the worn track,
+// as far as it reaches, the dirt's grain under two ruts 0.85 m either side
+// of the centreline (0.5 m wide, wavering a little along the road, with
+// tread marks every 15 cm) and a lighter hump between them. One texture
+// read a pixel: the ruts are worked out, not read.
 vec3 groundDetail() {
   vec4 g = texture(uGroundTexture, vGroundUv) * 2.0 - 1.0;
   vec3 ground = vec3(1.0) + g.r * vec3(0.55, 0.45, 0.35) * vLayers.x + g.g * vec3(0.5, 0.46, 0.42) * vLayers.y +
                 g.b * vec3(0.6, 0.6, 0.62) * vLayers.z + g.a * vec3(0.45, 0.42, 0.4) * vLayers.w;
-  vec4 t = texture(uTrackTexture, vTrackUv);
-  vec3 track = (vec3(1.0) + (t.r * 2.0 - 1.0) * vec3(0.55, 0.5, 0.45)) * (1.0 - 0.38 * t.g);
+  float across = vRoad.x - 0.07 * sin(vRoad.y * 1.2566371);
+  float rut = 1.0 - smoothstep(0.0, 0.25, abs(abs(across) - 0.85));
+  float tread = rut * 0.07 * sin(vRoad.y * 41.887902);
+  float hump = 0.06 * (1.0 - smoothstep(0.55, 0.7, abs(across)));
+  vec3 track = (vec3(1.0 + hump + tread) + g.g * vec3(0.42, 0.38, 0.34) * (1.0 - 0.6 * rut)) * (1.0 - 0.38 * rut);
   return max(mix(ground, track, vTrack), vec3(0.0));
 }
 #endif
@@ -513,8 +518,7 @@ bool GlShaders::build(const GlFunctions& gl, bool gles, std::string& why) {
                        {"uLightPosition", &m.lightPosition},
                        {"uLightColor", &m.lightColor},
                        {"uLightDirection", &m.lightDirection},
-                       {"uGroundTexture", &m.groundTexture},
-                       {"uTrackTexture", &m.trackTexture}},
+                       {"uGroundTexture", &m.groundTexture}},
                       why))
       return false;
   }

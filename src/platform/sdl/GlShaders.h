@@ -24,7 +24,7 @@ struct MeshShader {
   GLint viewProjection = -1, cameraPosition = -1, ambientSky = -1, ambientGround = -1, toSun = -1, sunColor = -1,
         fogColor = -1, fogDensity = -1;
   GLint lightCount = -1, lightPosition = -1, lightColor = -1, lightDirection = -1;
-  GLint groundTexture = -1, trackTexture = -1;  // the textured ground's (GroundTextures.h), units 1 and 2
+  GLint groundTexture = -1;  // the textured ground's (GroundTextures.h), on unit 1
 };
 
 // The sky: one triangle over the screen, drawn where nothing else was; in

@@ -1,6 +1,5 @@
-// The ground's generated textures: the same for a seed, tiling without a
-// seam, mid grey on average, mipmapped by averages, the ruts where the track
-// has its wheel lines.
+// The ground's generated texture: the same for a seed, tiling without a
+// seam, mid grey on average, mipmapped by averages.
 
 #include <gtest/gtest.h>
 
@@ -50,11 +49,7 @@ TEST_P(GroundTexturesTest, EachChannelVariesAroundMidGreyAndTilesWithoutASeam) {
     const double n = 256.0 * 256.0, mean = sum / n, spread = std::sqrt(sum2 / n - mean * mean);
     step /= 255.0 * 256.0;
     seam /= 256.0;
-    if (c == 1 && std::string(g.name) == "track") {
-      EXPECT_LT(mean, 80) << "the ruts: deep in a few places only";
-    } else {
-      EXPECT_NEAR(mean, 128, 30);
-    }
+    EXPECT_NEAR(mean, 128, 30);
     EXPECT_GT(spread, 8) << "a pattern, not a flat colour";
     EXPECT_LT(seam, step * 1.6 + 2) << "seam " << seam << ", step inside " << step;
     // The same across the tile's top and bottom edge.
@@ -67,8 +62,7 @@ TEST_P(GroundTexturesTest, EachChannelVariesAroundMidGreyAndTilesWithoutASeam) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Textures, GroundTexturesTest,
-                         ::testing::Values(Generator{"ground", &platform::groundTexture, 4},
-                                           Generator{"track", &platform::trackTexture, 2}),
+                         ::testing::Values(Generator{"ground", &platform::groundTexture, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GroundTextures, EachMipmapTexelIsTheMeanOfTheFourBelowIt) {
@@ -90,38 +84,8 @@ TEST(GroundTextures, EachMipmapTexelIsTheMeanOfTheFourBelowIt) {
   // Sizes that cannot halve down to one texel give nothing.
   for (int bad : {0, 2, 48, 100}) {
     EXPECT_TRUE(platform::groundTexture(9, bad).levels.empty()) << bad;
-    EXPECT_TRUE(platform::trackTexture(9, bad).levels.empty()) << bad;
   }
   EXPECT_TRUE(platform::mipmapped(8, std::vector<std::uint8_t>(10)).levels.empty()) << "too few texels";
-}
-
-TEST(GroundTextures, TheTrackHasTwoRutsEitherSideOfItsCentrelineAllAlongAndNoneElsewhere) {
-  const int size = 256;
-  const TextureMips t = platform::trackTexture(4, size);
-  auto columnOf = [&](float across) {
-    return static_cast<int>(std::floor((across / platform::kTrackTile + 0.5f) * size));
-  };
-  for (int y = 0; y < size; y += 7) {
-    SCOPED_TRACE(y);
-    // The deepest point of each side's rut lies within 25 cm of its line.
-    for (float side : {-1.0f, 1.0f}) {
-      int deepest = 0, at = 0;
-      for (int x = columnOf(side * platform::kRutOffset - 0.5f); x <= columnOf(side * platform::kRutOffset + 0.5f); ++x)
-        if (t.at(0, x, y, 1) > deepest) deepest = t.at(0, x, y, 1), at = x;
-      EXPECT_GT(deepest, 120);
-      EXPECT_NEAR(at, columnOf(side * platform::kRutOffset), 0.25f / platform::kTrackTile * size);
-    }
-    // No rut on the centreline's hump, nor 2 m and more out.
-    EXPECT_EQ(t.at(0, columnOf(0), y, 1), 0);
-    for (float across : {-4.0f, -2.5f, 2.0f, 3.5f}) EXPECT_EQ(t.at(0, columnOf(across), y, 1), 0) << across;
-  }
-  // The ruts' floors are packed darker than the loose hump between them.
-  double rut = 0, hump = 0;
-  for (int y = 0; y < size; ++y) {
-    rut += t.at(0, columnOf(platform::kRutOffset), y, 0) + t.at(0, columnOf(-platform::kRutOffset), y, 0);
-    hump += 2 * t.at(0, columnOf(0), y, 0);
-  }
-  EXPECT_LT(rut, hump - 10.0 * 2 * size) << "rut " << rut / (2 * size) << ", hump " << hump / (2 * size);
 }
 
 }  // namespace
