@@ -105,7 +105,7 @@ std::vector<Vec3> terrainColors(const Course& course) {
   return out;
 }
 
-// What the ground is made of at every sample, for its textures (see
+// What the ground is made of at every sample, for its texture (see
 // HeightGrid::ground): metres across the road and along it from the nearest
 // route sample, the track's and the mud's share. Samples farther than the
 // track's edge plus a few cells from every part of the route keep their

@@ -14,7 +14,7 @@ namespace platform {
 // instanced draw per mesh shape and shader variant, the groups and their
 // instances near to far, each draw with only the lamps' lights that reach
 // it; a terrain chunk by chunk, each chunk at its level of detail, with its
-// ground textures when it has them.
+// ground texture when it has one.
 class GlMeshPass {
  public:
   GlMeshPass(const GlFunctions& gl, MeshShader (&shaders)[4], MeshShader (&groundShaders)[2], GlMeshCache& cache)
@@ -43,7 +43,7 @@ class GlMeshPass {
 
   const GlFunctions& gl_;
   MeshShader (&shaders_)[4];
-  MeshShader (&groundShaders_)[2];  // a terrain with its textures, without and with the lamps' lights
+  MeshShader (&groundShaders_)[2];  // a terrain with its texture, without and with the lamps' lights
   GlMeshCache& cache_;
   std::vector<Item> items_;
   std::vector<const LightInstance*> lights_;  // those sent to the shader this frame

@@ -57,7 +57,7 @@ struct UiShader {
 
 struct GlShaders {
   MeshShader mesh[4];    // indexed by kSpecular | kLights
-  MeshShader ground[2];  // a terrain with its textures, indexed by kLights / 2 (without shine)
+  MeshShader ground[2];  // a terrain with its texture, indexed by kLights / 2 (without shine)
   SkyShader sky[4];      // indexed by kClouds | kStars
   GlowShader glow;
   ParticleShader particle;
