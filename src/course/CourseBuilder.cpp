@@ -4,10 +4,12 @@
 #include <cmath>
 #include <string>
 
+#include "course/PropMeshes.h"
 #include "course/Random.h"
 #include "platform/SceneObject.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/HeightfieldCollider.h"
+#include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "state/Keys.h"
 
@@ -61,6 +63,15 @@ Palette paletteFor(Scenery s) {
   }
 }
 
+// How much of the ground `d` metres from the centreline is worn track, and
+// how much at `e` metres from a mud patch's centre is mud.
+float trackShare(float d, float half) {
+  return 1 - smoothstep(half - 0.8f, half + 1.8f, d);
+}
+float mudShare(const Patch& patch, float e) {
+  return 1 - smoothstep(patch.radius * 0.6f, patch.radius, e);
+}
+
 // The ground's colour at every sample: grass in patches, dirt and rock on
 // slopes, the worn track along the route, mud darker, wet earth round ponds.
 std::vector<Vec3> terrainColors(const Course& course) {
@@ -80,18 +91,64 @@ std::vector<Vec3> terrainColors(const Course& course) {
       col = mix(col, p.rock, smoothstep(0.65f, 0.95f, slope));
       const float d = t.roadDistance[k];
       const Vec3 worn = p.track * (0.9f + 0.2f * blob(c, r, 3, seed + 1));
-      col = mix(col, worn, 1 - smoothstep(half - 0.8f, half + 1.8f, d));
-      // The wheels' lines, a little darker, and the trampled verge.
-      col *= 1 - 0.08f * (1 - smoothstep(0.3f, 1.4f, std::abs(d - half * 0.45f)));
+      col = mix(col, worn, trackShare(d, half));
       const Vec3 world = t.origin + Vec3(static_cast<float>(c) * t.cellSize, 0, static_cast<float>(r) * t.cellSize);
       for (const Patch& patch : course.patches) {
         const float e = glm::length(glm::vec2(world.x - patch.center.x, world.z - patch.center.z));
         if (patch.kind == PatchKind::Mud)
-          col = mix(col, p.mud, 1 - smoothstep(patch.radius * 0.6f, patch.radius, e));
+          col = mix(col, p.mud, mudShare(patch, e));
         else
           col = mix(col, p.wetEdge, 1 - smoothstep(patch.radius, patch.radius * 1.5f, e));
       }
       out[k] = col * (0.94f + 0.12f * static_cast<float>(latticeValue(c, r, seed + 2)));
+    }
+  return out;
+}
+
+// What the ground is made of at every sample, for its texture (see
+// HeightGrid::ground): metres across the road and along it from the nearest
+// route sample, the track's and the mud's share. Samples farther than the
+// track's edge plus a few cells from every part of the route keep their
+// along at 0 (no triangle with any track on it reaches them).
+std::vector<glm::vec4> terrainGround(const Course& course) {
+  const Terrain& t = course.terrain;
+  const float half = course.params.width * 0.5f;
+  const float reach = half + 6;  // m: past the track's edge (half + 1.8) and a cell's diagonal
+  std::vector<glm::vec4> out(t.heights.size(), glm::vec4(reach, 0, 0, 0));
+  std::vector<float> nearest(t.heights.size(), reach * reach);
+  const int cells = static_cast<int>(std::ceil(reach / t.cellSize));
+  for (std::size_t i = 0; i < course.route.size(); ++i) {
+    const RouteSample& s = course.route[i];
+    const Vec3 side(s.tangent.z, 0, -s.tangent.x);
+    // The route's samples are a metre apart: each one claims the slab of
+    // ground a little over half a metre either side of it.
+    const float slab = i == 0 || i + 1 == course.route.size() ? reach : 0.75f;
+    const int c0 = static_cast<int>(std::lround((s.position.x - t.origin.x) / t.cellSize));
+    const int r0 = static_cast<int>(std::lround((s.position.z - t.origin.z) / t.cellSize));
+    for (int r = std::max(r0 - cells, 0); r <= std::min(r0 + cells, t.rows - 1); ++r)
+      for (int c = std::max(c0 - cells, 0); c <= std::min(c0 + cells, t.columns - 1); ++c) {
+        const Vec3 at = t.origin + Vec3(static_cast<float>(c) * t.cellSize, 0, static_cast<float>(r) * t.cellSize);
+        const Vec3 rel(at.x - s.position.x, 0, at.z - s.position.z);
+        const float along = glm::dot(rel, s.tangent);
+        const float d2 = glm::dot(rel, rel);
+        const auto k = static_cast<std::size_t>(r * t.columns + c);
+        if (std::abs(along) > slab || d2 >= nearest[k]) continue;
+        nearest[k] = d2;
+        out[k].x = glm::dot(rel, side);
+        out[k].y = s.station + along;
+      }
+  }
+  for (int r = 0; r < t.rows; ++r)
+    for (int c = 0; c < t.columns; ++c) {
+      const auto k = static_cast<std::size_t>(r * t.columns + c);
+      const Vec3 world = t.origin + Vec3(static_cast<float>(c) * t.cellSize, 0, static_cast<float>(r) * t.cellSize);
+      out[k].z = trackShare(t.roadDistance[k], half);
+      float mud = 0;
+      for (const Patch& patch : course.patches)
+        if (patch.kind == PatchKind::Mud)
+          mud = std::max(mud,
+                         mudShare(patch, glm::length(glm::vec2(world.x - patch.center.x, world.z - patch.center.z))));
+      out[k].w = mud;
     }
   return out;
 }
@@ -125,6 +182,8 @@ void buildTerrain(SceneObject& root, const Course& course) {
   grid->cellSize = t.cellSize;
   grid->heights = t.heights;
   grid->colors = terrainColors(course);
+  grid->ground = terrainGround(course);
+  grid->textureSeed = course.params.seed ^ (static_cast<std::uint64_t>(course.attempt) << 40);
   SceneObject& look = terrain.createChild("TerrainMesh");
   look.setLocalPosition(
       {0.5f * static_cast<float>(t.columns - 1) * t.cellSize, 0, 0.5f * static_cast<float>(t.rows - 1) * t.cellSize});
@@ -139,35 +198,96 @@ void buildTerrain(SceneObject& root, const Course& course) {
   }
 }
 
+// The shapes one course's props share (each drawn in one call): a few
+// rocks, conifer and broadleaf crowns, the trunk.
+struct PropShapes {
+  std::vector<std::shared_ptr<const platform::MeshData>> rocks, conifers, broadleaves;
+  std::shared_ptr<const platform::MeshData> trunk;
+};
+
+PropShapes propShapes(const Course& course) {
+  const Vec3 moss = course.params.scenery == Scenery::Forest   ? Vec3(0.52f, 0.66f, 0.34f)
+                    : course.params.scenery == Scenery::Meadow ? Vec3(0.66f, 0.72f, 0.44f)
+                                                               : Vec3(1.05f, 1.0f, 0.9f);
+  PropShapes out;
+  const std::uint64_t seed = course.params.seed;
+  for (std::uint64_t k = 0; k < 6; ++k)
+    out.rocks.push_back(std::make_shared<const platform::MeshData>(rockMesh(seed + k * 7919, moss)));
+  for (std::uint64_t k = 0; k < 2; ++k) {
+    out.conifers.push_back(std::make_shared<const platform::MeshData>(crownMesh(true, seed + k * 104729)));
+    out.broadleaves.push_back(std::make_shared<const platform::MeshData>(crownMesh(false, seed + k * 104729)));
+  }
+  out.trunk = std::make_shared<const platform::MeshData>(trunkMesh());
+  return out;
+}
+
+// How far (in the rock's own units, a fraction of its height) the drawn
+// rock's foot must reach below its box so that, tilted on a slope, it meets
+// the ground all round instead of floating over the lower side.
+float rockFoot(const SceneObject& root, const SceneObject& rock, const Terrain& t, float height) {
+  const platform::Mat4 toCourse = root.worldToLocal() * rock.localToWorld();
+  float gap = 0;
+  for (int k = 0; k < 12; ++k) {
+    const float a = 6.2831853f * static_cast<float>(k) / 12;
+    const Vec3 p(toCourse * glm::vec4(0.5f * std::cos(a), -0.5f, 0.5f * std::sin(a), 1));
+    gap = std::max(gap, p.y - t.heightAt(p.x, p.z));
+  }
+  return gap > 0 ? std::min((gap + 0.1f) / height, 8.0f) : 0.0f;
+}
+
 void buildProps(SceneObject& root, const Course& course) {
   SceneObject& props = root.createChild("Props");
   const bool dry = course.params.scenery == Scenery::Rocky;
+  const float coniferShare = course.params.scenery == Scenery::Forest   ? 0.75f
+                             : course.params.scenery == Scenery::Meadow ? 0.2f
+                                                                        : 0.4f;
+  const PropShapes shapes = propShapes(course);
+  const std::uint64_t seed = course.params.seed;
   int rocks = 0, trees = 0, posts = 0;
   for (const Prop& p : course.props) {
     switch (p.kind) {
       case PropKind::Rock: {
-        SceneObject& rock = props.createChild("Rock[" + std::to_string(rocks++) + "]");
+        const int index = rocks++;
+        SceneObject& rock = props.createChild("Rock[" + std::to_string(index) + "]");
         rock.setLocalPosition(p.base + Vec3(0, p.size.y * 0.5f, 0));
         rock.setLocalEulerAngles({p.tilt * kToDegrees, p.yaw * kToDegrees, p.tilt * 0.6f * kToDegrees});
         rock.setLocalScale(p.size);
-        const float shade = 0.85f + 0.3f * static_cast<float>(latticeValue(rocks, 7, course.params.seed));
-        rock.add<MeshRenderer>().box(Vec3(1)).withMaterial(
-            Material::colored(glm::vec4(Vec3(0.50f, 0.48f, 0.45f) * shade, 1)));
         rock.add<platform::BoxCollider>(Vec3(1));
+        // The drawn rock fills the collider's box, its foot carried on down
+        // to the ground where the ground falls away beneath it.
+        const float shade = 0.85f + 0.3f * static_cast<float>(latticeValue(rocks, 7, seed));
+        const float foot = rockFoot(root, rock, course.terrain, p.size.y);
+        SceneObject& look = rock.createChild("Look");
+        look.setLocalPosition({0, -foot * 0.5f, 0});
+        look.setLocalScale({1, 1 + foot, 1});
+        look.add<MeshRenderer>()
+            .custom(shapes.rocks[static_cast<std::size_t>(index) % shapes.rocks.size()])
+            .withMaterial(Material::colored(glm::vec4(Vec3(0.56f, 0.54f, 0.51f) * shade, 1)));
         break;
       }
       case PropKind::Tree: {
-        SceneObject& tree = props.createChild("Tree[" + std::to_string(trees++) + "]");
+        const int index = trees++;
+        SceneObject& tree = props.createChild("Tree[" + std::to_string(index) + "]");
         tree.setLocalPosition(p.base);
         tree.setLocalEulerAngles({0, p.yaw * kToDegrees, 0});
         const float trunk = p.size.y, crown = p.size.x;
-        unitBox(tree, "Trunk", {0, trunk * 0.5f, 0}, {0.35f, trunk, 0.35f}, {0.36f, 0.26f, 0.17f, 1})
-            .add<platform::BoxCollider>(Vec3(1));
+        SceneObject& stem = tree.createChild("Trunk");
+        stem.setLocalPosition({0, trunk * 0.5f, 0});
+        stem.setLocalScale({0.35f, trunk, 0.35f});
+        stem.add<MeshRenderer>().custom(shapes.trunk).withMaterial(Material::colored({1, 1, 1, 1}));
+        stem.add<platform::BoxCollider>(Vec3(1));
         SceneObject& top = tree.createChild("Crown");
         top.setLocalPosition({0, trunk + crown * 0.8f, 0});
         top.setLocalScale({crown, crown * 1.25f, crown});
-        const glm::vec4 leaves = dry ? glm::vec4(0.42f, 0.46f, 0.22f, 1) : glm::vec4(0.20f, 0.38f, 0.15f, 1);
-        top.add<MeshRenderer>().sphere(1).withMaterial(Material::colored(leaves));
+        const bool conifer = static_cast<float>(latticeValue(index, 11, seed)) < coniferShare;
+        const auto& kinds = conifer ? shapes.conifers : shapes.broadleaves;
+        const glm::vec4 leaves = conifer ? (dry ? glm::vec4(0.30f, 0.40f, 0.22f, 1) : glm::vec4(0.15f, 0.33f, 0.17f, 1))
+                                 : dry   ? glm::vec4(0.46f, 0.50f, 0.24f, 1)
+                                         : glm::vec4(0.24f, 0.44f, 0.16f, 1);
+        const float tint = 0.9f + 0.2f * static_cast<float>(latticeValue(index, 13, seed));
+        top.add<MeshRenderer>()
+            .custom(kinds[static_cast<std::size_t>(index) % kinds.size()])
+            .withMaterial(Material::colored(glm::vec4(glm::vec3(leaves) * tint, 1)));
         break;
       }
       case PropKind::Post: {
@@ -193,12 +313,28 @@ void buildGates(SceneObject& root, const Course& course) {
               {0.95f, 0.75f, 0.10f, 1});
     unitBox(cube, "Banner", {0, bottom + b.size.y - 0.5f, 0}, {2 * half + 2.6f, 0.7f, 0.12f}, {0.95f, 0.75f, 0.10f, 1});
   }
+  // Obstacles: barriers, crates and logs in turn, in the level's wood; the
+  // obstacles of one look and size share a shape.
+  const Vec3 wood = course.params.scenery == Scenery::Forest   ? Vec3(0.46f, 0.32f, 0.20f)
+                    : course.params.scenery == Scenery::Meadow ? Vec3(0.62f, 0.45f, 0.28f)
+                                                               : Vec3(0.70f, 0.54f, 0.36f);
+  std::vector<std::pair<std::pair<int, Vec3>, std::shared_ptr<const platform::MeshData>>> obstacleShapes;
   for (std::size_t i = 0; i < course.obstacles.size(); ++i) {
     const CourseBox& b = course.obstacles[i];
     SceneObject& block = boxObject(root, "damage[" + std::to_string(i) + "]", b);
     block.setTag(tags::damage);
     block.add<platform::BoxCollider>(b.size);
-    block.add<MeshRenderer>().box(b.size).withMaterial(Material::colored({0.72f, 0.20f, 0.12f, 1}));
+    const int look = static_cast<int>(i % 3);
+    std::shared_ptr<const platform::MeshData> shape;
+    for (const auto& [key, known] : obstacleShapes)
+      if (key.first == look && key.second == b.size) shape = known;
+    if (!shape) {
+      // A little into the ground, so a cambered road shows no gap beneath.
+      shape = std::make_shared<const platform::MeshData>(
+          obstacleMesh(static_cast<ObstacleLook>(look), b.size, 0.15f, wood));
+      obstacleShapes.push_back({{look, b.size}, shape});
+    }
+    block.add<MeshRenderer>().custom(shape).withMaterial(Material::colored({1, 1, 1, 1}));
   }
   for (std::size_t i = 0; i < course.bounds.size(); ++i) {
     const CourseBox& b = course.bounds[i];

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "content/Content.h"
@@ -243,6 +244,124 @@ TEST(CourseBuilder, TheGroundIsColouredByWhatLiesThere) {
       EXPECT_LT(brightness(colourAt(p.center)), 0.8f * brightness(colourAt(c.route[10].position)));
     }
   EXPECT_GT(muds, 0);
+}
+
+TEST(CourseBuilder, TheGroundCarriesWhereTheTrackRunsAndWhereTheMudIs) {
+  const BuiltCourse built(4);
+  const Course& c = built.course;
+  const platform::HeightGrid& grid = *built.root->find("Terrain/TerrainMesh")->get<platform::MeshRenderer>()->terrain;
+  ASSERT_EQ(grid.ground.size(), grid.heights.size());
+  const auto& t = c.terrain;
+  auto groundAt = [&](const Vec3& p) {
+    const int col = static_cast<int>(std::lround((p.x - t.origin.x) / t.cellSize));
+    const int row = static_cast<int>(std::lround((p.z - t.origin.z) / t.cellSize));
+    return grid.ground[static_cast<std::size_t>(row * t.columns + col)];
+  };
+  const float half = c.params.width * 0.5f;
+  for (std::size_t i = 20; i + 20 < c.route.size(); i += 45) {
+    SCOPED_TRACE("station " + std::to_string(c.route[i].station));
+    const auto& s = c.route[i];
+    const Vec3 side(s.tangent.z, 0, -s.tangent.x);
+    // On the centreline: all track, across about 0, along about the station
+    // (the nearest grid sample is up to a cell's half diagonal away).
+    const glm::vec4 mid = groundAt(s.position);
+    EXPECT_GT(mid.z, 0.99f);
+    EXPECT_LT(std::abs(mid.x), t.cellSize * 0.75f);
+    EXPECT_NEAR(mid.y, s.station, t.cellSize * 0.75f);
+    // Near either edge: still track, across signed by the side.
+    const glm::vec4 left = groundAt(s.position + side * (half - 1.5f));
+    const glm::vec4 right = groundAt(s.position - side * (half - 1.5f));
+    EXPECT_NEAR(left.x, half - 1.5f, t.cellSize * 0.75f);
+    EXPECT_NEAR(right.x, -(half - 1.5f), t.cellSize * 0.75f);
+    EXPECT_GT(std::min(left.z, right.z), 0.9f);
+    // Well off the road, none.
+    EXPECT_EQ(groundAt(s.position + side * (half + 12)).z, 0.0f);
+  }
+  int muds = 0;
+  for (const course::Patch& p : c.patches)
+    if (p.kind == course::PatchKind::Mud) {
+      ++muds;
+      EXPECT_GT(groundAt(p.center).w, 0.99f);
+      EXPECT_EQ(groundAt(p.center + Vec3(p.radius + 2 * t.cellSize, 0, 0)).w, 0.0f);
+    }
+  EXPECT_GT(muds, 0);
+  EXPECT_NE(grid.textureSeed,
+            BuiltCourse(5).root->find("Terrain/TerrainMesh")->get<platform::MeshRenderer>()->terrain->textureSeed)
+      << "each level its own ground";
+}
+
+TEST(CourseBuilder, EveryRockKeepsItsColliderBoxAndMeetsTheGroundAllRound) {
+  for (int level : {1, 18, 35}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    const BuiltCourse built(level);
+    const Course& c = built.course;
+    int rocks = 0, floating = 0;
+    for (const course::Prop& prop : c.props) {
+      if (prop.kind != course::PropKind::Rock) continue;
+      const SceneObject* rock = built.root->find("Props/Rock[" + std::to_string(rocks++) + "]");
+      ASSERT_NE(rock, nullptr);
+      ASSERT_NE(rock->get<platform::BoxCollider>(), nullptr);
+      EXPECT_EQ(rock->get<platform::BoxCollider>()->size(), Vec3(1));
+      EXPECT_EQ(rock->localScale(), prop.size);
+      EXPECT_NEAR(glm::length(rock->position() - (prop.base + Vec3(0, prop.size.y * 0.5f, 0))), 0, 1e-4f);
+      const SceneObject* look = rock->find("Look");
+      ASSERT_NE(look, nullptr);
+      const auto* drawn = look->get<platform::MeshRenderer>();
+      ASSERT_NE(drawn, nullptr);
+      ASSERT_EQ(drawn->mesh, platform::MeshKind::Custom);
+      // Its top is the box's top; every point of its foot is in the ground.
+      EXPECT_NEAR(glm::length(look->transformPoint({0, 0.5f, 0}) - rock->transformPoint({0, 0.5f, 0})), 0, 1e-3f);
+      for (const platform::MeshVertex& v : drawn->shape->vertices)
+        if (v.position.y < -0.5f + 1e-4f) {
+          const Vec3 p = look->transformPoint(v.position);
+          if (p.y > c.terrain.heightAt(p.x, p.z) + 0.02f) ++floating;
+        }
+    }
+    EXPECT_GT(rocks, 20);
+    EXPECT_EQ(floating, 0);
+  }
+}
+
+TEST(CourseBuilder, ObstaclesKeepTheirBoxesAndPropsShareAFewShapes) {
+  const BuiltCourse built(30);
+  const Course& c = built.course;
+  ASSERT_GE(c.obstacles.size(), 3u);
+  std::vector<const platform::MeshData*> looks;
+  for (std::size_t i = 0; i < c.obstacles.size(); ++i) {
+    SCOPED_TRACE(i);
+    const course::CourseBox& b = c.obstacles[i];
+    const SceneObject* o = built.root->find("damage[" + std::to_string(i) + "]");
+    ASSERT_NE(o, nullptr);
+    EXPECT_NEAR(glm::length(o->position() - b.center), 0, 1e-4f);
+    EXPECT_EQ(o->get<platform::BoxCollider>()->size(), b.size);
+    const auto* drawn = o->get<platform::MeshRenderer>();
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_EQ(drawn->mesh, platform::MeshKind::Custom);
+    const platform::MeshData& m = *drawn->shape;
+    EXPECT_LE(m.boundsMax.y, b.size.y * 0.5f + 1e-4f);
+    EXPECT_GT(m.boundsMax.y, b.size.y * 0.3f);
+    EXPECT_LE(std::max(m.boundsMax.x, -m.boundsMin.x), b.size.x * 0.5f + 0.02f);
+    EXPECT_LE(std::max(m.boundsMax.z, -m.boundsMin.z), b.size.z * 0.5f + 0.02f);
+    looks.push_back(drawn->shape.get());
+  }
+  // Barriers, crates and logs in turn; the same look and size, one shape.
+  EXPECT_NE(looks[0], looks[1]);
+  EXPECT_NE(looks[1], looks[2]);
+  EXPECT_NE(looks[0], looks[2]);
+  if (looks.size() > 3 && c.obstacles[3].size == c.obstacles[0].size) {
+    EXPECT_EQ(looks[3], looks[0]);
+  }
+  // Hundreds of props, drawn from a dozen shapes (one draw each).
+  std::set<const void*> shapes;
+  int props = 0;
+  std::function<void(const SceneObject&)> walk = [&](const SceneObject& o) {
+    if (const auto* r = o.get<platform::MeshRenderer>(); r && r->mesh == platform::MeshKind::Custom)
+      shapes.insert(r->shape.get()), ++props;
+    for (const auto& child : o.children()) walk(*child);
+  };
+  walk(*built.root->find("Props"));
+  EXPECT_GT(props, 100);
+  EXPECT_LE(shapes.size(), 12u);
 }
 
 TEST(CourseScene, AVehicleOnTheFirstStartSettlesAndDrivesStraightDownTheRoad) {

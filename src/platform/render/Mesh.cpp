@@ -432,6 +432,8 @@ MeshData buildMesh(MeshKind kind, Vec3 size, const HeightGrid* terrain, int deta
       return buildWheel(size.x, size.y, kWheel[detail]);
     case MeshKind::Terrain:
       return terrain ? buildTerrain(*terrain) : MeshData{};
+    case MeshKind::Custom:
+      return {};  // drawn from the renderer's own shape
   }
   return {};
 }

@@ -54,4 +54,10 @@ MeshRenderer& MeshRenderer::heightfield(std::shared_ptr<const HeightGrid> grid) 
   return *this;
 }
 
+MeshRenderer& MeshRenderer::custom(std::shared_ptr<const MeshData> triangles) {
+  mesh = MeshKind::Custom;
+  shape = std::move(triangles);
+  return *this;
+}
+
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/GroundTextures.h"
+
 namespace platform {
 
 GlMeshCache::~GlMeshCache() {
@@ -18,22 +20,57 @@ void GlMeshCache::release(Mesh& m) {
   gl_.glDeleteVertexArrays(1, &m.vao);
   gl_.glDeleteBuffers(1, &m.vbo);
   gl_.glDeleteBuffers(1, &m.ibo);
+  if (m.groundVbo) gl_.glDeleteBuffers(1, &m.groundVbo);
+  if (m.groundTexture) gl_.glDeleteTextures(1, &m.groundTexture);
+}
+
+void GlMeshCache::addGround(Mesh& m, const HeightGrid& grid, std::size_t vertexCount) {
+  // The chunked terrain's vertices are every sample, then every sample again
+  // for the skirts (buildTerrainChunks): the ground data twice over.
+  if (grid.ground.size() != grid.heights.size() || vertexCount != 2 * grid.ground.size()) return;
+  std::vector<glm::vec4> data(grid.ground);
+  data.insert(data.end(), grid.ground.begin(), grid.ground.end());
+  gl_.glGenBuffers(1, &m.groundVbo);
+  gl_.glBindBuffer(GL_ARRAY_BUFFER, m.groundVbo);
+  gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(glm::vec4)), data.data(),
+                   GL_STATIC_DRAW);
+  gl_.glEnableVertexAttribArray(13);
+  gl_.glVertexAttribPointer(13, 4, GL_FLOAT, GL_FALSE, sizeof(glm::vec4), nullptr);
+  const TextureMips t = groundTexture(grid.textureSeed);
+  gl_.glGenTextures(1, &m.groundTexture);
+  gl_.glBindTexture(GL_TEXTURE_2D, m.groundTexture);
+  gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  for (std::size_t level = 0; level < t.levels.size(); ++level) {
+    const int side = t.sizeOf(static_cast<int>(level));
+    gl_.glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     t.levels[level].data());
+  }
+  gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(t.levels.size()) - 1);
+  // The nearer mipmap, filtered within it: half the reads of blending two.
+  gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+  gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  gl_.glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 GlMeshCache::Mesh* GlMeshCache::meshFor(const MeshRenderer& r, std::uint64_t frame, int detail) {
   auto tenths = [](float v) { return static_cast<int>(std::lround(std::clamp(v, -1e5f, 1e5f) * 10000.0f)); };
-  const bool terrain = r.mesh == MeshKind::Terrain;
-  // Boxes and terrains have one detail.
-  if (terrain || r.mesh == MeshKind::Box || r.mesh == MeshKind::BevelBox) detail = 0;
+  const bool terrain = r.mesh == MeshKind::Terrain, custom = r.mesh == MeshKind::Custom;
+  const bool sized = !terrain && !custom;
+  // Boxes, terrains and custom meshes have one detail.
+  if (!sized || r.mesh == MeshKind::Box || r.mesh == MeshKind::BevelBox) detail = 0;
   const Key key{r.mesh,
-                terrain ? 0 : tenths(r.size.x),
-                terrain ? 0 : tenths(r.size.y),
-                terrain ? 0 : tenths(r.size.z),
-                terrain ? r.terrain.get() : nullptr,
+                sized ? tenths(r.size.x) : 0,
+                sized ? tenths(r.size.y) : 0,
+                sized ? tenths(r.size.z) : 0,
+                terrain  ? static_cast<const void*>(r.terrain.get())
+                : custom ? static_cast<const void*>(r.shape.get())
+                         : nullptr,
                 std::clamp(detail, 0, kMeshDetails - 1)};
   auto it = meshes_.find(key);
-  if (it != meshes_.end() && terrain && it->second.grid.expired()) {
-    // A new grid where a gone one was: build it again.
+  if (it != meshes_.end() && !sized && it->second.source.expired()) {
+    // A new grid or shape where a gone one was: build it again.
     release(it->second);
     meshes_.erase(it);
     it = meshes_.end();
@@ -46,6 +83,8 @@ GlMeshCache::Mesh* GlMeshCache::meshFor(const MeshRenderer& r, std::uint64_t fra
       data = std::move(t.mesh);
       m.chunks = std::move(t.chunks);
       m.chunkSize = t.chunkSize;
+    } else if (custom) {
+      if (r.shape) data = *r.shape;
     } else {
       data = buildMesh(r.mesh, r.size, r.terrain.get(), key.detail);
     }
@@ -70,12 +109,14 @@ GlMeshCache::Mesh* GlMeshCache::meshFor(const MeshRenderer& r, std::uint64_t fra
         gl_.glEnableVertexAttribArray(i);
         gl_.glVertexAttribDivisor(i, 1);
       }
+      if (terrain && r.terrain) addGround(m, *r.terrain, data.vertices.size());
       gl_.glBindVertexArray(0);
       m.indexCount = static_cast<GLsizei>(data.indices.size());
       m.center = (data.boundsMin + data.boundsMax) * 0.5f;
       m.radius = glm::length(data.boundsMax - data.boundsMin) * 0.5f;
     }
-    if (terrain) m.grid = r.terrain;
+    if (terrain) m.source = r.terrain;
+    if (custom) m.source = r.shape;
     it = meshes_.emplace(key, m).first;
   }
   it->second.lastUsed = frame;

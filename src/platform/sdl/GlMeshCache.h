@@ -33,9 +33,13 @@ class GlMeshCache {
     GLsizei indexCount = 0;
     Vec3 center{0};
     float radius = 0;
-    std::weak_ptr<const HeightGrid> grid;    // terrain: the grid it was built from
+    std::weak_ptr<const void> source;        // terrain or custom: the grid or shape it was built from
     std::vector<TerrainMesh::Chunk> chunks;  // terrain: drawn chunk by chunk, each at its level of detail
     float chunkSize = 0;
+    // A terrain with ground data: its attribute 13 (HeightGrid::ground) and
+    // its texture (see GroundTextures.h), else 0.
+    GLuint groundVbo = 0;
+    GLuint groundTexture = 0;
     std::uint64_t lastUsed = 0;
   };
 
@@ -62,12 +66,14 @@ class GlMeshCache {
  private:
   struct Key {
     MeshKind kind;
-    int x, y, z;  // dimensions in tenths of millimetres
-    const HeightGrid* grid;
+    int x, y, z;         // dimensions in tenths of millimetres
+    const void* source;  // a terrain's grid, a custom mesh's shape
     int detail;
     auto operator<=>(const Key&) const = default;
   };
   void release(Mesh& m);
+  // The ground's attribute and texture for a terrain drawn from `grid`.
+  void addGround(Mesh& m, const HeightGrid& grid, std::size_t vertexCount);
 
   const GlFunctions& gl_;
   std::map<Key, Mesh> meshes_;

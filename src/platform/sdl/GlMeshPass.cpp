@@ -91,8 +91,11 @@ void GlMeshPass::prepare(GlFrame& frame, std::uint64_t frameNumber) {
 
   const RenderSettings& settings = frame.settings;
   const SkyMaterial& sky = settings.skybox;
-  for (const MeshShader& shader : shaders_) {
+  for (const MeshShader* shaderIt :
+       {&shaders_[0], &shaders_[1], &shaders_[2], &shaders_[3], &groundShaders_[0], &groundShaders_[1]}) {
+    const MeshShader& shader = *shaderIt;
     gl_.glUseProgram(shader.program);
+    gl_.glUniform1i(shader.groundTexture, 1);
     gl_.glUniformMatrix4fv(shader.viewProjection, 1, GL_FALSE, &frame.viewProjection[0][0]);
     auto set3 = [&](GLint location, Vec3 v) { gl_.glUniform3f(location, v.x, v.y, v.z); };
     set3(shader.toSun, view.hasSun ? -glm::normalize(view.sunDirection) : Vec3(0, 1, 0));
@@ -117,7 +120,7 @@ void GlMeshPass::sendLights(std::uint32_t mask) {
     col[k] = l.color.r, col[k + 1] = l.color.g, col[k + 2] = l.color.b, col[k + 3] = l.spot ? l.cosHalfAngle : -2.0f;
     dir[k] = l.direction.x, dir[k + 1] = l.direction.y, dir[k + 2] = l.direction.z;
   }
-  for (const MeshShader* shader : {&shaders_[kLights], &shaders_[kLights | kSpecular]}) {
+  for (const MeshShader* shader : {&shaders_[kLights], &shaders_[kLights | kSpecular], &groundShaders_[1]}) {
     gl_.glUseProgram(shader->program);
     gl_.glUniform1i(shader->lightCount, n);
     gl_.glUniform4fv(shader->lightPosition, kMaxLights, pos.data());
@@ -153,10 +156,12 @@ void GlMeshPass::draw(GlFrame& frame, bool blended) {
     gl_.glDepthMask(GL_TRUE);
   }
   RenderStats& stats = frame.stats;
+  // The variant in use: 0 ... 3 a mesh shader, kGround + 0 or 1 a ground one.
+  constexpr int kGround = 4;
   int current = -1;
   auto use = [&](int variant) {
     if (variant == current) return;
-    gl_.glUseProgram(shaders_[variant].program);
+    gl_.glUseProgram(variant >= kGround ? groundShaders_[variant - kGround].program : shaders_[variant].program);
     current = variant;
   };
   while (first < items_.size() && items_[first].blended == blended) {
@@ -181,7 +186,13 @@ void GlMeshPass::draw(GlFrame& frame, bool blended) {
       stats.triangles += static_cast<int>(mesh.indexCount / 3 * (end - first));
     } else {
       // A terrain: the chunks in view, each finer the nearer it is, each
-      // with only the lights that reach it.
+      // with only the lights that reach it, and its texture if it has one.
+      const bool textured = mesh.groundTexture != 0;
+      if (textured) {
+        gl_.glActiveTexture(GL_TEXTURE1);
+        gl_.glBindTexture(GL_TEXTURE_2D, mesh.groundTexture);
+        gl_.glActiveTexture(GL_TEXTURE0);
+      }
       for (std::size_t k = first; k < end; ++k) {
         const Mat4& model = items_[k].instance->model;
         const float scale = maxScale(model);
@@ -198,7 +209,7 @@ void GlMeshPass::draw(GlFrame& frame, bool blended) {
             sendLights(mask);
             current = -1;
           }
-          use(mask ? kLights : 0);
+          use(textured ? kGround + (mask ? 1 : 0) : mask ? kLights : 0);
           gl_.glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(chunk.indexCount[level]), GL_UNSIGNED_INT,
                                       reinterpret_cast<const void*>(
                                           static_cast<std::uintptr_t>(chunk.firstIndex[level]) * sizeof(std::uint32_t)),

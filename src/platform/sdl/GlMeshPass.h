@@ -13,11 +13,12 @@ namespace platform {
 // The scene's lit meshes: culled against the view, grouped into one
 // instanced draw per mesh shape and shader variant, the groups and their
 // instances near to far, each draw with only the lamps' lights that reach
-// it; a terrain chunk by chunk, each chunk at its level of detail.
+// it; a terrain chunk by chunk, each chunk at its level of detail, with its
+// ground texture when it has one.
 class GlMeshPass {
  public:
-  GlMeshPass(const GlFunctions& gl, MeshShader (&shaders)[4], GlMeshCache& cache)
-      : gl_(gl), shaders_(shaders), cache_(cache) {}
+  GlMeshPass(const GlFunctions& gl, MeshShader (&shaders)[4], MeshShader (&groundShaders)[2], GlMeshCache& cache)
+      : gl_(gl), shaders_(shaders), groundShaders_(groundShaders), cache_(cache) {}
 
   // Culls and orders the frame's meshes, uploads their instances and hands
   // the view, the sun and the fog to the shaders.
@@ -42,6 +43,7 @@ class GlMeshPass {
 
   const GlFunctions& gl_;
   MeshShader (&shaders_)[4];
+  MeshShader (&groundShaders_)[2];  // a terrain with its texture, without and with the lamps' lights
   GlMeshCache& cache_;
   std::vector<Item> items_;
   std::vector<const LightInstance*> lights_;  // those sent to the shader this frame

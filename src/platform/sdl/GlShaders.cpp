@@ -44,6 +44,13 @@ layout(location = 9) in vec3 iNormal2;
 layout(location = 10) in vec4 iColor;
 layout(location = 11) in vec4 iEmissive;  // rgb; a: 0 lit, 1 flat, 2 lamp
 layout(location = 12) in float iSpecular;  // strength of the sun's shine
+#ifdef GROUND
+layout(location = 13) in vec4 aGround;  // metres across and along the road, the track's share, the mud's
+out vec2 vGroundUv;  // the ground's tile, in world x and z
+out vec2 vRoad;      // metres across and along the road
+out vec4 vLayers;    // the shares of grass, dirt, rock and mud
+out float vTrack;    // the worn track's share
+#endif
 uniform mat4 uViewProjection;
 uniform vec3 uCameraPosition;
 uniform vec3 uAmbientSky;
@@ -80,14 +87,32 @@ void main() {
     lit *= ambient + uSunColor * max(dot(n, uToSun), 0.0);
     vTone = 1.0;
   }
+#ifdef GROUND
+  // Rock on the steep, dirt on slopes, mud where the course has it, grass
+  // on the rest (the slopes as the ground's colours have them).
+  float up = clamp(n.y, 0.05, 1.0);
+  float slope = sqrt(max(1.0 - up * up, 0.0)) / up;
+  float rock = smoothstep(0.65, 0.95, slope);
+  float dirt = smoothstep(0.35, 0.6, slope) * (1.0 - rock);
+  float mud = min(aGround.w, 1.0 - rock - dirt);
+  vLayers = vec4(max(1.0 - rock - dirt - mud, 0.0), dirt, rock, mud);
+  vTrack = aGround.z;
+  vGroundUv = world.xz * 0.25;                                 // a 4 m tile
+  vRoad = aGround.xy;
+#endif
 #if SPECULAR || LIGHTS
   vWorld = world.xyz;
   vNormal = n;
   vSpecular = iSpecular;
 #else
-  // Nothing left for the pixel: the tone and the fog go in here.
+  // Nothing left for the pixel but the ground's texture: the tone and the
+  // fog go in here (a textured ground fogs in its pixels, after its texture).
   fog *= fogAmount(uFogDensity, length(world.xyz - uCameraPosition));
+#ifdef GROUND
+  lit = mix(lit, toneMap(lit), vTone);
+#else
   lit = mix(mix(lit, toneMap(lit), vTone), uFogColor, fog);
+#endif
 #endif
   vLit = vec4(lit, color.a);
 #if LIGHTS
@@ -99,6 +124,30 @@ void main() {
 )";
 
 constexpr const char* kMeshFragment = R"(
+#ifdef GROUND
+in vec2 vGroundUv;
+in vec2 vRoad;
+in vec4 vLayers;
+in float vTrack;
+uniform sampler2D uGroundTexture;  // r grass, g dirt, b rock, a mud: brightness about mid grey
+// What the texture makes of the ground's colour there: each layer's light
+// and dark (warmer in the light, cooler in the shade); on the worn track,
+// as far as it reaches, the dirt's grain under two ruts 0.85 m either side
+// of the centreline (0.5 m wide, wavering a little along the road, with
+// tread marks every 15 cm) and a lighter hump between them. One texture
+// read a pixel: the ruts are worked out, not read.
+vec3 groundDetail() {
+  vec4 g = texture(uGroundTexture, vGroundUv) * 2.0 - 1.0;
+  vec3 ground = vec3(1.0) + g.r * vec3(0.55, 0.45, 0.35) * vLayers.x + g.g * vec3(0.5, 0.46, 0.42) * vLayers.y +
+                g.b * vec3(0.6, 0.6, 0.62) * vLayers.z + g.a * vec3(0.45, 0.42, 0.4) * vLayers.w;
+  float across = vRoad.x - 0.07 * sin(vRoad.y * 1.2566371);
+  float rut = 1.0 - smoothstep(0.0, 0.25, abs(abs(across) - 0.85));
+  float tread = rut * 0.07 * sin(vRoad.y * 41.887902);
+  float hump = 0.06 * (1.0 - smoothstep(0.55, 0.7, abs(across)));
+  vec3 track = (vec3(1.0 + hump + tread) + g.g * vec3(0.42, 0.38, 0.34) * (1.0 - 0.6 * rut)) * (1.0 - 0.38 * rut);
+  return max(mix(ground, track, vTrack), vec3(0.0));
+}
+#endif
 #if SPECULAR || LIGHTS
 in vec3 vWorld;
 in vec3 vNormal;
@@ -121,9 +170,14 @@ uniform vec4 uLightColor[8];      // rgb, w: cosine of the spot's half angle, -2
 uniform vec4 uLightDirection[8];  // xyz: where a spot shines
 layout(location = 0) out vec4 fragColor;
 void main() {
+#ifdef GROUND
+  vec3 detail = groundDetail();
+#else
+  vec3 detail = vec3(1.0);
+#endif
 #if SPECULAR || LIGHTS
   vec3 n = normalize(vNormal);
-  vec3 color = vLit.rgb;
+  vec3 color = vLit.rgb * detail;
 #if LIGHTS
   {
     vec3 light = vec3(0.0);
@@ -139,7 +193,7 @@ void main() {
       }
       light += uLightColor[i].rgb * max(dot(n, l), 0.0) * fall * fall * cone;
     }
-    color += vColor.rgb * light * vTone;
+    color += vColor.rgb * detail * light * vTone;
   }
 #endif
 #if SPECULAR
@@ -150,6 +204,8 @@ void main() {
   color = mix(color, toneMap(color), vTone);
   float fog = fogAmount(uFogDensity, length(vWorld - uCameraPosition)) * vFog;
   fragColor = vec4(mix(color, uFogColor, fog), vLit.a);
+#elif defined(GROUND)
+  fragColor = vec4(mix(vLit.rgb * detail, uFogColor, vFog), vLit.a);
 #else
   fragColor = vLit;
 #endif
@@ -489,6 +545,27 @@ bool GlShaders::build(const GlFunctions& gl, bool gles, std::string& why) {
                       why))
       return false;
   }
+  static const char* const kGroundVariants[2] = {"#define SPECULAR 0\n#define LIGHTS 0\n#define GROUND 1\n",
+                                                 "#define SPECULAR 0\n#define LIGHTS 1\n#define GROUND 1\n"};
+  for (int v = 0; v < 2; ++v) {
+    MeshShader& m = ground[v];
+    if (!buildProgram(gl, gles, m.program, kMeshVertex, kMeshFragment, kGroundVariants[v],
+                      {{"uViewProjection", &m.viewProjection},
+                       {"uCameraPosition", &m.cameraPosition},
+                       {"uAmbientSky", &m.ambientSky},
+                       {"uAmbientGround", &m.ambientGround},
+                       {"uToSun", &m.toSun},
+                       {"uSunColor", &m.sunColor},
+                       {"uFogColor", &m.fogColor},
+                       {"uFogDensity", &m.fogDensity},
+                       {"uLightCount", &m.lightCount},
+                       {"uLightPosition", &m.lightPosition},
+                       {"uLightColor", &m.lightColor},
+                       {"uLightDirection", &m.lightDirection},
+                       {"uGroundTexture", &m.groundTexture}},
+                      why))
+      return false;
+  }
   static const char* const kSkyVariants[4] = {
       "#define CLOUDS 0\n#define STARS 0\n", "#define CLOUDS 1\n#define STARS 0\n",
       "#define CLOUDS 0\n#define STARS 1\n", "#define CLOUDS 1\n#define STARS 1\n"};
@@ -544,6 +621,8 @@ bool GlShaders::build(const GlFunctions& gl, bool gles, std::string& why) {
 }
 
 void GlShaders::release(const GlFunctions& gl) {
+  for (GLuint* p : {&ground[0].program, &ground[1].program})
+    if (*p) gl.glDeleteProgram(*p), *p = 0;
   for (GLuint* p : {&mesh[0].program, &mesh[1].program, &mesh[2].program, &mesh[3].program, &sky[0].program,
                     &sky[1].program, &sky[2].program, &sky[3].program, &glow.program, &particle.program, &ui[0].program,
                     &ui[1].program, &ui[2].program})

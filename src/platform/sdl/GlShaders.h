@@ -24,6 +24,7 @@ struct MeshShader {
   GLint viewProjection = -1, cameraPosition = -1, ambientSky = -1, ambientGround = -1, toSun = -1, sunColor = -1,
         fogColor = -1, fogDensity = -1;
   GLint lightCount = -1, lightPosition = -1, lightColor = -1, lightDirection = -1;
+  GLint groundTexture = -1;  // the textured ground's (GroundTextures.h), on unit 1
 };
 
 // The sky: one triangle over the screen, drawn where nothing else was; in
@@ -59,8 +60,9 @@ struct UiShader {
 };
 
 struct GlShaders {
-  MeshShader mesh[4];  // indexed by kSpecular | kLights
-  SkyShader sky[4];    // indexed by kClouds | kStars
+  MeshShader mesh[4];    // indexed by kSpecular | kLights
+  MeshShader ground[2];  // a terrain with its texture, indexed by kLights / 2 (without shine)
+  SkyShader sky[4];      // indexed by kClouds | kStars
   GlowShader glow;
   ParticleShader particle;
   UiShader ui[3];  // indexed by kFlat, kShape, kGlyph

@@ -487,6 +487,103 @@ TEST_P(RendererTest, ALevelSizedSceneStaysFarUnderTheDrawCallBudget) {
   EXPECT_GT(st.particles, 0);
 }
 
+// The spread (standard deviation, 0 ... 255) and mean of the brightness over
+// a rectangle of the screen.
+std::pair<double, double> spreadAndMean(const Picture& p, int x0, int y0, int x1, int y1) {
+  double sum = 0, sum2 = 0;
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const auto px = p.atScreen(x, y);
+      const double v = (px.r + px.g + px.b) / 3.0;
+      sum += v, sum2 += v * v, ++n;
+    }
+  const double mean = sum / n;
+  return {std::sqrt(std::max(0.0, sum2 / n - mean * mean)), mean};
+}
+
+TEST_P(RendererTest, AGroundWithItsDataIsDrawnTexturedAroundItsOwnColour) {
+  // One flat ground of one colour, seen from above: without ground data it
+  // is drawn in that colour alone; with it (all worn track, across x and
+  // along z) its texture shows grain and ruts, about as bright on average.
+  std::shared_ptr<platform::HeightGrid> grid;
+  load("Ground", [&](platform::Scene& s) {
+    grid = std::make_shared<platform::HeightGrid>();
+    grid->columns = grid->rows = 33;
+    grid->cellSize = 1;
+    grid->heights.assign(33 * 33, 0.0f);
+    grid->colors.assign(33 * 33, Vec3(0.55f, 0.45f, 0.33f));
+    s.create("Terrain").add<platform::MeshRenderer>().heightfield(grid);
+    SceneObject& sun = s.create("Sun");
+    sun.lookAt({0.2f, -1, 0.3f});
+    sun.add<platform::Light>().kind = platform::Light::Kind::Directional;
+    makeCamera(s, {0, 6, -0.01f}, {0, 0, 0});
+  });
+  engine().renderSettings().fog = false;
+  const Picture plain = shot();
+  const auto [plainSpread, plainMean] = spreadAndMean(plain, 440, 160, 840, 560);
+  EXPECT_LT(plainSpread, 3) << "a flat colour";
+
+  // The same ground, its data given: a new grid, so the renderer builds it anew.
+  auto textured = std::make_shared<platform::HeightGrid>(*grid);
+  for (int r = 0; r < textured->rows; ++r)
+    for (int c = 0; c < textured->columns; ++c)
+      textured->ground.push_back({static_cast<float>(c - 16), static_cast<float>(r), 1, 0});
+  textured->textureSeed = 5;
+  engine().findObjects("Terrain").front()->get<platform::MeshRenderer>()->heightfield(textured);
+  const Picture p = shot();
+  const auto [spread, mean] = spreadAndMean(p, 440, 160, 840, 560);
+  EXPECT_GT(spread, 8) << "grain and ruts";
+  EXPECT_NEAR(mean, plainMean, plainMean * 0.25) << "the ground keeps its colour";
+  // The ruts, 0.85 m either side of the centreline (x = 0), are darker than
+  // the hump between them, all down the picture.
+  const auto column = [&](float x) {
+    const Vec3 world(x, 0, 0);
+    const Camera& cam = *engine().findObjects("Camera").front()->get<Camera>();
+    const glm::vec4 clip = cam.projectionMatrix(Vec2(1280, 720)) * cam.viewMatrix() * glm::vec4(world, 1);
+    return static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * 1280);
+  };
+  const int rut = column(0.85f), hump = column(0);
+  const double rutMean = spreadAndMean(p, rut - 2, 200, rut + 3, 520).second;
+  const double humpMean = spreadAndMean(p, hump - 2, 200, hump + 3, 520).second;
+  EXPECT_LT(rutMean, humpMean * 0.9) << "rut " << rutMean << ", hump " << humpMean;
+}
+
+TEST_P(RendererTest, MeshesSharingACustomShapeAreOneDrawAndAGoneShapeIsNotDrawnAgain) {
+  // A shape of two triangles (a square facing -z), shared by a row of
+  // objects: drawn in its vertex colours, in one draw.
+  auto square = std::make_shared<platform::MeshData>();
+  const Vec3 n(0, 0, -1), red(0.9f, 0.1f, 0.1f);
+  square->vertices = {
+      {{-0.5f, -0.5f, 0}, n, red}, {{0.5f, -0.5f, 0}, n, red}, {{0.5f, 0.5f, 0}, n, red}, {{-0.5f, 0.5f, 0}, n, red}};
+  square->indices = {0, 2, 1, 0, 3, 2};
+  square->boundsMin = {-0.5f, -0.5f, 0};
+  square->boundsMax = {0.5f, 0.5f, 0};
+  load("Squares", [&](platform::Scene& s) {
+    for (int i = 0; i < 5; ++i) {
+      SceneObject& o = s.create("Square");
+      o.setPosition({static_cast<float>(i - 2) * 1.5f, 0, 0});
+      o.add<platform::MeshRenderer>()
+          .custom(square)
+          .withMaterial(platform::Material::colored({1, 1, 1, 1}))
+          .material.lit = false;
+    }
+    makeCamera(s, {0, 0, -8}, {0, 0, 0});
+  });
+  engine().renderSettings().fog = false;
+  Picture p = shot();
+  EXPECT_TRUE(near(p.atScreen(640, 360), {0.9f, 0.1f, 0.1f}, 4)) << show(p.atScreen(640, 360));
+  EXPECT_EQ(renderer().stats().meshBatches, 1);
+  EXPECT_EQ(renderer().stats().meshInstances, 5);
+  // Another shape in the first one's place: the renderer draws the new one.
+  auto blue = std::make_shared<platform::MeshData>(*square);
+  for (auto& v : blue->vertices) v.color = {0.1f, 0.1f, 0.9f};
+  for (SceneObject* o : engine().findObjects("Square")) o->get<platform::MeshRenderer>()->custom(blue);
+  square.reset();
+  p = shot();
+  EXPECT_TRUE(near(p.atScreen(640, 360), {0.1f, 0.1f, 0.9f}, 4)) << show(p.atScreen(640, 360));
+}
+
 INSTANTIATE_TEST_SUITE_P(Contexts, RendererTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "es3" : "core33"; });
 
