@@ -226,9 +226,13 @@ void GlUiPass::collect() {
     if (const auto* text = o->get<Text>(); text && text->enabled() && !text->text().empty()) {
       glm::vec4 color = text->color;
       color.a *= fade;
-      const float px = text->pixelFontSize() * (pressed ? 0.96f : 1.0f);
+      const float sink = pressed ? 0.96f : 1.0f;
+      const Rect box = place(uiScreenRect(*o));
+      const Font::Fitted fitted =
+          font_.fit(text->text(), text->pixelFontSize() * sink, box.size, text->fit, text->pixelMinFontSize() * sink);
+      const float px = fitted.pixelSize;
       glyphs_.clear();
-      font_.layout(text->text(), px, place(uiScreenRect(*o)), text->alignment, glyphs_);
+      font_.layout(fitted, box, text->alignment, glyphs_);
       // Light text gets a soft shadow below it, so it reads on any background.
       const float luminance = 0.2126f * color.r + 0.7152f * color.g + 0.0722f * color.b;
       if (luminance > 0.55f) {

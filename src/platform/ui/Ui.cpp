@@ -125,6 +125,10 @@ float Text::pixelFontSize() const {
   return fontSize * uiScale(object());
 }
 
+float Text::pixelMinFontSize() const {
+  return minFontSize * uiScale(object());
+}
+
 // ---------------------------------------------------------------- bindings
 
 std::string HandlerBinding::label() const {
