@@ -39,16 +39,26 @@ SceneObject& addHand(SceneObject& parent, std::string name, const char* glyph, V
 }
 
 platform::Text& addCoinChip(SceneObject& parent, Vec2 anchor, Vec2 position) {
-  SceneObject& chip = makeImage(parent, "CoinChip", palette::chip);
-  chip.get<platform::Image>()->sprite = "pill";
+  constexpr Vec2 kChip{230, 58};
+  SceneObject& chip = makeImage(parent, "CoinChip", {palette::slate.r, palette::slate.g, palette::slate.b, 0.9f});
+  chip.get<platform::Image>()->sprite = "pill gradient shadow";
   chip.get<platform::Image>()->raycastTarget = false;
-  place(chip, anchor, position, {230, 58});
+  place(chip, anchor, position, kChip);
   SceneObject& coin = makeImage(chip, "Coin", palette::gold);
   coin.get<platform::Image>()->sprite = "circle gradient";
   coin.get<platform::Image>()->raycastTarget = false;
   place(coin, {0, 0.5f}, {32, 0}, {38, 38});
-  platform::Text& text =
-      makeLabel(parent, "CoinsTxt", "", 30, palette::sand, anchor, position + Vec2(20, 0), {160, 58});
+  // The balance fills the chip from just right of the coin to the chip's
+  // rounded end, on the chip's own centre line. The label is the page's
+  // child (the menu reads it by that path), so it is placed at the chip's
+  // anchor with the chip's offset.
+  constexpr float kTextLeft = 60, kTextRight = 20;  // reference units in from the chip's ends
+  const float width = kChip.x - kTextLeft - kTextRight;
+  platform::Text& text = makeLabel(parent, "CoinsTxt", "", 30, palette::sand, anchor,
+                                   position + Vec2(-kChip.x * 0.5f + kTextLeft + width * 0.5f, 0), {width, 44});
+  text.alignment = platform::Text::Alignment::Left;
+  text.fit = platform::Text::Fit::Shrink;
+  text.minFontSize = 16;
   text.object().add<CoinsLabel>();
   return text;
 }
