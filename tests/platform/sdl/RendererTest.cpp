@@ -66,10 +66,14 @@ TEST_P(RendererTest, BootSceneRenders) {
   Picture p = shot();
   ASSERT_EQ(p.width, 1280);
   ASSERT_EQ(p.height, 720);
-  // The background panel fills the screen in its colour.
-  for (auto [x, y] : {std::pair{3, 3}, {1276, 3}, {3, 716}, {1276, 716}})
+  // The background panel fills the sky in its colour; the picture's near
+  // hills fill the bottom corners in theirs.
+  for (auto [x, y] : {std::pair{3, 716}, {1276, 716}})
     EXPECT_TRUE(near(p.atScreen(x, y), glm::vec3(content::palette::night), 2))
         << x << "," << y << show(p.atScreen(x, y));
+  const glm::vec3 ground(engine().findObjects("NearHill[0]").at(0)->get<platform::Image>()->color);
+  for (auto [x, y] : {std::pair{3, 3}, {1276, 3}})
+    EXPECT_TRUE(near(p.atScreen(x, y), ground, 2)) << x << "," << y << show(p.atScreen(x, y));
   // The title is drawn in its colour, centred across the screen.
   SceneObject* title = engine().findObjects("Title").front();
   const platform::Rect tr = platform::uiScreenRect(*title);
@@ -86,12 +90,13 @@ TEST_P(RendererTest, BootSceneRenders) {
   EXPECT_NEAR((left + right) / 2.0, 640.0, 6.0);
   EXPECT_GT(right - left, 300);
   // The bar's track is there, and the UI costs a draw call for each run of
-  // flat rectangles, shapes or glyphs.
+  // flat rectangles, shapes or glyphs (the picture's overlapping discs and
+  // glows break the runs a few times).
   SceneObject* back = engine().findObjects("BarBack").front();
   const platform::Rect br = platform::uiScreenRect(*back);
   EXPECT_TRUE(near(p.atScreen(static_cast<int>(br.max().x) - 8, static_cast<int>(br.center().y)),
                    glm::vec3(content::palette::slate), 2));
-  EXPECT_LE(renderer().stats().drawCalls, 8);
+  EXPECT_LE(renderer().stats().drawCalls, 12);
 }
 
 TEST_P(RendererTest, SkyRegionHasThePresetsColour) {
