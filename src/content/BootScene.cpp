@@ -29,24 +29,29 @@ platform::SceneObject& shape(platform::SceneObject& parent, std::string name, co
 // two ranges of hills and, on the near crest, the silhouette of an
 // off-roader with its headlamp lit.
 void addBootArt(platform::SceneObject& art) {
-  const glm::vec4 dusk{0.58f, 0.25f, 0.18f, 0.8f};
+  const glm::vec4 dusk{0.58f, 0.25f, 0.18f, 1};
   const glm::vec4 farHills{0.15f, 0.11f, 0.16f, 1};
   const glm::vec4 nearHills{0.05f, 0.05f, 0.08f, 1};
   const glm::vec4 silhouette{0.02f, 0.02f, 0.035f, 1};
-  shape(art, "Dusk", "glow", dusk, {0.5f, 0}, {0, 300}, {2600, 760});
-  shape(art, "SunGlow", "glow", {palette::orange.r, palette::orange.g, palette::orange.b, 0.6f}, {0.5f, 0}, {190, 320},
-        {620, 620});
-  shape(art, "Sun", "circle gradient", {0.99f, 0.66f, 0.25f, 1}, {0.5f, 0}, {190, 330}, {190, 190});
+  // The sky in bands, warmer towards the horizon: flat rectangles, cheap to fill.
+  const glm::vec4 bands[] = {{0.13f, 0.10f, 0.16f, 1}, {0.24f, 0.13f, 0.18f, 1}, {0.40f, 0.18f, 0.18f, 1}, dusk};
+  const float edges[] = {440, 396, 356, 318, 100};  // the bands' edges, reference units from the bottom
+  for (int b = 0; b < 4; ++b)
+    shape(art, "Sky[" + std::to_string(b) + "]", "", bands[b], {0.5f, 0}, {0, (edges[b] + edges[b + 1]) * 0.5f},
+          {2600, edges[b] - edges[b + 1]});
+  shape(art, "SunGlow", "glow", {palette::orange.r, palette::orange.g, palette::orange.b, 0.5f}, {0.5f, 0}, {190, 330},
+        {440, 440});
+  shape(art, "Sun", "circle gradient", {0.99f, 0.66f, 0.25f, 1}, {0.5f, 0}, {190, 300}, {190, 190});
   // Hills: the tops of discs whose lower parts lie under the ground.
   struct Hill {
     const char* name;
     glm::vec4 color;
     float x, top, diameter;  // reference units from the bottom centre
   };
-  for (const Hill& h : {Hill{"FarHill[0]", farHills, -420, 330, 900}, Hill{"FarHill[1]", farHills, 380, 320, 1000},
-                        Hill{"FarHill[2]", farHills, 0, 260, 700}, Hill{"FarHill[3]", farHills, -820, 290, 700},
-                        Hill{"NearHill[0]", nearHills, -200, 204, 2400}, Hill{"NearHill[1]", nearHills, 660, 160, 1200},
-                        Hill{"NearHill[2]", nearHills, -900, 150, 1000}})
+  for (const Hill& h :
+       {Hill{"FarHill[0]", farHills, -560, 300, 640}, Hill{"FarHill[1]", farHills, -190, 330, 640},
+        Hill{"FarHill[2]", farHills, 250, 290, 640}, Hill{"FarHill[3]", farHills, 590, 320, 640},
+        Hill{"NearHill[0]", nearHills, -200, 204, 2400}, Hill{"NearHill[1]", nearHills, 660, 160, 1100}})
     shape(art, h.name, "circle", h.color, {0.5f, 0}, {h.x, h.top - h.diameter * 0.5f}, {h.diameter, h.diameter});
 
   // The off-roader on the crest, facing right.

@@ -173,10 +173,34 @@ void GlUiPass::collect() {
     piece(flat, x[1], y[2], x[4], y[3], {}, {});
     piece(flat, x[2], y[1], x[3], y[2], {}, {});
     piece(flat, x[2], y[3], x[3], y[4], {}, {});
-    piece(shape, x[0], y[0], x[2], y[2], {}, {});  // the corners
-    piece(shape, x[3], y[0], x[5], y[2], {}, {});
-    piece(shape, x[0], y[3], x[2], y[5], {}, {});
-    piece(shape, x[3], y[3], x[5], y[5], {}, {});
+    // The corners. Inside each one, the square between the shape's centre
+    // side and the corner's 45-degree point (less the fade and a pixel) is
+    // wholly inside the rounding: flat too, so a disc or a pill pays the
+    // shape's distance only on its rim.
+    const float k = std::max(corner * 0.70710678f - inset - 1.0f, 0.0f);
+    for (int cx = 0; cx < 2; ++cx)
+      for (int cy = 0; cy < 2; ++cy) {
+        // This corner's span [a0, a1] x [b0, b1], and its inner edges ia, ib.
+        const float a0 = cx == 0 ? x[0] : x[3], a1 = cx == 0 ? x[2] : x[5];
+        const float b0 = cy == 0 ? y[0] : y[3], b1 = cy == 0 ? y[2] : y[5];
+        const float ia = cx == 0 ? a1 - k : a0 + k, ib = cy == 0 ? b1 - k : b0 + k;
+        if (k <= 0) {
+          piece(shape, a0, b0, a1, b1, {}, {});
+          continue;
+        }
+        piece(flat, std::min(ia, cx == 0 ? a1 : a0), std::min(ib, cy == 0 ? b1 : b0), std::max(ia, cx == 0 ? a1 : a0),
+              std::max(ib, cy == 0 ? b1 : b0), {}, {});
+        // The rest of the corner: the band on its outer side across, and the
+        // band on its outer side up and down beside the flat square.
+        if (cy == 0)
+          piece(shape, a0, b0, a1, ib, {}, {});
+        else
+          piece(shape, a0, ib, a1, b1, {}, {});
+        if (cx == 0)
+          piece(shape, a0, std::min(ib, cy == 0 ? b1 : b0), ia, std::max(ib, cy == 0 ? b1 : b0), {}, {});
+        else
+          piece(shape, ia, std::min(ib, cy == 0 ? b1 : b0), a1, std::max(ib, cy == 0 ? b1 : b0), {}, {});
+      }
     piece(shape, x[2], y[0], x[3], y[1], {}, {});  // the edges
     piece(shape, x[2], y[4], x[3], y[5], {}, {});
     piece(shape, x[0], y[2], x[1], y[3], {}, {});

@@ -91,12 +91,13 @@ TEST_P(RendererTest, BootSceneRenders) {
   EXPECT_GT(right - left, 300);
   // The bar's track is there, and the UI costs a draw call for each run of
   // flat rectangles, shapes or glyphs (the picture's overlapping discs and
-  // glows break the runs a few times).
+  // glows, and the flat insides of the discs' corners, break the runs a few
+  // times).
   SceneObject* back = engine().findObjects("BarBack").front();
   const platform::Rect br = platform::uiScreenRect(*back);
   EXPECT_TRUE(near(p.atScreen(static_cast<int>(br.max().x) - 8, static_cast<int>(br.center().y)),
                    glm::vec3(content::palette::slate), 2));
-  EXPECT_LE(renderer().stats().drawCalls, 12);
+  EXPECT_LE(renderer().stats().drawCalls, 14);
 }
 
 TEST_P(RendererTest, SkyRegionHasThePresetsColour) {
