@@ -39,8 +39,8 @@ void addBootArt(platform::SceneObject& art) {
   for (int b = 0; b < 4; ++b)
     shape(art, "Sky[" + std::to_string(b) + "]", "", bands[b], {0.5f, 0}, {0, (edges[b] + edges[b + 1]) * 0.5f},
           {2600, edges[b] - edges[b + 1]});
-  shape(art, "SunGlow", "glow", {palette::orange.r, palette::orange.g, palette::orange.b, 0.5f}, {0.5f, 0}, {190, 330},
-        {440, 440});
+  shape(art, "SunGlow", "glow", {palette::orange.r, palette::orange.g, palette::orange.b, 0.5f}, {0.5f, 0}, {190, 300},
+        {360, 360});
   shape(art, "Sun", "circle gradient", {0.99f, 0.66f, 0.25f, 1}, {0.5f, 0}, {190, 300}, {190, 190});
   // Hills: the tops of discs whose lower parts lie under the ground.
   struct Hill {
