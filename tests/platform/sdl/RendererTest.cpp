@@ -422,6 +422,42 @@ TEST_P(RendererTest, AScrollBarsHandleIsDrawnWhereItsValuePutsIt) {
   }
 }
 
+TEST_P(RendererTest, DiscsAndPillsAreRoundInsideAndOutOfTheirCornersFlatInside) {
+  // A disc's and a pill's corners are drawn in pieces (a flat square inside,
+  // the shaded rim around it): the shape still covers exactly its round
+  // outline, in one colour inside.
+  const glm::vec3 red{0.9f, 0.2f, 0.1f}, green{0.2f, 0.8f, 0.3f};
+  load("Shapes", [&](platform::Scene& s) {
+    SceneObject& canvas = content::makeCanvas(s, "Canvas");
+    content::makePanel(canvas, "Back", {0, 0, 0, 1});
+    SceneObject& disc = content::makeImage(canvas, "Disc", glm::vec4(red, 1));
+    disc.get<platform::Image>()->sprite = "circle";
+    content::place(disc, {0.5f, 0.5f}, {-300, 0}, {400, 400});
+    SceneObject& pill = content::makeImage(canvas, "Pill", glm::vec4(green, 1));
+    pill.get<platform::Image>()->sprite = "pill";
+    content::place(pill, {0.5f, 0.5f}, {300, 0}, {500, 200});
+  });
+  frames(2);
+  const Picture p = shot();
+  const float r = 200;  // the disc's radius, pixels at 1280 x 720
+  const Vec2 disc{340, 360};
+  for (float at : {0.0f, 0.3f, 0.6f, 0.8f, 0.95f}) {
+    const Vec2 q = disc + Vec2(-1, -1) * (at * r / std::sqrt(2.0f));
+    EXPECT_TRUE(near(p.atScreen(static_cast<int>(q.x), static_cast<int>(q.y)), red, 3)) << "inside at " << at;
+  }
+  for (float at : {1.06f, 1.3f, 1.4f}) {
+    const Vec2 q = disc + Vec2(1, 1) * (at * r / std::sqrt(2.0f));
+    EXPECT_TRUE(near(p.atScreen(static_cast<int>(q.x), static_cast<int>(q.y)), {0, 0, 0}, 3)) << "outside at " << at;
+  }
+  // The pill's round end: inside near its centre line and inside the
+  // corner's inner square, outside at the rect's corner.
+  const Vec2 end{940 + 250 - 100, 360};  // the centre of the right end's half disc
+  EXPECT_TRUE(near(p.atScreen(static_cast<int>(end.x + 55), static_cast<int>(end.y + 55)), green, 3));
+  EXPECT_TRUE(near(p.atScreen(static_cast<int>(end.x + 90), static_cast<int>(end.y)), green, 3));
+  EXPECT_TRUE(near(p.atScreen(static_cast<int>(end.x + 95), static_cast<int>(end.y + 95)), {0, 0, 0}, 3));
+  EXPECT_TRUE(near(p.atScreen(static_cast<int>(end.x - 150), static_cast<int>(end.y - 95)), green, 3));
+}
+
 TEST_P(RendererTest, FullscreenAndBackToAWindow) {
   window().setResolution(1280, 720, true);
   EXPECT_TRUE(window().fullscreen());
