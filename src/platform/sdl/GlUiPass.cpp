@@ -114,6 +114,20 @@ void GlUiPass::emit(int program, const Box& box, const Vertex (&corners)[4]) {
   run.vertices.insert(run.vertices.end(), std::begin(corners), std::end(corners));
 }
 
+const Font::Fitted& GlUiPass::fitted(const Text& text, const FitKey& key) {
+  // Keyed by the component; a stale entry (a text since destroyed whose
+  // address came back) is only ever used for the same inputs, which give
+  // the same lines. Scenes come and go: the cache starts over past a bound.
+  constexpr std::size_t kMaxEntries = 4096;
+  auto at = fits_.find(&text);
+  if (at != fits_.end() && at->second.first == key) return at->second.second;
+  if (at == fits_.end() && fits_.size() >= kMaxEntries) fits_.clear();
+  auto& entry = fits_[&text];
+  entry.first = key;
+  entry.second = font_.fit(key.text, key.pixelSize, key.box, key.fit, key.minPixelSize);
+  return entry.second;
+}
+
 void GlUiPass::collect() {
   runCount_ = 0;
   const std::vector<SceneObject*> order = events_->drawOrder();
@@ -252,8 +266,8 @@ void GlUiPass::collect() {
       color.a *= fade;
       const float sink = pressed ? 0.96f : 1.0f;
       const Rect box = place(uiScreenRect(*o));
-      const Font::Fitted fitted =
-          font_.fit(text->text(), text->pixelFontSize() * sink, box.size, text->fit, text->pixelMinFontSize() * sink);
+      const Font::Fitted& fitted = this->fitted(
+          *text, {text->text(), text->pixelFontSize() * sink, text->pixelMinFontSize() * sink, box.size, text->fit});
       const float px = fitted.pixelSize;
       glyphs_.clear();
       font_.layout(fitted, box, text->alignment, glyphs_);
