@@ -252,7 +252,9 @@ SceneObject& buildGarage(platform::Scene& scene) {
     wallObjects[i] = &o;
   }
   const Material stripe = Material::colored({0.96f, 0.55f, 0.13f, 1});
-  addBox(room, "WallStripe", {0, 1.1f, 8.8f}, {30, 0.18f, 0.1f}, stripe);
+  // High on the back wall, under the lamps: from the garage camera it runs above
+  // every vehicle on the turntable, never behind one.
+  addBox(room, "WallStripe", {0, 5.2f, 8.8f}, {30, 0.16f, 0.1f}, stripe);
   for (int i = 0; i < 3; ++i) {
     const float x = -5.0f + 5.0f * static_cast<float>(i);
     addBox(room, indexed("Lamp", i), {x, 6.2f, 8.8f}, {3.2f, 0.16f, 0.1f}, Material::lamp({1, 0.95f, 0.85f}, 0.35f));

@@ -163,116 +163,114 @@ void buildSettingsPage(SceneObject& page, MenuScreen& menu, RateUs& links, const
 }
 
 void buildLanguagePage(SceneObject& page, MenuScreen& menu, const Pages& pages) {
-  SceneObject& card = makeCard(page, {580, 400}, {0, 0});
-  placeCompact(card, {0.5f, 0.5f}, {0, 0}, {560, 290});
-  placeCompact(addTitle(card, "LANGUAGE", {0.5f, 1}, {0, -56}, 44), {0.5f, 1}, {0, -36}, {500, 56});
+  // A compact card over the left of the settings page, clear of its toggles
+  // and of their pointing hands.
+  SceneObject& card = makeCard(page, {400, 190}, {-230, 85});
+  addTitle(card, "LANGUAGE", {0.5f, 1}, {0, -32}, 30);
   auto& choice = page.add<LanguageChoice>();
   platform::Button& english =
-      makeButton(card, "English", "ENGLISH", {0.5f, 0.5f}, {0, 20}, {380, 72}, palette::slate, 28);
+      makeButton(card, "English", "ENGLISH", {0.5f, 0.5f}, {-24, -4}, {260, 54}, palette::slate, 24);
   english.bind(choice, "ChooseLanguage", 0);
-  placeCompact(english.object(), {0.5f, 0.5f}, {0, 12}, {380, 64});
-  SceneObject& mark = makeText(english.object(), "Check", "\xE2\x9C\x93", 36, palette::green);
-  place(mark, {1, 0.5f}, {-40, 0}, {50, 50});
+  SceneObject& mark = makeText(english.object(), "Check", "\xE2\x9C\x93", 32, palette::green);
+  place(mark, {1, 0.5f}, {-32, 0}, {40, 40});
   choice.marks.push_back(&mark);
-  placeCompact(makeButton(card, "CloseLanguage", "OK", {0.5f, 0}, {0, 66}, {240, 70}, palette::orange, 30)
-                   .bind(*pages.language, "Hide")
-                   .object(),
-               {0.5f, 0}, {0, 46}, {240, 64});
-  menu.handLang = &addHand(card, "handLang", kHandLeft, {0.5f, 0.5f}, {250, 20});
-  placeCompact(*menu.handLang, {0.5f, 0.5f}, {230, 12}, {64, 64});
-  menu.hand1 = &addHand(card, "hand1", kHandLeft, {0.5f, 0}, {180, 66});
-  placeCompact(*menu.hand1, {0.5f, 0}, {170, 46}, {64, 64});
+  makeButton(card, "CloseLanguage", "OK", {0.5f, 0}, {-24, 36}, {150, 50}, palette::orange, 26)
+      .bind(*pages.language, "Hide");
+  menu.handLang = &addHand(card, "handLang", kHandLeft, {0.5f, 0.5f}, {158, -4});
+  menu.hand1 = &addHand(card, "hand1", kHandLeft, {0.5f, 0}, {104, 36});
 }
 
 void buildPrivacyPage(SceneObject& page, RateUs& links, const Pages& pages) {
-  SceneObject& card = makeCard(page, {720, 400}, {0, 0});
-  placeCompact(card, {0.5f, 0.5f}, {0, 0}, {660, 296});
-  placeCompact(addTitle(card, "YOUR PRIVACY", {0.5f, 1}, {0, -60}, 44), {0.5f, 1}, {0, -38}, {600, 56});
-  const char* lines[] = {"We show ads and count anonymous game events", "to keep this game free to play.",
-                         "Read how in our privacy policy."};
-  for (int i = 0; i < 3; ++i) {
-    SceneObject& line = makeText(card, indexed("Line", i), lines[i], 24, palette::mist);
-    place(line, {0.5f, 1}, {0, -126.0f - 36.0f * static_cast<float>(i)}, {660, 34});
-    placeCompact(line, {0.5f, 1}, {0, -92.0f - 32.0f * static_cast<float>(i)}, {620, 32});
-  }
-  placeCompact(makeButton(card, "PolicyBtn", "PRIVACY POLICY", {0.5f, 0}, {-150, 70}, {260, 68}, palette::slate, 24)
-                   .bind(links, "Privacypolicy")
-                   .object(),
-               {0.5f, 0}, {-145, 46}, {260, 64});
-  placeCompact(makeButton(card, "AcceptPrivacy", "ACCEPT", {0.5f, 0}, {150, 70}, {260, 68}, palette::green, 28)
-                   .bind(*pages.privacy, "Hide")
-                   .object(),
-               {0.5f, 0}, {145, 46}, {260, 64});
+  // A sheet along the bottom: the pages under it keep their hints in view.
+  SceneObject& card = makeCard(page, {1000, 150}, {0, 0});
+  place(card, {0.5f, 0}, {0, 86}, {1000, 150});
+  SceneObject& title = makeText(card, "Title", "YOUR PRIVACY", 34, palette::sand);
+  title.get<platform::Text>()->alignment = platform::Text::Alignment::Left;
+  place(title, {0, 1}, {36 + 260, -36}, {520, 44});
+  platform::Text& message = makeLabel(card, "Message",
+                                      "We show ads and count anonymous game events to keep this game free to play. "
+                                      "Read how in our privacy policy.",
+                                      20, palette::mist, {0, 1}, {36 + 260, -96}, {520, 72});
+  message.alignment = platform::Text::Alignment::Left;
+  message.fit = platform::Text::Fit::Wrap;
+  message.minFontSize = 15;
+  makeButton(card, "PolicyBtn", "PRIVACY POLICY", {1, 0.5f}, {-346, 0}, {220, 64}, palette::slate, 22)
+      .bind(links, "Privacypolicy");
+  makeButton(card, "AcceptPrivacy", "ACCEPT", {1, 0.5f}, {-120, 0}, {196, 64}, palette::green, 28)
+      .bind(*pages.privacy, "Hide");
 }
 
+namespace {
+
+// The studio's other games on the quit page, in the order of their store
+// links (RateUs's OpenGame1 ... OpenGame19).
+constexpr const char* kOtherGames[RateUs::kMoreGames] = {
+    "Mud Trucker",      "Dune Rally",         "Snow Plough Rescue", "Tractor Farm",     "Jeep Trails",
+    "Monster Wheels",   "Tow Truck Hero",     "Cargo Ferry",        "Hill Climb Kings", "Bus Driver",
+    "Quad Bike Jam",    "Rally Stars",        "Forest Ranger",      "Ice Road Haul",    "Crane Master",
+    "Desert Storm 4x4", "Fire Engine Heroes", "Safari Jeep",        "Kart Cup"};
+
+}  // namespace
+
 void buildQuitPage(SceneObject& page, RateUs& links, const Pages& pages) {
-  // Compact: the card fills the safe area; the question with QUIT and STAY
-  // along the top, the games seven to a row under it.
-  SceneObject& card = makeCard(page, {1040, 600}, {0, 0});
-  rectOf(card).stretchCompact(Vec2(0), Vec2(1));
+  SceneObject& card = makeCard(page, {1060, 560}, {0, 0});
   SceneObject& text = makeText(card, "Title", "Quit the game?", 44, palette::sand);
-  place(text, {0.5f, 1}, {0, -64}, {900, 60});
-  placeCompact(text, {0, 1}, {170, -34}, {330, 60});
-  // Before leaving: our other games, one button each, five to a row.
+  place(text, {0.5f, 1}, {0, -56}, {900, 60});
+  // Before leaving: our other games, a tile each, ten to a row.
   SceneObject& more = makeText(card, "MoreGames", "More games from us", 24, palette::mist);
-  place(more, {0.5f, 1}, {0, -124}, {900, 36});
-  leaveOutWhenCompact(more);
+  place(more, {0.5f, 1}, {0, -108}, {900, 36});
+  constexpr float kPitch = 102;  // reference units from one tile to the next
   for (int i = 0; i < RateUs::kMoreGames; ++i) {
-    const int column = i % 5, row = i / 5;
-    SceneObject& game =
-        makeButton(card, "MoreGame[" + std::to_string(i) + "]", "GAME " + std::to_string(i + 1), {0.5f, 1},
-                   {-392.0f + 196 * column, -180.0f - 62 * row}, {180, 50}, palette::slate, 20)
-            .bind(links, "OpenGame" + std::to_string(i + 1))
-            .object();
-    const int compactColumn = i % 7, compactRow = i / 7;
-    placeCompact(game, {0.5f, 1}, {-291.0f + 97 * compactColumn, -106.0f - 72 * compactRow}, {90, 64});
+    const int column = i % 10, row = i / 10;
+    // The second row's nine tiles sit centred under the first row's ten.
+    const float rowStart = row == 0 ? -4.5f * kPitch : -4.0f * kPitch;
+    addGameTile(card, "MoreGame[" + std::to_string(i) + "]", kOtherGames[i], {0.5f, 1},
+                {rowStart + kPitch * static_cast<float>(column), -206.0f - 138 * static_cast<float>(row)}, {96, 128})
+        .bind(links, "OpenGame" + std::to_string(i + 1));
   }
-  placeCompact(makeButton(card, "QuitYes", "QUIT", {0.5f, 0}, {-115, 60}, {200, 68}, palette::red)
-                   .bind(links, "QuitBtn")
-                   .object(),
-               {1, 1}, {-255, -34}, {160, 64});
-  placeCompact(makeButton(card, "QuitNo", "STAY", {0.5f, 0}, {115, 60}, {200, 68}, palette::orange)
-                   .bind(*pages.quit, "Hide")
-                   .object(),
-               {1, 1}, {-85, -34}, {160, 64});
+  makeButton(card, "QuitYes", "QUIT", {0.5f, 0}, {-115, 58}, {200, 68}, palette::red).bind(links, "QuitBtn");
+  makeButton(card, "QuitNo", "STAY", {0.5f, 0}, {115, 58}, {200, 68}, palette::orange).bind(*pages.quit, "Hide");
 }
 
 void buildPromoPage(SceneObject& page, SceneObject& mainPage, Demo& demo, const Pages& pages) {
-  placeCompact(addTitle(page, "MORE GAMES", {0.5f, 1}, {0, -56}, 46), {0.5f, 1}, {0, -32}, {300, 56});
-  placeCompact(makeButton(page, "ClosePromo", "\xE2\x80\xB9  BACK", {0, 1}, {110, -52}, {180, 60}, palette::slate, 24)
-                   .bind(*pages.promo, "Hide")
-                   .bind(*pages.menu, "Show")
-                   .object(),
-               {0, 1}, {90, -32}, {180, 64});
-  // The entries, four to a row, in a list that holds them all; a compact
-  // layout lines them up three to a column in a list that swipes sideways.
-  constexpr int kCompactRows = 3;
-  constexpr float kCompactColumn = 170;
-  const int compactColumns = (Demo::kEntries + kCompactRows - 1) / kCompactRows;
+  addTitle(page, "MORE GAMES", {0.5f, 1}, {0, -56}, 46);
+  makeButton(page, "ClosePromo", "\xE2\x80\xB9  BACK", {0, 1}, {110, -52}, {180, 60}, palette::slate, 24)
+      .bind(*pages.promo, "Hide")
+      .bind(*pages.menu, "Show");
+  // The entries as tiles, three to a column, the columns in a list that
+  // scrolls sideways (seven in view).
+  constexpr int kRows = 3, kColumnsInView = 7;
+  constexpr int kColumns = (Demo::kEntries + kRows - 1) / kRows;
+  constexpr float kColumn = 150, kRowPitch = 176;  // reference units
   SceneObject& view = page.createChild("PromoView");
-  place(view, {0.5f, 1}, {0, -371}, {1160, 520});
-  placeCompact(view, {0.5f, 0}, {0, 112}, {680, 216});
+  place(view, {0.5f, 0.5f}, {0, -6}, {kColumn * kColumnsInView, kRowPitch * kRows});
   SceneObject& list = view.createChild("PromoList");
-  rectOf(list).place({0, 0.5f}, {0, 0}, {1160, 520}, {0, 0.5f});
-  rectOf(list).placeCompact({0, 0.5f}, {0, 0}, {kCompactColumn * static_cast<float>(compactColumns), 216});
-  for (int i = 0; i < Demo::kEntries; ++i) {
-    const int column = i % 4, row = i / 4;
-    platform::Button& entry = makeButton(list, "Names[" + std::to_string(i) + "]", "", {0, 1},
-                                         {145.0f + 290 * column, -29.0f - 66 * row}, {270, 54}, palette::slate, 20);
-    placeCompact(entry.object(), {0, 1},
-                 {kCompactColumn * (static_cast<float>(i / kCompactRows) + 0.5f), -36.0f - 72 * (i % kCompactRows)},
-                 {160, 64});
-    entry.bind(demo, "OpenLink" + std::to_string(i));
-    demo.Names.push_back(entry.object().find("Label")->get<platform::Text>());
+  rectOf(list).place({0, 0.5f}, {0, 0}, {kColumn * kColumns, kRowPitch * kRows}, {0, 0.5f});
+  for (int c = 0; c < kColumns; ++c) {
+    SceneObject& column = list.createChild(indexed("Column", c));
+    place(column, {0, 0.5f}, {kColumn * (static_cast<float>(c) + 0.5f), 0}, {kColumn, kRowPitch * kRows});
+    for (int r = 0; r < kRows && c * kRows + r < Demo::kEntries; ++r) {
+      const int i = c * kRows + r;
+      platform::Button& entry = addGameTile(column, "Names[" + std::to_string(i) + "]", "", {0.5f, 1},
+                                            {0, -kRowPitch * (static_cast<float>(r) + 0.5f)}, {138, 164});
+      entry.bind(demo, "OpenLink" + std::to_string(i));
+      demo.Names.push_back(entry.object().find("Label")->get<platform::Text>());
+    }
   }
-  // The list's position: a bar that is not drawn; swipes and the wheel move it.
-  SceneObject& barObject = page.createChild("PromoBar");
-  place(barObject, {0.5f, 0}, {0, 0}, {0, 0});
+  SceneObject& barObject = makeImage(page, "PromoBar", palette::slate);
+  barObject.get<platform::Image>()->sprite = "pill";
+  place(barObject, {0.5f, 0}, {0, 36}, {700, 20});
+  SceneObject& handle = makeImage(barObject, "Handle", palette::orange);
+  handle.get<platform::Image>()->sprite = "pill gradient";
+  handle.get<platform::Image>()->raycastTarget = false;
   auto& bar = barObject.add<platform::Scrollbar>();
+  bar.setSize(static_cast<float>(kColumnsInView) / static_cast<float>(kColumns));
+  bar.handleRect = platform::Handle<platform::UiRect>(&rectOf(handle));
   auto& scroll = view.add<platform::ScrollView>();
   scroll.content = platform::Handle<platform::UiRect>(&rectOf(list));
   scroll.bar = platform::Handle<platform::Scrollbar>(&bar);
-  scroll.step = kCompactColumn;
+  scroll.step = kColumn;
+
   platform::Button& more =
       makeButton(mainPage, "CustomBtn[0]", "MORE GAMES", {1, 0}, {-150, 60}, {240, 64}, palette::slate, 24);
   more.bind(*pages.promo, "Show").bind(*pages.menu, "Hide");

@@ -1,10 +1,12 @@
 #include "content/MenuParts.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "content/UiKit.h"
 #include "platform/SceneObject.h"
 #include "platform/ui/ActiveSwitch.h"
+#include "promo/NameTile.h"
 #include "screens/CoinsLabel.h"
 
 namespace content::menuscene {
@@ -37,16 +39,26 @@ SceneObject& addHand(SceneObject& parent, std::string name, const char* glyph, V
 }
 
 platform::Text& addCoinChip(SceneObject& parent, Vec2 anchor, Vec2 position) {
-  SceneObject& chip = makeImage(parent, "CoinChip", palette::chip);
-  chip.get<platform::Image>()->sprite = "pill";
+  constexpr Vec2 kChip{230, 58};
+  SceneObject& chip = makeImage(parent, "CoinChip", {palette::slate.r, palette::slate.g, palette::slate.b, 0.9f});
+  chip.get<platform::Image>()->sprite = "pill gradient shadow";
   chip.get<platform::Image>()->raycastTarget = false;
-  place(chip, anchor, position, {230, 58});
+  place(chip, anchor, position, kChip);
   SceneObject& coin = makeImage(chip, "Coin", palette::gold);
   coin.get<platform::Image>()->sprite = "circle gradient";
   coin.get<platform::Image>()->raycastTarget = false;
   place(coin, {0, 0.5f}, {32, 0}, {38, 38});
-  platform::Text& text =
-      makeLabel(parent, "CoinsTxt", "", 30, palette::sand, anchor, position + Vec2(20, 0), {160, 58});
+  // The balance fills the chip from just right of the coin to the chip's
+  // rounded end, on the chip's own centre line. The label is the page's
+  // child (the menu reads it by that path), so it is placed at the chip's
+  // anchor with the chip's offset.
+  constexpr float kTextLeft = 60, kTextRight = 20;  // reference units in from the chip's ends
+  const float width = kChip.x - kTextLeft - kTextRight;
+  platform::Text& text = makeLabel(parent, "CoinsTxt", "", 30, palette::sand, anchor,
+                                   position + Vec2(-kChip.x * 0.5f + kTextLeft + width * 0.5f, 0), {width, 44});
+  text.alignment = platform::Text::Alignment::Left;
+  text.fit = platform::Text::Fit::Shrink;
+  text.minFontSize = 16;
   text.object().add<CoinsLabel>();
   return text;
 }
@@ -59,6 +71,31 @@ SceneObject& addIndicator(SceneObject& toggle, std::string name, std::string lab
   SceneObject& text = makeText(pill, "Label", std::move(label), 28, palette::sand);
   stretch(text);
   return pill;
+}
+
+platform::Button& addGameTile(SceneObject& parent, std::string name, std::string title, Vec2 anchor, Vec2 position,
+                              Vec2 size) {
+  SceneObject& tile = makeImage(parent, std::move(name), palette::slate);
+  tile.get<platform::Image>()->sprite = "rounded gradient shadow";
+  place(tile, anchor, position, size);
+  const float side = std::min(size.x - 28, size.y * 0.56f);  // the icon's side
+  const float below = size.y - side - 14;                    // the name's band under the icon
+  platform::Text& label = makeLabel(tile, "Label", std::move(title), 16, palette::sand, {0.5f, 0},
+                                    {0, below * 0.5f + 2}, {size.x - 12, below - 4});
+  label.fit = platform::Text::Fit::Wrap;
+  label.minFontSize = 11;
+  SceneObject& icon = makeImage(tile, "Icon", palette::slate);
+  icon.get<platform::Image>()->sprite = "rounded gradient";
+  icon.get<platform::Image>()->raycastTarget = false;
+  place(icon, {0.5f, 1}, {0, -10 - side * 0.5f}, {side, side});
+  platform::Text& initials =
+      makeLabel(icon, "Initials", "", side * 0.42f, palette::sand, {0.5f, 0.5f}, {0, 0}, {side - 8, side - 8});
+  initials.fit = platform::Text::Fit::Shrink;
+  auto& maker = tile.add<NameTile>();
+  maker.name = &label;
+  maker.initials = &initials;
+  maker.icon = icon.get<platform::Image>();
+  return tile.add<platform::Button>();
 }
 
 platform::Button& addClose(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position) {

@@ -53,6 +53,12 @@ platform::Text& addCoinChip(platform::SceneObject& parent, platform::Vec2 anchor
 platform::SceneObject& addIndicator(platform::SceneObject& toggle, std::string name, std::string label,
                                     glm::vec4 color);
 
+// A game's tile: a rounded button with a generated icon (the name's initials
+// on the name's colour, NameTile) over the name, wrapped to two lines and
+// shrunk or cut to fit. Its "Label" is the name's text (the first text in it).
+platform::Button& addGameTile(platform::SceneObject& parent, std::string name, std::string title, platform::Vec2 anchor,
+                              platform::Vec2 position, platform::Vec2 size);
+
 platform::Button& addClose(platform::SceneObject& parent, std::string name, platform::Vec2 anchor,
                            platform::Vec2 position);
 

@@ -38,9 +38,14 @@ void buildMenuScene(platform::Scene& scene, const SoundBank& sounds) {
   pages.levels = &menuscene::addPage(scene, "LevelScr", 1, dim);
   pages.garage = &menuscene::addPage(scene, "VehicleSelection", 1, none);
   pages.settings = &menuscene::addPage(scene, "SettingScr", 2, palette::shade);
-  pages.language = &menuscene::addPage(scene, "LanguageScr", 3, palette::shade);
+  // The first run stacks the settings page, the language card and the
+  // privacy notice: one shade under the three, so the pages below stay
+  // readable; the notice's own light shade takes every tap until it is
+  // accepted.
+  pages.language = &menuscene::addPage(scene, "LanguageScr", 3, none);
   pages.quit = &menuscene::addPage(scene, "QuitScr", 4, palette::shade);
-  pages.privacy = &menuscene::addPage(scene, "PrivacyPanel", 5, palette::shade);
+  pages.privacy =
+      &menuscene::addPage(scene, "PrivacyPanel", 5, {palette::shade.r, palette::shade.g, palette::shade.b, 0.3f});
   pages.promo =
       &menuscene::addPage(scene, "PromoScr", 1, {palette::night.r, palette::night.g, palette::night.b, 0.93f});
 

@@ -181,17 +181,168 @@ float Font::measure(std::string_view utf8, float pixelSize) {
   return std::max(widest, width);
 }
 
-void Font::layout(std::string_view utf8, float pixelSize, const Rect& rect, Text::Alignment alignment,
-                  std::vector<Quad>& out) {
-  if (!impl_ || !(pixelSize > 0)) return;
-  const float s = pixelSize / kBakeSize;
+namespace {
+
+constexpr char32_t kEllipsis = U'\u2026';
+// Sums of glyph advances may differ from the box by rounding alone.
+constexpr float kSlack = 0.01f;
+
+std::vector<std::u32string> splitLines(const std::u32string& text) {
   std::vector<std::u32string> lines(1);
-  for (char32_t cp : decode(utf8)) {
+  for (char32_t cp : text) {
     if (cp == U'\n')
       lines.emplace_back();
     else
       lines.back().push_back(cp);
   }
+  return lines;
+}
+
+void trimEnd(std::u32string& s) {
+  while (!s.empty() && s.back() == U' ') s.pop_back();
+}
+
+}  // namespace
+
+float Font::lineWidth(std::u32string_view line, float s) {
+  float width = 0;
+  char32_t prev = 0;
+  for (char32_t cp : line) {
+    const Glyph* g = glyph(cp);
+    if (!g) continue;
+    if (prev) width += kerning(prev, cp) * s;
+    width += g->advance * s;
+    prev = cp;
+  }
+  return width;
+}
+
+float Font::blockHeight(std::size_t lines, float s) const {
+  if (lines == 0) return 0;
+  return lineHeight() * s * static_cast<float>(lines - 1) + (ascent_ - descent_) * s;
+}
+
+std::u32string Font::withEllipsis(std::u32string_view line, float width, float s) {
+  for (std::size_t keep = line.size() + 1; keep-- > 0;) {
+    std::u32string candidate(line.substr(0, keep));
+    trimEnd(candidate);
+    candidate.push_back(kEllipsis);
+    if (lineWidth(candidate, s) <= width + kSlack) return candidate;
+  }
+  return {};
+}
+
+void Font::wrap(std::u32string_view paragraph, float width, float s, std::vector<std::u32string>& out) {
+  std::u32string line;
+  std::size_t at = 0;
+  while (at <= paragraph.size()) {
+    std::size_t end = paragraph.find(U' ', at);
+    if (end == std::u32string_view::npos) end = paragraph.size();
+    std::u32string_view word = paragraph.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    std::u32string joined = line.empty() ? std::u32string(word) : line + U' ' + std::u32string(word);
+    if (lineWidth(joined, s) <= width + kSlack) {
+      line = std::move(joined);
+      continue;
+    }
+    if (!line.empty()) out.push_back(std::move(line));
+    line.clear();
+    // A word wider than the box breaks where it must.
+    for (char32_t cp : word) {
+      std::u32string longer = line + cp;
+      if (!line.empty() && lineWidth(longer, s) > width + kSlack) {
+        out.push_back(std::move(line));
+        line = std::u32string(1, cp);
+      } else {
+        line = std::move(longer);
+      }
+    }
+  }
+  out.push_back(std::move(line));
+}
+
+Font::Fitted Font::fit(std::string_view utf8, float pixelSize, Vec2 box, Text::Fit mode, float minPixelSize) {
+  Fitted f;
+  f.pixelSize = pixelSize;
+  const std::u32string text = decode(utf8);
+  const std::vector<std::u32string> paragraphs = splitLines(text);
+  if (!impl_ || !(pixelSize > 0)) {
+    f.lines = paragraphs;
+    return f;
+  }
+  const float minPx = std::min(std::max(minPixelSize, 1.0f), pixelSize);
+  auto measureAll = [&] {
+    const float s = f.pixelSize / kBakeSize;
+    f.width = 0;
+    for (const auto& line : f.lines) f.width = std::max(f.width, lineWidth(line, s));
+    f.height = blockHeight(f.lines.size(), s);
+  };
+  auto fits = [&] { return f.width <= box.x + kSlack && f.height <= box.y + kSlack; };
+  // At the current size: as many lines as the box holds (at least one), the
+  // last one kept ending in an ellipsis when lines are left out, and every
+  // line too wide cut with one.
+  auto cutToBox = [&] {
+    const float s = f.pixelSize / kBakeSize;
+    std::size_t room = 1;
+    while (room < f.lines.size() && blockHeight(room + 1, s) <= box.y + kSlack) ++room;
+    if (room < f.lines.size()) {
+      f.lines.resize(room);
+      f.lines.back() = withEllipsis(f.lines.back(), box.x, s);
+      f.cut = true;
+    }
+    for (auto& line : f.lines)
+      if (lineWidth(line, s) > box.x + kSlack) {
+        line = withEllipsis(line, box.x, s);
+        f.cut = true;
+      }
+    measureAll();
+  };
+
+  f.lines = paragraphs;
+  measureAll();
+  if (mode == Text::Fit::Overflow || fits()) return f;
+  switch (mode) {
+    case Text::Fit::Overflow:
+      break;
+    case Text::Fit::Ellipsis:
+      cutToBox();
+      break;
+    case Text::Fit::Shrink: {
+      // Width and height both grow in proportion to the size.
+      const float ratio =
+          std::min(f.width > 0 ? box.x / f.width : 1.0f, f.height > 0 ? box.y / f.height : 1.0f) * 0.999f;
+      f.pixelSize = std::max(minPx, pixelSize * std::clamp(ratio, 0.0f, 1.0f));
+      measureAll();
+      if (!fits()) cutToBox();
+      break;
+    }
+    case Text::Fit::Wrap: {
+      // The largest size, in steps of about 4 %, at which the wrapped block fits.
+      for (float px = pixelSize;; px = std::max(minPx, px * 0.96f)) {
+        f.pixelSize = px;
+        f.lines.clear();
+        for (const auto& p : paragraphs) wrap(p, box.x, px / kBakeSize, f.lines);
+        measureAll();
+        if (fits() || px <= minPx) break;
+      }
+      if (!fits()) cutToBox();
+      break;
+    }
+  }
+  return f;
+}
+
+void Font::layout(std::string_view utf8, float pixelSize, const Rect& rect, Text::Alignment alignment,
+                  std::vector<Quad>& out) {
+  layout(fit(utf8, pixelSize, rect.size, Text::Fit::Overflow, pixelSize), rect, alignment, out);
+}
+
+void Font::layout(const Fitted& fitted, const Rect& rect, Text::Alignment alignment, std::vector<Quad>& out) {
+  const float pixelSize = fitted.pixelSize;
+  if (!impl_ || !(pixelSize > 0) || fitted.lines.empty()) return;
+  const float s = pixelSize / kBakeSize;
+  const std::vector<std::u32string>& lines = fitted.lines;
   const float lineStep = lineHeight() * s;
   // The block's middle on the rect's middle; each line's middle is halfway
   // between its ascent and descent.

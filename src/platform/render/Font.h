@@ -58,12 +58,26 @@ class Font {
   float descent() const { return descent_; }           // bake pixels below it (negative)
   float lineHeight() const { return ascent_ - descent_ + lineGap_; }
 
+  // The lines a text is drawn in once fitted to a box, at their pixel size.
+  struct Fitted {
+    std::vector<std::u32string> lines;
+    float pixelSize = 0;
+    bool cut = false;  // a line ends in an ellipsis, or lines were left out
+    float width = 0;   // the widest line, pixels
+    float height = 0;  // the block, from the first line's ascent to the last one's descent, pixels
+  };
+
   // Width in pixels of the widest line of the text at this pixel size.
   float measure(std::string_view utf8, float pixelSize);
+  // Fits the text to a box of `box` pixels as `fit` asks (Text::Fit), never
+  // below `minPixelSize` when it shrinks.
+  Fitted fit(std::string_view utf8, float pixelSize, Vec2 box, Text::Fit fit, float minPixelSize);
   // Lays the text out in `rect` (lines split at '\n', the block centred
   // vertically, each line aligned across) and appends its glyph quads.
   void layout(std::string_view utf8, float pixelSize, const Rect& rect, Text::Alignment alignment,
               std::vector<Quad>& out);
+  // Lays fitted lines out in `rect` the same way.
+  void layout(const Fitted& fitted, const Rect& rect, Text::Alignment alignment, std::vector<Quad>& out);
 
   // The atlas picture and the rows changed since the last takeDirtyRows.
   const std::vector<std::uint8_t>& atlas() const { return atlas_; }
@@ -77,6 +91,14 @@ class Font {
  private:
   struct Impl;
   const Glyph* bake(char32_t codePoint);
+  // One line's width in pixels at `scale` pixels per bake pixel.
+  float lineWidth(std::u32string_view line, float scale);
+  // The height of a block of `lines` lines at `scale`.
+  float blockHeight(std::size_t lines, float scale) const;
+  // The longest start of `line` that, ending in an ellipsis, is at most `width` wide.
+  std::u32string withEllipsis(std::u32string_view line, float width, float scale);
+  // A paragraph broken into lines at most `width` wide.
+  void wrap(std::u32string_view paragraph, float width, float scale, std::vector<std::u32string>& out);
 
   std::unique_ptr<Impl> impl_;
   std::map<char32_t, Glyph> glyphs_;

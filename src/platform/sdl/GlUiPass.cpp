@@ -114,6 +114,20 @@ void GlUiPass::emit(int program, const Box& box, const Vertex (&corners)[4]) {
   run.vertices.insert(run.vertices.end(), std::begin(corners), std::end(corners));
 }
 
+const Font::Fitted& GlUiPass::fitted(const Text& text, const FitKey& key) {
+  // Keyed by the component; a stale entry (a text since destroyed whose
+  // address came back) is only ever used for the same inputs, which give
+  // the same lines. Scenes come and go: the cache starts over past a bound.
+  constexpr std::size_t kMaxEntries = 4096;
+  auto at = fits_.find(&text);
+  if (at != fits_.end() && at->second.first == key) return at->second.second;
+  if (at == fits_.end() && fits_.size() >= kMaxEntries) fits_.clear();
+  auto& entry = fits_[&text];
+  entry.first = key;
+  entry.second = font_.fit(key.text, key.pixelSize, key.box, key.fit, key.minPixelSize);
+  return entry.second;
+}
+
 void GlUiPass::collect() {
   runCount_ = 0;
   const std::vector<SceneObject*> order = events_->drawOrder();
@@ -173,10 +187,34 @@ void GlUiPass::collect() {
     piece(flat, x[1], y[2], x[4], y[3], {}, {});
     piece(flat, x[2], y[1], x[3], y[2], {}, {});
     piece(flat, x[2], y[3], x[3], y[4], {}, {});
-    piece(shape, x[0], y[0], x[2], y[2], {}, {});  // the corners
-    piece(shape, x[3], y[0], x[5], y[2], {}, {});
-    piece(shape, x[0], y[3], x[2], y[5], {}, {});
-    piece(shape, x[3], y[3], x[5], y[5], {}, {});
+    // The corners. Inside each one, the square between the shape's centre
+    // side and the corner's 45-degree point (less the fade and a pixel) is
+    // wholly inside the rounding: flat too, so a disc or a pill pays the
+    // shape's distance only on its rim.
+    const float k = std::max(corner * 0.70710678f - inset - 1.0f, 0.0f);
+    for (int cx = 0; cx < 2; ++cx)
+      for (int cy = 0; cy < 2; ++cy) {
+        // This corner's span [a0, a1] x [b0, b1], and its inner edges ia, ib.
+        const float a0 = cx == 0 ? x[0] : x[3], a1 = cx == 0 ? x[2] : x[5];
+        const float b0 = cy == 0 ? y[0] : y[3], b1 = cy == 0 ? y[2] : y[5];
+        const float ia = cx == 0 ? a1 - k : a0 + k, ib = cy == 0 ? b1 - k : b0 + k;
+        if (k <= 0) {
+          piece(shape, a0, b0, a1, b1, {}, {});
+          continue;
+        }
+        piece(flat, std::min(ia, cx == 0 ? a1 : a0), std::min(ib, cy == 0 ? b1 : b0), std::max(ia, cx == 0 ? a1 : a0),
+              std::max(ib, cy == 0 ? b1 : b0), {}, {});
+        // The rest of the corner: the band on its outer side across, and the
+        // band on its outer side up and down beside the flat square.
+        if (cy == 0)
+          piece(shape, a0, b0, a1, ib, {}, {});
+        else
+          piece(shape, a0, ib, a1, b1, {}, {});
+        if (cx == 0)
+          piece(shape, a0, std::min(ib, cy == 0 ? b1 : b0), ia, std::max(ib, cy == 0 ? b1 : b0), {}, {});
+        else
+          piece(shape, ia, std::min(ib, cy == 0 ? b1 : b0), a1, std::max(ib, cy == 0 ? b1 : b0), {}, {});
+      }
     piece(shape, x[2], y[0], x[3], y[1], {}, {});  // the edges
     piece(shape, x[2], y[4], x[3], y[5], {}, {});
     piece(shape, x[0], y[2], x[1], y[3], {}, {});
@@ -226,9 +264,13 @@ void GlUiPass::collect() {
     if (const auto* text = o->get<Text>(); text && text->enabled() && !text->text().empty()) {
       glm::vec4 color = text->color;
       color.a *= fade;
-      const float px = text->pixelFontSize() * (pressed ? 0.96f : 1.0f);
+      const float sink = pressed ? 0.96f : 1.0f;
+      const Rect box = place(uiScreenRect(*o));
+      const Font::Fitted& fitted = this->fitted(
+          *text, {text->text(), text->pixelFontSize() * sink, text->pixelMinFontSize() * sink, box.size, text->fit});
+      const float px = fitted.pixelSize;
       glyphs_.clear();
-      font_.layout(text->text(), px, place(uiScreenRect(*o)), text->alignment, glyphs_);
+      font_.layout(fitted, box, text->alignment, glyphs_);
       // Light text gets a soft shadow below it, so it reads on any background.
       const float luminance = 0.2126f * color.r + 0.7152f * color.g + 0.0722f * color.b;
       if (luminance > 0.55f) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,16 @@ class GlUiPass {
     void clear(int p);
     bool overlaps(const Box& b) const;
   };
+  // What a text was fitted from; the same inputs give the same lines.
+  struct FitKey {
+    std::string text;
+    float pixelSize = 0, minPixelSize = 0;
+    Vec2 box{0};
+    Text::Fit fit = Text::Fit::Overflow;
+    bool operator==(const FitKey&) const = default;
+  };
+  // The text's lines, fitted afresh only when what they come from changed.
+  const Font::Fitted& fitted(const Text& text, const FitKey& key);
   // Collects the quads of every UI element into runs_.
   void collect();
   // Puts one quad of `program` into the earliest run it may join.
@@ -76,6 +87,7 @@ class GlUiPass {
   std::size_t indexQuads_ = 0;  // quads the index buffer holds
   std::vector<Vertex> vertices_;
   std::vector<Font::Quad> glyphs_;
+  std::unordered_map<const Text*, std::pair<FitKey, Font::Fitted>> fits_;
   // This frame's runs are the first runCount_ (the rest keep their memory).
   std::vector<Run> runs_;
   std::size_t runCount_ = 0;

@@ -199,6 +199,10 @@ float Text::pixelFontSize() const {
   return (compact ? compactFontSize : fontSize) * uiScale(object());
 }
 
+float Text::pixelMinFontSize() const {
+  return minFontSize * uiScale(object());
+}
+
 // ---------------------------------------------------------------- bindings
 
 std::string HandlerBinding::label() const {

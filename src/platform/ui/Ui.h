@@ -171,17 +171,29 @@ class Image : public Behaviour {
   float fillAmount_ = 1;
 };
 
-// A line of text inside its object's rect.
+// Text inside its object's rect, in lines split at '\n'. How text that is
+// wider or taller than the rect is drawn is the label's fit; the string
+// itself is always kept whole (what text() returns is what was set).
 class Text : public Behaviour {
   OFFROAD_CLASS(Text)
 
  public:
   enum class Alignment { Left, Center, Right };
+  // Overflow: drawn as it is, spilling past the rect. Wrap: lines break at
+  // spaces (inside a word only when the word alone is too wide); a block
+  // still too tall shrinks towards minFontSize, then its last line ends in
+  // an ellipsis. Shrink: the font shrinks until every line fits, at most to
+  // minFontSize, below which the lines end in an ellipsis. Ellipsis: each
+  // line too wide is cut and ends in "â¦" (and lines below the
+  // rect are dropped).
+  enum class Fit { Overflow, Wrap, Shrink, Ellipsis };
 
   float fontSize = 32;        // reference units
   float compactFontSize = 0;  // reference units on a compact layout; 0: fontSize
+  float minFontSize = 12;     // reference units: the smallest Wrap and Shrink go
   glm::vec4 color{1};
   Alignment alignment = Alignment::Center;
+  Fit fit = Fit::Overflow;
   bool raycastTarget = false;
 
   const std::string& text() const { return text_; }
@@ -189,6 +201,8 @@ class Text : public Behaviour {
   // The font size in screen pixels on the current screen (the compact size
   // on a compact layout, when there is one).
   float pixelFontSize() const;
+  // minFontSize in screen pixels.
+  float pixelMinFontSize() const;
 
  private:
   std::string text_;

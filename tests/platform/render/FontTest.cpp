@@ -105,6 +105,112 @@ TEST_F(FontTest, GlyphsAreBakedOnceIntoTheAtlas) {
             128);
 }
 
+// The label's fit: what is drawn of a text too big for its box, and that
+// what is drawn fits the box unless the label lets it spill over.
+TEST_F(FontTest, TextIsFittedToItsBoxAsTheLabelAsks) {
+  using Fit = Text::Fit;
+  const std::string name48 = "Canyon Thunder: Extreme Mountain Rally Adventure";
+  ASSERT_EQ(name48.size(), 48u);
+  enum class Size { Same, Smaller, Min };
+  enum class Drawn { Whole, Cut };
+  struct Case {
+    const char* what;
+    Fit fit;
+    std::string text;
+    Vec2 box;
+    Size size;
+    Drawn drawn;
+    int lines;  // lines drawn; 0: any number
+  };
+  const float px = 24, minPx = 14;
+  const Case cases[] = {
+      {"overflow spills", Fit::Overflow, name48, {200, 40}, Size::Same, Drawn::Whole, 1},
+      {"a text that fits is left alone", Fit::Ellipsis, "Dune Racer", {200, 40}, Size::Same, Drawn::Whole, 1},
+      {"ellipsis cuts the line", Fit::Ellipsis, name48, {200, 40}, Size::Same, Drawn::Cut, 1},
+      {"ellipsis drops lines below the box", Fit::Ellipsis, "ONE\nTWO\nTHREE", {200, 40}, Size::Same, Drawn::Cut, 1},
+      {"shrink a little", Fit::Shrink, "Not Enough Coins!", {190, 40}, Size::Smaller, Drawn::Whole, 1},
+      {"shrink to a short box", Fit::Shrink, "LEVEL\nCOMPLETE", {300, 40}, Size::Smaller, Drawn::Whole, 2},
+      {"shrink stops at the least size", Fit::Shrink, name48, {150, 40}, Size::Min, Drawn::Cut, 1},
+      {"wrap at spaces", Fit::Wrap, "Snow Plough Rescue", {150, 60}, Size::Same, Drawn::Whole, 2},
+      {"wrap a long name, smaller", Fit::Wrap, name48, {230, 44}, Size::Smaller, Drawn::Whole, 2},
+      {"wrap breaks a word too wide", Fit::Wrap, "WWWWWWWWWWWWWWWWWWWWWWWW", {240, 120}, Size::Same, Drawn::Whole, 0},
+      {"wrap ends in an ellipsis", Fit::Wrap, name48 + " " + name48, {200, 36}, Size::Min, Drawn::Cut, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Font::Fitted f = font.fit(c.text, px, c.box, c.fit, minPx);
+    switch (c.size) {
+      case Size::Same:
+        EXPECT_EQ(f.pixelSize, px);
+        break;
+      case Size::Smaller:
+        EXPECT_LT(f.pixelSize, px);
+        EXPECT_GT(f.pixelSize, minPx);
+        break;
+      case Size::Min:
+        EXPECT_EQ(f.pixelSize, minPx);
+        break;
+    }
+    if (c.lines > 0) {
+      EXPECT_EQ(f.lines.size(), static_cast<std::size_t>(c.lines));
+    }
+    EXPECT_EQ(f.cut, c.drawn == Drawn::Cut);
+    // The fitted extent is measured afresh from the drawn lines.
+    float widest = 0;
+    for (const auto& line : f.lines) {
+      std::string utf8;
+      for (char32_t cp : line) {
+        if (cp < 0x80)
+          utf8.push_back(static_cast<char>(cp));
+        else
+          utf8 += "\xE2\x80\xA6";  // the only other character these lines hold
+      }
+      widest = std::max(widest, font.measure(utf8, f.pixelSize));
+    }
+    EXPECT_NEAR(f.width, widest, 0.01f);
+    if (c.fit == Fit::Overflow) {
+      EXPECT_GT(widest, c.box.x);
+    } else {
+      EXPECT_LE(widest, c.box.x + 0.01f);
+      EXPECT_LE(f.height, c.box.y + 0.01f);
+    }
+    // Drawn whole, the lines give back the text (joined where they broke);
+    // cut, the last line ends in the ellipsis and starts like the text.
+    std::u32string joined;
+    for (const auto& line : f.lines) joined += line;
+    std::u32string letters;
+    for (char32_t cp : Font::decode(c.text))
+      if (cp != U' ' && cp != U'\n') letters.push_back(cp);
+    std::u32string drawnLetters;
+    for (char32_t cp : joined)
+      if (cp != U' ') drawnLetters.push_back(cp);
+    if (c.drawn == Drawn::Whole) {
+      EXPECT_EQ(drawnLetters, letters);
+    } else {
+      ASSERT_FALSE(f.lines.back().empty());
+      EXPECT_EQ(f.lines.back().back(), U'\u2026');
+      EXPECT_EQ(letters.substr(0, drawnLetters.size() - 1), drawnLetters.substr(0, drawnLetters.size() - 1));
+    }
+  }
+}
+
+TEST_F(FontTest, FittedLinesAreLaidOutInsideTheBox) {
+  // Two wrapped lines of a tile's name stay between the rect's sides and
+  // within its height (less the distance field's margin on the quads).
+  const Rect r{{40, 100}, {230, 44}};
+  const Font::Fitted f = font.fit("Canyon Thunder: Extreme Mountain Rally Adventure", 24, r.size, Text::Fit::Wrap, 12);
+  std::vector<Font::Quad> q;
+  font.layout(f, r, Text::Alignment::Center, q);
+  ASSERT_FALSE(q.empty());
+  const float pad = Font::kPadding * f.pixelSize / Font::kBakeSize;
+  for (const auto& g : q) {
+    EXPECT_GE(g.min.x + pad, r.min.x - 1);
+    EXPECT_LE(g.max.x - pad, r.max().x + 1);
+    EXPECT_GE(g.min.y + pad, r.min.y - 1);
+    EXPECT_LE(g.max.y - pad, r.max().y + 1);
+  }
+}
+
 TEST(FontDecode, Utf8WithBrokenSequences) {
   struct Case {
     std::string in;

@@ -66,10 +66,14 @@ TEST_P(RendererTest, BootSceneRenders) {
   Picture p = shot();
   ASSERT_EQ(p.width, 1280);
   ASSERT_EQ(p.height, 720);
-  // The background panel fills the screen in its colour.
-  for (auto [x, y] : {std::pair{3, 3}, {1276, 3}, {3, 716}, {1276, 716}})
+  // The background panel fills the sky in its colour; the picture's near
+  // hills fill the bottom corners in theirs.
+  for (auto [x, y] : {std::pair{3, 716}, {1276, 716}})
     EXPECT_TRUE(near(p.atScreen(x, y), glm::vec3(content::palette::night), 2))
         << x << "," << y << show(p.atScreen(x, y));
+  const glm::vec3 ground(engine().findObjects("NearHill[0]").at(0)->get<platform::Image>()->color);
+  for (auto [x, y] : {std::pair{3, 3}, {1276, 3}})
+    EXPECT_TRUE(near(p.atScreen(x, y), ground, 2)) << x << "," << y << show(p.atScreen(x, y));
   // The title is drawn in its colour, centred across the screen.
   SceneObject* title = engine().findObjects("Title").front();
   const platform::Rect tr = platform::uiScreenRect(*title);
@@ -86,12 +90,14 @@ TEST_P(RendererTest, BootSceneRenders) {
   EXPECT_NEAR((left + right) / 2.0, 640.0, 6.0);
   EXPECT_GT(right - left, 300);
   // The bar's track is there, and the UI costs a draw call for each run of
-  // flat rectangles, shapes or glyphs.
+  // flat rectangles, shapes or glyphs (the picture's overlapping discs and
+  // glows, and the flat insides of the discs' corners, break the runs a few
+  // times).
   SceneObject* back = engine().findObjects("BarBack").front();
   const platform::Rect br = platform::uiScreenRect(*back);
   EXPECT_TRUE(near(p.atScreen(static_cast<int>(br.max().x) - 8, static_cast<int>(br.center().y)),
                    glm::vec3(content::palette::slate), 2));
-  EXPECT_LE(renderer().stats().drawCalls, 8);
+  EXPECT_LE(renderer().stats().drawCalls, 14);
 }
 
 TEST_P(RendererTest, SkyRegionHasThePresetsColour) {
@@ -414,6 +420,42 @@ TEST_P(RendererTest, AScrollBarsHandleIsDrawnWhereItsValuePutsIt) {
     EXPECT_NEAR(left, want.min.x, 1.0) << "value " << value;
     EXPECT_NEAR(right + 1, want.max().x, 1.0) << "value " << value;
   }
+}
+
+TEST_P(RendererTest, DiscsAndPillsAreRoundInsideAndOutOfTheirCornersFlatInside) {
+  // A disc's and a pill's corners are drawn in pieces (a flat square inside,
+  // the shaded rim around it): the shape still covers exactly its round
+  // outline, in one colour inside.
+  const glm::vec3 red{0.9f, 0.2f, 0.1f}, green{0.2f, 0.8f, 0.3f};
+  load("Shapes", [&](platform::Scene& s) {
+    SceneObject& canvas = content::makeCanvas(s, "Canvas");
+    content::makePanel(canvas, "Back", {0, 0, 0, 1});
+    SceneObject& disc = content::makeImage(canvas, "Disc", glm::vec4(red, 1));
+    disc.get<platform::Image>()->sprite = "circle";
+    content::place(disc, {0.5f, 0.5f}, {-300, 0}, {400, 400});
+    SceneObject& pill = content::makeImage(canvas, "Pill", glm::vec4(green, 1));
+    pill.get<platform::Image>()->sprite = "pill";
+    content::place(pill, {0.5f, 0.5f}, {300, 0}, {500, 200});
+  });
+  frames(2);
+  const Picture p = shot();
+  const float r = 200;  // the disc's radius, pixels at 1280 x 720
+  const Vec2 disc{340, 360};
+  for (float at : {0.0f, 0.3f, 0.6f, 0.8f, 0.95f}) {
+    const Vec2 q = disc + Vec2(-1, -1) * (at * r / std::sqrt(2.0f));
+    EXPECT_TRUE(near(p.atScreen(static_cast<int>(q.x), static_cast<int>(q.y)), red, 3)) << "inside at " << at;
+  }
+  for (float at : {1.06f, 1.3f, 1.4f}) {
+    const Vec2 q = disc + Vec2(1, 1) * (at * r / std::sqrt(2.0f));
+    EXPECT_TRUE(near(p.atScreen(static_cast<int>(q.x), static_cast<int>(q.y)), {0, 0, 0}, 3)) << "outside at " << at;
+  }
+  // The pill's round end: inside near its centre line and inside the
+  // corner's inner square, outside at the rect's corner.
+  const Vec2 end{940 + 250 - 100, 360};  // the centre of the right end's half disc
+  EXPECT_TRUE(near(p.atScreen(static_cast<int>(end.x + 55), static_cast<int>(end.y + 55)), green, 3));
+  EXPECT_TRUE(near(p.atScreen(static_cast<int>(end.x + 90), static_cast<int>(end.y)), green, 3));
+  EXPECT_TRUE(near(p.atScreen(static_cast<int>(end.x + 95), static_cast<int>(end.y + 95)), {0, 0, 0}, 3));
+  EXPECT_TRUE(near(p.atScreen(static_cast<int>(end.x - 150), static_cast<int>(end.y - 95)), green, 3));
 }
 
 TEST_P(RendererTest, FullscreenAndBackToAWindow) {
