@@ -62,6 +62,7 @@ void GlUiPass::init() {
   }
   gl_.glBindVertexArray(0);
 
+  // Printable ASCII and Latin-1, without the controls and the no-break space.
   for (char32_t cp = 0x21; cp <= 0xFF; ++cp)
     if (cp < 0x7F || cp > 0xA0) font_.glyph(cp);
   gl_.glGenTextures(1, &atlasTexture_);
