@@ -230,6 +230,7 @@ int main(int argc, char** argv) {
     double handover = 0;
     for (int i = 0; i < 1200 && engine.sceneName() != "Menu"; ++i) handover = bench.timedFrame();
     if (engine.sceneName() != "Menu") return std::fprintf(stderr, "offroad_frames: the menu never came\n"), 1;
+    std::fprintf(stderr, "menu: handover frame %.1f ms\n", handover);
     // The menu's first page: the privacy question over the settings page.
     screens.push_back(bench.time("menu (first start)", handover));
   }

@@ -132,6 +132,7 @@ void Engine::applySceneLoad(const std::string& name) {
     log_.error("building scene " + name + " failed");
   }
   startScene(*scene_);
+  if (renderer_) guardedBackend(log_, "readying the scene", [&] { renderer_->sceneStarted(); });
 }
 
 void Engine::startScene(Scene& scene) {

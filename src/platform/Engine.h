@@ -43,6 +43,10 @@ class FrameRenderer {
  public:
   virtual ~FrameRenderer() = default;
   virtual void render() = 0;
+  // Called once a loaded scene has started, before its first frame: the
+  // renderer readies what that frame draws (meshes, glyphs, shader states),
+  // so the cost falls in the load rather than in a frame the player watches.
+  virtual void sceneStarted() {}
 };
 
 // Runs in the input phase, after the input state of the frame is set: the UI

@@ -39,6 +39,10 @@ class TraceRenderer : public platform::FrameRenderer {
     trace_.push_back("render");
     if (fail) throw std::runtime_error("renderer boom");
   }
+  void sceneStarted() override {
+    trace_.push_back("renderer.sceneStarted");
+    if (fail) throw std::runtime_error("readying boom");
+  }
   bool fail = false;
 
  private:
@@ -279,7 +283,7 @@ TEST_F(EngineFixture, FrameRunsItsPhasesInOrderAndLoadsTheRequestedSceneLast) {
   frame2.insert(frame2.end(), fixedStep.begin(), fixedStep.end());
   frame2.insert(frame2.end(), {"M.onUpdate", "M.asked", "O.onUpdate", "D.onUpdate", "M.Pong", "M.next.resumed",
                                "render", "M.end.2", "D.onDisable", "D.onDestroy", "M.onDisable", "M.onDestroy",
-                               "O.onDisable", "O.onDestroy", "S.onCreate", "S.onEnable"});
+                               "O.onDisable", "O.onDestroy", "S.onCreate", "S.onEnable", "renderer.sceneStarted"});
   EXPECT_EQ(trace, frame2);
   EXPECT_EQ(engine.sceneName(), "Second");
 
@@ -638,6 +642,13 @@ TEST_F(FailureTest, ThrowingBackendsAndBuildersAreLoggedAndTheFrameGoesOn) {
     EXPECT_TRUE(std::any_of(errs.begin(), errs.end(), [&](const std::string& e) {
       return e.find(needle) != std::string::npos;
     })) << needle;
+
+  // A renderer that fails readying a loaded scene leaves the scene loaded and started.
+  trace.clear();
+  EXPECT_NO_THROW(engine.loadSceneNow("Level"));
+  EXPECT_EQ(engine.sceneName(), "Level");
+  EXPECT_EQ(trace.back(), "renderer.sceneStarted");
+  EXPECT_EQ(errors().back(), "readying the scene failed: readying boom");
 }
 
 // ---------------------------------------------------------------- time

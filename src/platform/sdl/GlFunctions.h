@@ -16,6 +16,7 @@ namespace platform {
   X(PFNGLVIEWPORTPROC, glViewport)                                             \
   X(PFNGLCLEARPROC, glClear)                                                   \
   X(PFNGLCLEARCOLORPROC, glClearColor)                                         \
+  X(PFNGLFINISHPROC, glFinish)                                                 \
   X(PFNGLENABLEPROC, glEnable)                                                 \
   X(PFNGLDISABLEPROC, glDisable)                                               \
   X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate)                           \

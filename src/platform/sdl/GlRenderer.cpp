@@ -7,6 +7,10 @@
 
 namespace platform {
 
+namespace {
+constexpr int kWarmSize = 4;  // pixels across the warm-up picture
+}  // namespace
+
 GlRenderer::GlRenderer(Engine& engine, const EventSystem* events, const GlFunctions& gl, bool gles)
     : engine_(engine),
       gl_(gl),
@@ -20,6 +24,10 @@ GlRenderer::GlRenderer(Engine& engine, const EventSystem* events, const GlFuncti
 GlRenderer::~GlRenderer() {
   if (!gl_.glDeleteBuffers) return;
   releaseTargets();
+  if (warmFbo_) gl_.glDeleteFramebuffers(1, &warmFbo_);
+  for (GLuint rb : {warmColor_, warmDepth_})
+    if (rb) gl_.glDeleteRenderbuffers(1, &rb);
+  if (warmVao_) gl_.glDeleteVertexArrays(1, &warmVao_);
   shaders_.release(gl_);
 }
 
@@ -45,6 +53,30 @@ bool GlRenderer::init(const RendererOptions& options, std::string& why) {
   }
   samples_ = std::clamp(samples, 0, std::max(0, static_cast<int>(maxSamples)));
   if (samples_ < 2) samples_ = 0;
+
+  // The warm-up picture, in the formats the scene is drawn in.
+  auto storage = [&](GLuint& rb, GLenum format) {
+    gl_.glGenRenderbuffers(1, &rb);
+    gl_.glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    if (samples_ > 1)
+      gl_.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, format, kWarmSize, kWarmSize);
+    else
+      gl_.glRenderbufferStorage(GL_RENDERBUFFER, format, kWarmSize, kWarmSize);
+  };
+  storage(warmColor_, GL_RGBA8);
+  storage(warmDepth_, GL_DEPTH_COMPONENT24);
+  gl_.glGenFramebuffers(1, &warmFbo_);
+  gl_.glBindFramebuffer(GL_FRAMEBUFFER, warmFbo_);
+  gl_.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, warmColor_);
+  gl_.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, warmDepth_);
+  const bool warmComplete = gl_.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl_.glGenVertexArrays(1, &warmVao_);
+  if (!warmComplete) {
+    why = "cannot make the renderer's warm-up frame buffer";
+    return false;
+  }
+  warmUp();
   ready_ = gl_.glGetError() == GL_NO_ERROR;
   if (!ready_) why = "OpenGL reported an error while setting up the renderer";
   return ready_;
@@ -121,9 +153,10 @@ void GlRenderer::render() {
   if (!ensureTargets(width, height)) return;
 
   collector_.collect(engine_, screen, view_);
+  uiPass_.prepare();
   gl_.glViewport(0, 0, width, height);
   if (view_.camera) {
-    drawScene();
+    drawScene(sceneFbo_, stats_);
     if (sceneFbo_ != resolveFbo_) {
       // Resolve the multisampled scene into the picture the UI goes on.
       gl_.glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
@@ -168,11 +201,11 @@ bool GlRenderer::capture(Picture& out) const {
   return true;
 }
 
-void GlRenderer::drawScene() {
-  gl_.glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+void GlRenderer::drawScene(GLuint fbo, RenderStats& stats) {
+  gl_.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   gl_.glDepthMask(GL_TRUE);
   gl_.glClear(GL_DEPTH_BUFFER_BIT);
-  GlFrame frame{view_, engine_.renderSettings(), view_.projection * view_.view, stats_, engine_.screenSize().y};
+  GlFrame frame{view_, engine_.renderSettings(), view_.projection * view_.view, stats, engine_.screenSize().y};
   // Opaque meshes near to far, then the sky where they left the far plane
   // showing (no pixel of sky is shaded twice), then what blends over both.
   meshPass_.prepare(frame, frame_);
@@ -181,6 +214,66 @@ void GlRenderer::drawScene() {
   meshPass_.draw(frame, true);
   spritePass_.drawParticles(frame);
   spritePass_.drawGlows(frame);
+}
+
+// ---------------------------------------------------------------- warm-up
+
+void GlRenderer::warmUp() {
+  gl_.glBindFramebuffer(GL_FRAMEBUFFER, warmFbo_);
+  gl_.glViewport(0, 0, kWarmSize, kWarmSize);
+  gl_.glBindVertexArray(warmVao_);
+  uiPass_.bindAtlas();
+  // Each state as the pass that uses it sets it.
+  auto setState = [&](std::uint32_t state) {
+    const bool ui = state == kDrawUi, opaque = state == kDrawOpaque;
+    if (ui)
+      gl_.glDisable(GL_DEPTH_TEST);
+    else
+      gl_.glEnable(GL_DEPTH_TEST), gl_.glDepthFunc(GL_LEQUAL);
+    gl_.glDepthMask(opaque ? GL_TRUE : GL_FALSE);
+    if (opaque || state == kDrawSky) {
+      gl_.glDisable(GL_BLEND);
+      return;
+    }
+    gl_.glEnable(GL_BLEND);
+    if (state == kDrawAdditive)
+      gl_.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+    else if (state == kDrawParticle)
+      gl_.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    else
+      gl_.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  };
+  for (const GlProgram& p : shaders_.programs) {
+    gl_.glUseProgram(p.program);
+    for (std::uint32_t state = 1; state != 0 && state <= p.states; state <<= 1) {
+      if (!(p.states & state)) continue;
+      setState(state);
+      gl_.glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+  }
+  gl_.glDepthMask(GL_TRUE);
+  gl_.glDisable(GL_BLEND);
+  gl_.glBindVertexArray(0);
+  gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl_.glFinish();
+}
+
+void GlRenderer::sceneStarted() {
+  if (!ready_) return;
+  const Vec2 screen = engine_.screenSize();
+  const int width = static_cast<int>(screen.x), height = static_cast<int>(screen.y);
+  if (width < 1 || height < 1) return;
+  // The whole frame squeezed into the warm-up picture: every draw it makes,
+  // in its own states and vertex layouts, at the cost of a few pixels.
+  RenderStats stats;
+  collector_.collect(engine_, screen, view_);
+  gl_.glViewport(0, 0, kWarmSize, kWarmSize);
+  if (view_.camera) drawScene(warmFbo_, stats);
+  gl_.glBindFramebuffer(GL_FRAMEBUFFER, warmFbo_);
+  uiPass_.prepare();
+  uiPass_.draw(width, height, stats);
+  gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl_.glFinish();
 }
 
 }  // namespace platform

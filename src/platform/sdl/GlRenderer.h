@@ -52,10 +52,15 @@ class GlRenderer : public FrameRenderer {
   // Compiles the shaders and loads the font; false with `why` when it cannot.
   bool init(const RendererOptions& options, std::string& why);
   void render() override;
+  // Draws the started scene once into the small warm-up picture: its meshes
+  // are built and uploaded, its texts' glyphs baked and the shader states it
+  // uses readied, so its first frame costs what the next ones do.
+  void sceneStarted() override;
 
   // The last rendered frame (false before the first).
   bool capture(Picture& out) const;
   const RenderStats& stats() const { return stats_; }
+  const GlShaders& shaders() const { return shaders_; }
   int msaaSamples() const { return samples_; }
   // The colour behind the UI when no camera renders.
   glm::vec4 clearColor{0.05f, 0.06f, 0.08f, 1};
@@ -63,7 +68,10 @@ class GlRenderer : public FrameRenderer {
  private:
   bool ensureTargets(int width, int height);
   void releaseTargets();
-  void drawScene();
+  void drawScene(GLuint fbo, RenderStats& stats);
+  // Draws every program of the shader registry once in each of its states
+  // into the warm-up picture.
+  void warmUp();
 
   Engine& engine_;
   const GlFunctions& gl_;
@@ -81,6 +89,8 @@ class GlRenderer : public FrameRenderer {
   int targetWidth_ = 0, targetHeight_ = 0, samples_ = 0;
   GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;  // multisampled when samples_ > 1
   GLuint resolveFbo_ = 0, resolveColor_ = 0;
+  // The warm-up picture: a few pixels in the scene's formats.
+  GLuint warmFbo_ = 0, warmColor_ = 0, warmDepth_ = 0, warmVao_ = 0;
   bool hasFrame_ = false;
 
   std::uint64_t frame_ = 0;

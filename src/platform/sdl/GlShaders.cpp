@@ -480,8 +480,11 @@ struct UniformSlot {
   GLint* location;
 };
 
-bool buildProgram(const GlFunctions& gl, bool gles, GLuint& program, const char* vertex, const char* fragment,
-                  const char* defines, std::initializer_list<UniformSlot> uniforms, std::string& why) {
+// Compiles and links one program into `program` and lists it in `registry`
+// with the states it is drawn in.
+bool buildProgram(const GlFunctions& gl, bool gles, std::vector<GlProgram>& registry, std::uint32_t states,
+                  GLuint& program, const char* vertex, const char* fragment, const char* defines,
+                  std::initializer_list<UniformSlot> uniforms, std::string& why) {
   const char* header = gles ? kEsHeader : kDesktopHeader;
   auto compile = [&](GLenum type, const char* body, GLuint& out) {
     const char* sources[4] = {header, defines, kCommon, body};
@@ -504,6 +507,7 @@ bool buildProgram(const GlFunctions& gl, bool gles, GLuint& program, const char*
     return false;
   }
   program = gl.glCreateProgram();
+  registry.push_back({program, states});
   gl.glAttachShader(program, vs);
   gl.glAttachShader(program, fs);
   gl.glLinkProgram(program);
@@ -529,7 +533,8 @@ bool GlShaders::build(const GlFunctions& gl, bool gles, std::string& why) {
       "#define SPECULAR 0\n#define LIGHTS 1\n", "#define SPECULAR 1\n#define LIGHTS 1\n"};
   for (int v = 0; v < 4; ++v) {
     MeshShader& m = mesh[v];
-    if (!buildProgram(gl, gles, m.program, kMeshVertex, kMeshFragment, kMeshVariants[v],
+    if (!buildProgram(gl, gles, programs, kDrawOpaque | kDrawBlended, m.program, kMeshVertex, kMeshFragment,
+                      kMeshVariants[v],
                       {{"uViewProjection", &m.viewProjection},
                        {"uCameraPosition", &m.cameraPosition},
                        {"uAmbientSky", &m.ambientSky},
@@ -549,7 +554,7 @@ bool GlShaders::build(const GlFunctions& gl, bool gles, std::string& why) {
                                                  "#define SPECULAR 0\n#define LIGHTS 1\n#define GROUND 1\n"};
   for (int v = 0; v < 2; ++v) {
     MeshShader& m = ground[v];
-    if (!buildProgram(gl, gles, m.program, kMeshVertex, kMeshFragment, kGroundVariants[v],
+    if (!buildProgram(gl, gles, programs, kDrawOpaque, m.program, kMeshVertex, kMeshFragment, kGroundVariants[v],
                       {{"uViewProjection", &m.viewProjection},
                        {"uCameraPosition", &m.cameraPosition},
                        {"uAmbientSky", &m.ambientSky},
@@ -571,7 +576,7 @@ bool GlShaders::build(const GlFunctions& gl, bool gles, std::string& why) {
       "#define CLOUDS 0\n#define STARS 1\n", "#define CLOUDS 1\n#define STARS 1\n"};
   for (int v = 0; v < 4; ++v) {
     SkyShader& k = sky[v];
-    if (!buildProgram(gl, gles, k.program, kSkyVertex, kSkyFragment, kSkyVariants[v],
+    if (!buildProgram(gl, gles, programs, kDrawSky, k.program, kSkyVertex, kSkyFragment, kSkyVariants[v],
                       {{"uInverseViewProjection", &k.inverseViewProjection},
                        {"uCameraPosition", &k.cameraPosition},
                        {"uZenith", &k.zenith},
@@ -586,13 +591,13 @@ bool GlShaders::build(const GlFunctions& gl, bool gles, std::string& why) {
                       why))
       return false;
   }
-  if (!buildProgram(gl, gles, glow.program, kGlowVertex, kGlowFragment, "",
+  if (!buildProgram(gl, gles, programs, kDrawAdditive, glow.program, kGlowVertex, kGlowFragment, "",
                     {{"uViewProjection", &glow.viewProjection},
                      {"uCameraRight", &glow.cameraRight},
                      {"uCameraUp", &glow.cameraUp},
                      {"uCameraPosition", &glow.cameraPosition}},
                     why) ||
-      !buildProgram(gl, gles, particle.program, kParticleVertex, kParticleFragment, "",
+      !buildProgram(gl, gles, programs, kDrawParticle, particle.program, kParticleVertex, kParticleFragment, "",
                     {{"uViewProjection", &particle.viewProjection},
                      {"uCameraPosition", &particle.cameraPosition},
                      {"uCameraUp", &particle.cameraUp},
@@ -613,7 +618,7 @@ bool GlShaders::build(const GlFunctions& gl, bool gles, std::string& why) {
   static const char* const kUiModes[3] = {"#define UI_MODE 0\n", "#define UI_MODE 1\n", "#define UI_MODE 2\n"};
   for (int mode = 0; mode < 3; ++mode) {
     UiShader& u = ui[mode];
-    if (!buildProgram(gl, gles, u.program, kUiVertex, kUiFragment, kUiModes[mode],
+    if (!buildProgram(gl, gles, programs, kDrawUi, u.program, kUiVertex, kUiFragment, kUiModes[mode],
                       {{"uScreen", &u.screen}, {"uAtlas", &u.atlas}}, why))
       return false;
   }
@@ -621,12 +626,8 @@ bool GlShaders::build(const GlFunctions& gl, bool gles, std::string& why) {
 }
 
 void GlShaders::release(const GlFunctions& gl) {
-  for (GLuint* p : {&ground[0].program, &ground[1].program})
-    if (*p) gl.glDeleteProgram(*p), *p = 0;
-  for (GLuint* p : {&mesh[0].program, &mesh[1].program, &mesh[2].program, &mesh[3].program, &sky[0].program,
-                    &sky[1].program, &sky[2].program, &sky[3].program, &glow.program, &particle.program, &ui[0].program,
-                    &ui[1].program, &ui[2].program})
-    if (*p) gl.glDeleteProgram(*p), *p = 0;
+  for (const GlProgram& p : programs) gl.glDeleteProgram(p.program);
+  *this = GlShaders{};
 }
 
 }  // namespace platform

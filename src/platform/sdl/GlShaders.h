@@ -2,7 +2,9 @@
 
 #include <GL/glcorearb.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/sdl/GlFunctions.h"
 
@@ -59,6 +61,26 @@ struct UiShader {
   GLint screen = -1, atlas = -1;
 };
 
+// The pipeline states a program is drawn in (depth test and writes, blend
+// factors, the UI's atlas), one bit each. A software renderer builds a
+// program's machine code per state on the first draw that uses it; the
+// warm-up (GlRenderer) draws every built program once in each of its states
+// before the first frame, so no frame pays for that.
+enum GlDrawState : std::uint32_t {
+  kDrawOpaque = 1u << 0,    // depth tested and written, no blend
+  kDrawBlended = 1u << 1,   // depth tested, not written, alpha blended
+  kDrawSky = 1u << 2,       // depth tested, not written, no blend
+  kDrawAdditive = 1u << 3,  // depth tested, not written, added; the frame's alpha kept
+  kDrawParticle = 1u << 4,  // depth tested, not written, alpha blended; the frame's alpha kept
+  kDrawUi = 1u << 5,        // no depth, alpha blended, the glyph atlas bound
+};
+
+// One linked program and the states it is drawn in.
+struct GlProgram {
+  GLuint program = 0;
+  std::uint32_t states = 0;  // GlDrawState bits
+};
+
 struct GlShaders {
   MeshShader mesh[4];    // indexed by kSpecular | kLights
   MeshShader ground[2];  // a terrain with its texture, indexed by kLights / 2 (without shine)
@@ -66,6 +88,9 @@ struct GlShaders {
   GlowShader glow;
   ParticleShader particle;
   UiShader ui[3];  // indexed by kFlat, kShape, kGlyph
+  // Every program build() made, in the order it made them: what the warm-up
+  // draws and release() deletes.
+  std::vector<GlProgram> programs;
 
   // Compiles and links every program for OpenGL 3.3 core or, with `gles`,
   // OpenGL ES 3.0; false with the compiler's or linker's words in `why`.

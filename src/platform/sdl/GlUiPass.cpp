@@ -62,6 +62,9 @@ void GlUiPass::init() {
   }
   gl_.glBindVertexArray(0);
 
+  // Printable ASCII and Latin-1, without the controls and the no-break space.
+  for (char32_t cp = 0x21; cp <= 0xFF; ++cp)
+    if (cp < 0x7F || cp > 0xA0) font_.glyph(cp);
   gl_.glGenTextures(1, &atlasTexture_);
   gl_.glBindTexture(GL_TEXTURE_2D, atlasTexture_);
   gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -72,6 +75,11 @@ void GlUiPass::init() {
   gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+void GlUiPass::bindAtlas() {
+  gl_.glActiveTexture(GL_TEXTURE0);
+  gl_.glBindTexture(GL_TEXTURE_2D, atlasTexture_);
 }
 
 void GlUiPass::Run::clear(int p) {
@@ -283,9 +291,23 @@ void GlUiPass::collect() {
   }
 }
 
-void GlUiPass::draw(int width, int height, RenderStats& stats) {
+void GlUiPass::prepare() {
   if (!events_) return;
   collect();
+  // New glyphs baked this frame go to the atlas texture before anything of
+  // the frame is drawn: the texture is then in no draw of the frame, so the
+  // driver need not wait for one to finish.
+  if (auto [first, end] = font_.takeDirtyRows(); end > first) {
+    gl_.glActiveTexture(GL_TEXTURE0);
+    gl_.glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+    gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl_.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, Font::kAtlasWidth, end - first, GL_RED, GL_UNSIGNED_BYTE,
+                        font_.atlas().data() + static_cast<std::size_t>(first) * Font::kAtlasWidth);
+  }
+}
+
+void GlUiPass::draw(int width, int height, RenderStats& stats) {
+  if (!events_) return;
   vertices_.clear();
   starts_.clear();
   for (std::size_t i = 0; i < runCount_; ++i) {
@@ -296,14 +318,8 @@ void GlUiPass::draw(int width, int height, RenderStats& stats) {
   const std::size_t quads = vertices_.size() / 4;
   stats.uiQuads = static_cast<int>(quads);
 
-  // New glyphs baked this frame go to the atlas texture.
   gl_.glActiveTexture(GL_TEXTURE0);
   gl_.glBindTexture(GL_TEXTURE_2D, atlasTexture_);
-  if (auto [first, end] = font_.takeDirtyRows(); end > first) {
-    gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl_.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, Font::kAtlasWidth, end - first, GL_RED, GL_UNSIGNED_BYTE,
-                        font_.atlas().data() + static_cast<std::size_t>(first) * Font::kAtlasWidth);
-  }
 
   gl_.glBindVertexArray(vao_);
   gl_.glBindBuffer(GL_ARRAY_BUFFER, vbo_);

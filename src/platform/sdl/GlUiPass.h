@@ -40,9 +40,17 @@ class GlUiPass {
 
   // Loads the font; false with `why` when it cannot.
   bool loadFont(const std::filesystem::path& path, std::string& why) { return font_.load(path, why); }
-  // Makes the quad buffers and the atlas texture (after the font is loaded).
+  // Makes the quad buffers and the atlas texture (after the font is loaded),
+  // with the glyphs of printable ASCII and Latin-1 baked in it, so texts
+  // rarely bake while the game runs.
   void init();
+  // The glyph atlas, bound as draw() binds it (the warm-up's UI state).
+  void bindAtlas();
   // Draws the UI onto a screen of `width` x `height` pixels.
+  // Gathers the frame's quads (baking the glyphs its texts need); before
+  // anything of the frame is drawn.
+  void prepare();
+  // Draws the quads prepare() gathered.
   void draw(int width, int height, RenderStats& stats);
 
  private:

@@ -1,0 +1,179 @@
+// A software renderer builds a program's machine code per pipeline state on
+// the first draw that uses it, and meshes and glyphs are made on first use:
+// the renderer pays for all of that before a frame is shown, every program
+// of its registry at start and each scene's own draws when it is loaded.
+
+#include <bit>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "WindowFixture.h"
+#include "content/UiKit.h"
+#include "platform/Camera.h"
+#include "platform/Light.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/sdl/GlRenderer.h"
+
+namespace {
+
+using platform::SceneObject;
+
+// The GL calls the tests watch, each passed on to the real one.
+struct Watch {
+  platform::GlFunctions real;
+  GLuint program = 0;
+  bool blend = false, depthTest = false;
+  GLboolean depthMask = GL_TRUE;
+  GLenum blendFactors[4] = {GL_ONE, GL_ZERO, GL_ONE, GL_ZERO};
+  // Per program, the states it was drawn in: blend, depth test, depth writes, blend factors.
+  using State = std::tuple<bool, bool, GLboolean, GLenum, GLenum, GLenum, GLenum>;
+  std::map<GLuint, std::set<State>> drawn;
+  int programsCreated = 0, staticUploads = 0, atlasUploads = 0;
+};
+Watch* watch = nullptr;
+
+void APIENTRY watchedUseProgram(GLuint p) {
+  watch->program = p;
+  watch->real.glUseProgram(p);
+}
+void APIENTRY watchedEnable(GLenum cap) {
+  if (cap == GL_BLEND) watch->blend = true;
+  if (cap == GL_DEPTH_TEST) watch->depthTest = true;
+  watch->real.glEnable(cap);
+}
+void APIENTRY watchedDisable(GLenum cap) {
+  if (cap == GL_BLEND) watch->blend = false;
+  if (cap == GL_DEPTH_TEST) watch->depthTest = false;
+  watch->real.glDisable(cap);
+}
+void APIENTRY watchedDepthMask(GLboolean on) {
+  watch->depthMask = on;
+  watch->real.glDepthMask(on);
+}
+void APIENTRY watchedBlendFuncSeparate(GLenum a, GLenum b, GLenum c, GLenum d) {
+  watch->blendFactors[0] = a, watch->blendFactors[1] = b, watch->blendFactors[2] = c, watch->blendFactors[3] = d;
+  watch->real.glBlendFuncSeparate(a, b, c, d);
+}
+void APIENTRY watchedDrawArrays(GLenum mode, GLint first, GLsizei count) {
+  // Blend factors count only while blending.
+  const GLenum none[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_ZERO};
+  const GLenum* f = watch->blend ? watch->blendFactors : none;
+  watch->drawn[watch->program].insert({watch->blend, watch->depthTest, watch->depthMask, f[0], f[1], f[2], f[3]});
+  watch->real.glDrawArrays(mode, first, count);
+}
+GLuint APIENTRY watchedCreateProgram() {
+  ++watch->programsCreated;
+  return watch->real.glCreateProgram();
+}
+void APIENTRY watchedBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+  if (usage == GL_STATIC_DRAW && target != GL_ELEMENT_ARRAY_BUFFER) ++watch->staticUploads;
+  watch->real.glBufferData(target, size, data, usage);
+}
+void APIENTRY watchedTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format,
+                                   GLenum type, const void* pixels) {
+  ++watch->atlasUploads;
+  watch->real.glTexSubImage2D(target, level, x, y, w, h, format, type, pixels);
+}
+
+class WarmUpTest : public sdltest::WindowFixture {
+ protected:
+  void TearDown() override {
+    watch = nullptr;
+    sdltest::WindowFixture::TearDown();
+  }
+  // The window's GL functions with the watched ones in their place.
+  platform::GlFunctions watched(Watch& w) {
+    watch = &w;
+    w.real = window().window().gl();
+    platform::GlFunctions gl = w.real;
+    gl.glUseProgram = &watchedUseProgram;
+    gl.glEnable = &watchedEnable;
+    gl.glDisable = &watchedDisable;
+    gl.glDepthMask = &watchedDepthMask;
+    gl.glBlendFuncSeparate = &watchedBlendFuncSeparate;
+    gl.glDrawArrays = &watchedDrawArrays;
+    gl.glCreateProgram = &watchedCreateProgram;
+    gl.glBufferData = &watchedBufferData;
+    gl.glTexSubImage2D = &watchedTexSubImage2D;
+    return gl;
+  }
+};
+
+TEST_F(WarmUpTest, EveryProgramTheRendererMakesIsDrawnInEachOfItsStatesBeforeTheFirstFrame) {
+  Watch w;
+  const platform::GlFunctions gl = watched(w);
+  platform::GlRenderer renderer(engine(), &game_->events(), gl, window().window().gles());
+  std::string why;
+  ASSERT_TRUE(renderer.init(platform::RendererOptions{}, why)) << why;
+
+  const auto& programs = renderer.shaders().programs;
+  EXPECT_EQ(static_cast<int>(programs.size()), w.programsCreated) << "a program made outside the registry";
+  std::set<Watch::State> everyState;
+  for (const platform::GlProgram& p : programs) {
+    ASSERT_NE(p.states, 0u) << "program " << p.program << " says no state it is drawn in";
+    EXPECT_EQ(static_cast<int>(w.drawn[p.program].size()), std::popcount(p.states))
+        << "program " << p.program << " is drawn in " << w.drawn[p.program].size() << " of its states";
+    everyState.insert(w.drawn[p.program].begin(), w.drawn[p.program].end());
+  }
+  // The states themselves: opaque, blended, sky, additive, particles, UI.
+  EXPECT_EQ(everyState.size(), 6u);
+  EXPECT_TRUE(everyState.count({false, true, GL_TRUE, GL_ZERO, GL_ZERO, GL_ZERO, GL_ZERO})) << "opaque";
+  EXPECT_TRUE(everyState.count({false, true, GL_FALSE, GL_ZERO, GL_ZERO, GL_ZERO, GL_ZERO})) << "the sky";
+  EXPECT_TRUE(
+      everyState.count({true, false, GL_FALSE, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA}))
+      << "the UI";
+  EXPECT_TRUE(everyState.count({true, true, GL_FALSE, GL_ONE, GL_ONE, GL_ZERO, GL_ONE})) << "additive halos";
+}
+
+TEST_F(WarmUpTest, ALoadedSceneIsReadiedSoItsFirstFrameBuildsAndBakesNothing) {
+  load("Readied", [](platform::Scene& s) {
+    auto grid = std::make_shared<platform::HeightGrid>();
+    grid->columns = grid->rows = 33;
+    grid->cellSize = 2;
+    grid->heights.assign(33 * 33, 0.0f);
+    s.create("Terrain").add<platform::MeshRenderer>().heightfield(grid);
+    SceneObject& box = s.create("Box");
+    box.setPosition({0, 1, 10});
+    box.add<platform::MeshRenderer>().box({2, 2, 2});
+    SceneObject& ball = s.create("Ball");
+    ball.setPosition({3, 1, 12});
+    ball.add<platform::MeshRenderer>().sphere(0.7f);
+    SceneObject& sun = s.create("Sun");
+    sun.lookAt({0.2f, -1, 0.4f});
+    sun.add<platform::Light>().kind = platform::Light::Kind::Directional;
+    SceneObject& camera = s.create("Camera");
+    camera.setPosition({0, 4, -6});
+    camera.lookAt({0, 0, 10});
+    camera.setTag(platform::Camera::kMainCameraTag);
+    camera.add<platform::Camera>();
+    SceneObject& canvas = content::makeCanvas(s, "Canvas");
+    // Letters beyond Latin-1, which no renderer has baked at its start.
+    content::makeText(canvas, "Label", "Жук ĀŁŒ", 40, {1, 1, 1, 1});
+  });
+  // Two renderers of the same scene: one readies it as a load does, one does not.
+  for (const bool readied : {true, false}) {
+    SCOPED_TRACE(readied ? "readied" : "not readied");
+    Watch w;
+    const platform::GlFunctions gl = watched(w);
+    platform::GlRenderer renderer(engine(), &game_->events(), gl, window().window().gles());
+    std::string why;
+    ASSERT_TRUE(renderer.init(platform::RendererOptions{}, why)) << why;
+    if (readied) renderer.sceneStarted();
+    w.staticUploads = w.atlasUploads = 0;
+    renderer.render();
+    EXPECT_GT(renderer.stats().meshInstances, 1);
+    EXPECT_GT(renderer.stats().uiQuads, 0);
+    if (readied) {
+      EXPECT_EQ(w.staticUploads, 0) << "meshes built in the first frame";
+      EXPECT_EQ(w.atlasUploads, 0) << "glyphs baked in the first frame";
+    } else {
+      EXPECT_GE(w.staticUploads, 3) << "the terrain, the box and the ball";
+      EXPECT_GT(w.atlasUploads, 0);
+    }
+  }
+}
+
+}  // namespace
