@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config python3 lld
+  cmake ninja-build g++ make pkg-config python3 lld
   libsqlite3-dev libglm-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libbullet-dev libsdl2-dev libstb-dev libopenal-dev libcurl4-openssl-dev fonts-dejavu-core
