@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev libglm-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libbullet-dev libsdl2-dev libstb-dev libopenal-dev libcurl4-openssl-dev fonts-dejavu-core
+  libssl-dev  # the HTTPS server of the download tests
   libegl-mesa0 libgl1-mesa-dri  # the software OpenGL the offscreen renderer tests draw with
 )
 

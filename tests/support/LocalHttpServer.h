@@ -3,7 +3,9 @@
 // A small HTTP server on 127.0.0.1 (a free port) for the download tests. Each
 // path answers with bytes written out in full by the test, optionally after a
 // delay, or never (held until the server stops). Each connection is served on
-// a thread of its own; unknown paths answer 404.
+// a thread of its own; unknown paths answer 404. The bytes go over the socket
+// as they are, or through a layer a maker puts on each accepted socket (TLS,
+// LocalTlsServer.h).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,13 +16,29 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace testsupport {
+
+// One accepted connection's bytes, as recv() and send() move them: the count
+// moved, or 0 or less once the connection has ended.
+class ServerConnection {
+ public:
+  virtual ~ServerConnection() = default;
+  virtual long read(char* data, std::size_t size) = 0;
+  virtual long write(const char* data, std::size_t size) = 0;
+};
+
+// Starts the connection on an accepted socket, on that connection's own
+// thread; none when it cannot (a failed handshake). The server closes the
+// socket after the connection is gone.
+using ServerConnectionMaker = std::function<std::unique_ptr<ServerConnection>(int fd)>;
 
 class LocalHttpServer {
  public:
@@ -39,7 +57,8 @@ class LocalHttpServer {
     return response(302, "", "Location: " + location + "\r\n");
   }
 
-  LocalHttpServer() {
+  LocalHttpServer() : LocalHttpServer(plain) {}
+  explicit LocalHttpServer(ServerConnectionMaker makeConnection) : makeConnection_(std::move(makeConnection)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
     ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -75,9 +94,21 @@ class LocalHttpServer {
 
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   int port() const { return port_; }
+  // The requests that reached the server (over a connection that started).
   int requests() const { return requests_; }
 
  private:
+  class PlainConnection : public ServerConnection {
+   public:
+    explicit PlainConnection(int fd) : fd_(fd) {}
+    long read(char* data, std::size_t size) override { return ::recv(fd_, data, size, 0); }
+    long write(const char* data, std::size_t size) override { return ::send(fd_, data, size, MSG_NOSIGNAL); }
+
+   private:
+    int fd_;
+  };
+  static std::unique_ptr<ServerConnection> plain(int fd) { return std::make_unique<PlainConnection>(fd); }
+
   void acceptLoop() {
     for (;;) {
       {
@@ -93,10 +124,15 @@ class LocalHttpServer {
   }
 
   void serve(int fd) {
+    if (std::unique_ptr<ServerConnection> connection = makeConnection_(fd)) answer(*connection);
+    ::close(fd);
+  }
+
+  void answer(ServerConnection& connection) {
     std::string request;
     char buf[4096];
     while (request.find("\r\n\r\n") == std::string::npos) {
-      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      const long n = connection.read(buf, sizeof buf);
       if (n <= 0) break;
       request.append(buf, static_cast<std::size_t>(n));
     }
@@ -118,13 +154,13 @@ class LocalHttpServer {
     }
     std::size_t sent = 0;
     while (!reply.never && sent < reply.bytes.size()) {
-      const ssize_t n = ::send(fd, reply.bytes.data() + sent, reply.bytes.size() - sent, MSG_NOSIGNAL);
+      const long n = connection.write(reply.bytes.data() + sent, reply.bytes.size() - sent);
       if (n <= 0) break;
       sent += static_cast<std::size_t>(n);
     }
-    ::close(fd);
   }
 
+  ServerConnectionMaker makeConnection_;
   int listener_ = -1;
   int port_ = 0;
   std::atomic<int> requests_{0};

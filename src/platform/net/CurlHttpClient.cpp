@@ -58,7 +58,7 @@ struct CurlHttpClient::Impl {
   std::map<CURL*, std::unique_ptr<Transfer>> running;  // worker only
   std::thread worker;
 
-  Impl(MainThreadQueue& q, Options o) : queue(q), options(o) {
+  Impl(MainThreadQueue& q, Options o) : queue(q), options(std::move(o)) {
     initCurlOnce();
     multi = curl_multi_init();
     worker = std::thread([this] { run(); });
@@ -88,6 +88,7 @@ struct CurlHttpClient::Impl {
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options.caFile.c_str());
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, options.timeoutMs);
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
@@ -185,7 +186,7 @@ struct CurlHttpClient::Impl {
 CurlHttpClient::CurlHttpClient(MainThreadQueue& queue) : CurlHttpClient(queue, Options{}) {}
 
 CurlHttpClient::CurlHttpClient(MainThreadQueue& queue, Options options)
-    : impl_(std::make_unique<Impl>(queue, options)) {}
+    : impl_(std::make_unique<Impl>(queue, std::move(options))) {}
 
 CurlHttpClient::~CurlHttpClient() = default;
 

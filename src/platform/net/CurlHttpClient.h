@@ -23,6 +23,7 @@ class CurlHttpClient : public HttpClient {
     long connectTimeoutMs = 30'000;
     long timeoutMs = 60'000;  // the whole transfer, redirects included
     std::size_t maxBodyBytes = std::size_t{1} << 20;
+    std::string caFile;  // the CA bundle that peers are verified against; empty: the system's
   };
 
   explicit CurlHttpClient(MainThreadQueue& queue);

@@ -1,6 +1,7 @@
 // The GET client against a server on 127.0.0.1: each way a request ends
 // (body, HTTP error, network error), completed on the main thread in the
-// service phase, with redirects, size limit and time-out.
+// service phase, with redirects, size limit and time-out; and against an
+// HTTPS server there, the peer's verification and the redirects allowed.
 
 #include <sys/stat.h>
 #include "platform/net/CurlHttpClient.h"
@@ -14,6 +15,7 @@
 
 #include "support/EngineFixture.h"
 #include "support/LocalHttpServer.h"
+#include "support/LocalTlsServer.h"
 #include "support/TestDir.h"
 #include "support/Until.h"
 
@@ -30,9 +32,9 @@ class CurlHttpClientTest : public EngineFixture {
     o.timeoutMs = 1000;
     return o;
   }
-  // Sends a GET and runs frames until it is done.
-  const HttpResult& fetch(const std::string& url) {
-    request = client.get(url);
+  // Sends a GET (through `via`, else the client) and runs frames until it is done.
+  const HttpResult& fetch(const std::string& url, platform::CurlHttpClient* via = nullptr) {
+    request = (via ? *via : client).get(url);
     EXPECT_GE(framesUntil(engine, [this] { return request->isDone(); }), 0) << url << " never completed";
     return request->result();
   }
@@ -162,6 +164,64 @@ TEST_F(CurlHttpClientTest, AFileAddressOfAnythingButABoundedRegularFileIsRefused
   }
   const auto good = dir.write("promo%20x.json", "{}");
   EXPECT_EQ(fetch("file://" + (dir.path() / "promo%2520x.json").string()).body, "{}") << "escapes decoded";
+}
+
+// The HTTPS server's throwaway certificate is trusted through the client's CA
+// file, with verification on: a redirect goes from HTTP up to HTTPS and within
+// HTTPS, never from HTTPS down to plain HTTP, whose server then sees nothing.
+// The client with the system's CA bundle refuses the certificate.
+TEST_F(CurlHttpClientTest, HttpsVerifiesThePeerAndNeverRedirectsDownToPlainHttp) {
+  LocalTlsServer tls;
+  platform::CurlHttpClient::Options trustingOptions = quick();
+  trustingOptions.caFile = tls.certificateFile().string();
+  platform::CurlHttpClient trusting{engine.mainThread(), trustingOptions};
+  TestDir dir("curl-tls");
+  platform::CurlHttpClient::Options absentOptions = quick();
+  absentOptions.caFile = (dir.path() / "absent.pem").string();
+  platform::CurlHttpClient absentCa{engine.mainThread(), absentOptions};
+
+  tls.on("/body", LocalHttpServer::response(200, "secure"));
+  tls.on("/to-https", LocalHttpServer::redirect(tls.url("/body")));
+  tls.on("/to-http", LocalHttpServer::redirect(server.url("/plain")));
+  server.on("/plain", LocalHttpServer::response(200, "in the clear"));
+  server.on("/to-https", LocalHttpServer::redirect(tls.url("/body")));
+  struct Case {
+    const char* what;
+    std::string url;
+    platform::CurlHttpClient* via;
+    Outcome outcome;
+    long status;
+    std::string body;
+    std::string errorStart;     // what the error line starts with ("" none)
+    std::string errorMentions;  // and a part of it
+    int tlsRequests;            // the requests each server sees
+    int plainRequests;
+    int failedHandshakes;
+  };
+  const std::vector<Case> cases = {
+      {"https", tls.url("/body"), &trusting, Outcome::Ok, 200, "secure", "", "", 1, 0, 0},
+      {"https to https", tls.url("/to-https"), &trusting, Outcome::Ok, 200, "secure", "", "", 2, 0, 0},
+      {"https to http", tls.url("/to-http"), &trusting, Outcome::NetworkError, 302, "", "refused: ", "http", 1, 0, 0},
+      {"http to https", server.url("/to-https"), &trusting, Outcome::Ok, 200, "secure", "", "", 1, 1, 0},
+      {"untrusted certificate", tls.url("/body"), &client, Outcome::NetworkError, 0, "", "SSL", "certificate", 0, 0, 1},
+      {"absent CA file", tls.url("/body"), &absentCa, Outcome::NetworkError, 0, "", "", absentOptions.caFile, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int tlsBefore = tls.requests();
+    const int plainBefore = server.requests();
+    const int failedBefore = tls.failedHandshakes();
+    const HttpResult& r = fetch(c.url, c.via);
+    EXPECT_EQ(r.outcome, c.outcome) << r.error;
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.body, c.body);
+    EXPECT_TRUE(r.error.starts_with(c.errorStart)) << r.error;
+    EXPECT_NE(r.error.find(c.errorMentions), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.empty(), c.outcome == Outcome::Ok) << r.error;
+    EXPECT_EQ(tls.requests() - tlsBefore, c.tlsRequests);
+    EXPECT_EQ(server.requests() - plainBefore, c.plainRequests);
+    EXPECT_EQ(tls.failedHandshakes() - failedBefore, c.failedHandshakes);
+  }
 }
 
 TEST_F(CurlHttpClientTest, DestroyedWithATransferInFlight) {
