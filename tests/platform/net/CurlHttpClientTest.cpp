@@ -201,7 +201,8 @@ TEST_F(CurlHttpClientTest, HttpsVerifiesThePeerAndNeverRedirectsDownToPlainHttp)
   const std::vector<Case> cases = {
       {"https", tls.url("/body"), &trusting, Outcome::Ok, 200, "secure", "", "", 1, 0, 0},
       {"https to https", tls.url("/to-https"), &trusting, Outcome::Ok, 200, "secure", "", "", 2, 0, 0},
-      {"https to http", tls.url("/to-http"), &trusting, Outcome::NetworkError, 302, "", "refused: ", "http", 1, 0, 0},
+      {"https to http", tls.url("/to-http"), &trusting, Outcome::NetworkError, 302, "", "refused: ", "\"http\"", 1, 0,
+       0},
       {"http to https", server.url("/to-https"), &trusting, Outcome::Ok, 200, "secure", "", "", 1, 1, 0},
       {"untrusted certificate", tls.url("/body"), &client, Outcome::NetworkError, 0, "", "SSL", "certificate", 0, 0, 1},
       {"absent CA file", tls.url("/body"), &absentCa, Outcome::NetworkError, 0, "", "", absentOptions.caFile, 0, 0, 0},
