@@ -2,7 +2,8 @@
 # Makes the pictures under docs/ again: plays every picture script under
 # scripts/ (a script with a screenshot command) in the window build, with the
 # options its leading comment gives (--scene, --level, --screen, --dpi,
-# --gl, --promo-url; $PWD as the repository's root), each on a fresh data
+# --gl, --promo-url, --ads, --frame-dt, --autopilot; $PWD as the
+# repository's root), each on a fresh data
 # directory. Needs a display or Mesa's offscreen driver (used when no DISPLAY).
 #   scripts/pictures.sh                 every picture script
 #   scripts/pictures.sh scripts/level-day.txt ...
@@ -23,7 +24,7 @@ for script in "${scripts[@]}"; do
   # The options of the command line in the script's leading comment.
   header=$(sed -n '/^[^#]/q;p' "$script" | sed 's/^#//; s/\\$//' | tr '\n' ' ')
   options=()
-  read -r -a options < <(grep -oE -- '--(scene|level|screen|dpi|gl|promo-url) [^ ]+' <<<"$header" |
+  read -r -a options < <(grep -oE -- '--(scene|level|screen|dpi|gl|promo-url|ads|frame-dt) [^ ]+|--autopilot' <<<"$header" |
     sed "s#\\\$PWD#$PWD#g" | tr '\n' ' ') || true
   data=$(mktemp -d)
   if "$binary" "${options[@]}" --script "$script" --data-dir "$data/data" > "$data/out.txt" 2>&1; then
