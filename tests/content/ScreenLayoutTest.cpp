@@ -264,6 +264,53 @@ TEST_F(ScreenLayoutTest, EveryTouchTargetOfEveryScreenIsInTheSafeAreaTallEnoughA
   }
 }
 
+// A first visit on every size: the privacy sheet over the language card over
+// the settings page, every pointing hand on the screen, inside the safe area
+// and clear of every card above its own, the language card clear of the
+// privacy sheet; the scheme hint that follows 6 s later too.
+TEST_F(ScreenLayoutTest, OnEverySizeTheFirstVisitsCardsStackWithEveryHintInView) {
+  const auto overlap = [](const Rect& a, const Rect& b) {
+    const Vec2 lo = glm::max(a.min, b.min), hi = glm::min(a.max(), b.max());
+    return hi.x - lo.x > 0.5f && hi.y - lo.y > 0.5f;
+  };
+  struct Layer {
+    const char* card;
+    std::vector<const char*> hands;
+  };
+  const auto expectHintsInView = [&](const std::vector<Layer>& layers) {
+    const Rect safe = platform::safeArea(engine);
+    for (std::size_t l = 0; l < layers.size(); ++l) {
+      ASSERT_TRUE(object(layers[l].card).activeInHierarchy()) << layers[l].card;
+      for (const char* hand : layers[l].hands) {
+        const std::string path = std::string(layers[l].card) + "/" + hand;
+        ASSERT_TRUE(object(path).activeInHierarchy()) << path;
+        const Rect r = platform::uiScreenRect(object(path));
+        EXPECT_TRUE(r.min.x >= safe.min.x - 0.5f && r.min.y >= safe.min.y - 0.5f && r.max().x <= safe.max().x + 0.5f &&
+                    r.max().y <= safe.max().y + 0.5f)
+            << path << " " << describe(r) << " is outside the safe area " << describe(safe);
+        for (std::size_t above = l + 1; above < layers.size(); ++above)
+          EXPECT_FALSE(overlap(r, platform::uiScreenRect(object(layers[above].card))))
+              << path << " " << describe(r) << " is covered by " << layers[above].card;
+      }
+    }
+    EXPECT_FALSE(overlap(platform::uiScreenRect(object("LanguageScr/Card")),
+                         platform::uiScreenRect(object("PrivacyPanel/Card"))));
+  };
+  for (const TouchScreen& screen : kScreens) {
+    SCOPED_TRACE(screen.name);
+    engine.setScreenSize(screen.size);
+    engine.setScreenDpi(screen.dpi);
+    startMenu(0);
+    expectHintsInView({{"SettingScr/Card", {"hand3", "hand4", "hand5"}},
+                       {"LanguageScr/Card", {"handLang", "hand1"}},
+                       {"PrivacyPanel/Card", {}}});
+    simulate(6.1);
+    expectHintsInView({{"SettingScr/Card", {"hand2", "hand3", "hand4", "hand5"}},
+                       {"LanguageScr/Card", {}},
+                       {"PrivacyPanel/Card", {}}});
+  }
+}
+
 // The promotion grid scrolls sideways on every size: going along its bar
 // reaches every entry, the ends slide out and in, and every entry in view lies
 // inside the list's viewport and the safe area (the compact placement moving
