@@ -108,7 +108,7 @@ void buildSettingsPage(SceneObject& page, MenuScreen& menu, RateUs& links, const
     SceneObject& name = makeText(card, t.row, t.label, 30, palette::mist);
     name.get<platform::Text>()->alignment = platform::Text::Alignment::Left;
     place(name, {0.5f, 0.5f}, {-220, t.y}, {300, 50});
-    placeCompact(name, {0.5f, 1}, {t.compactX - 94, -40}, {80, 50});
+    placeCompact(name, {0.5f, 1}, {t.compactX - 90, -40}, {64, 50});
     compactFontSize(name, 22);
     platform::Button& toggle =
         makeButton(card, std::string(t.handler), "", {0.5f, 0.5f}, {180, t.y}, {220, 66}, palette::slate, 26);
