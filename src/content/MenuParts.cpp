@@ -98,6 +98,33 @@ platform::Button& addGameTile(SceneObject& parent, std::string name, std::string
   return tile.add<platform::Button>();
 }
 
+void placeGameTileCompact(SceneObject& tile, Vec2 anchor, Vec2 position, Vec2 size) {
+  placeCompact(tile, anchor, position, size);
+  SceneObject* label = tile.find("Label");
+  SceneObject* icon = tile.find("Icon");
+  SceneObject* initials = icon ? icon->find("Initials") : nullptr;
+  if (!label || !icon || !initials) return;
+  constexpr float kInset = 6;  // reference units from the tile's edges to the icon and the name
+  float side = 0;
+  if (size.x >= 2 * size.y) {
+    side = size.y - 2 * kInset;
+    placeCompact(*icon, {0, 0.5f}, {kInset + side * 0.5f, 0}, {side, side});
+    const float width = size.x - side - 3 * kInset;
+    placeCompact(*label, {1, 0.5f}, {-kInset - width * 0.5f, 0}, {width, side});
+    compactFontSize(*label, 14);
+  } else {
+    // One line of the name under the icon: the name takes a line's height
+    // and the icon the rest.
+    constexpr float kLine = 18, kGap = 3;
+    side = std::min(size.x - 2 * kInset, size.y - kLine - 2 * kGap - 4);
+    placeCompact(*icon, {0.5f, 1}, {0, -kGap - side * 0.5f}, {side, side});
+    placeCompact(*label, {0.5f, 0}, {0, kGap + kLine * 0.5f}, {size.x - 8, kLine});
+    compactFontSize(*label, 13);
+  }
+  placeCompact(*initials, {0.5f, 0.5f}, {0, 0}, {side - 6, side - 6});
+  compactFontSize(*initials, side * 0.42f);
+}
+
 platform::Button& addClose(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position) {
   return makeButton(parent, std::move(name), "\xE2\x9C\x95", anchor, position, {68, 68}, palette::red, 30);
 }

@@ -59,6 +59,13 @@ platform::SceneObject& addIndicator(platform::SceneObject& toggle, std::string n
 platform::Button& addGameTile(platform::SceneObject& parent, std::string name, std::string title, platform::Vec2 anchor,
                               platform::Vec2 position, platform::Vec2 size);
 
+// The tile's placement on a compact layout, its icon and name placed for the
+// shorter tile: a tile at least twice as wide as it is tall has the icon on
+// the left and the name, up to two lines, on its right; a narrower one has the
+// icon over a one-line name.
+void placeGameTileCompact(platform::SceneObject& tile, platform::Vec2 anchor, platform::Vec2 position,
+                          platform::Vec2 size);
+
 platform::Button& addClose(platform::SceneObject& parent, std::string name, platform::Vec2 anchor,
                            platform::Vec2 position);
 

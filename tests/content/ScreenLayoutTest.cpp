@@ -18,6 +18,7 @@
 #include "level/Player.h"
 #include "platform/SceneObject.h"
 #include "platform/ui/Ui.h"
+#include "promo/Demo.h"
 #include "state/Keys.h"
 #include "support/FakeAdSdk.h"
 #include "support/UiFixture.h"
@@ -263,31 +264,99 @@ TEST_F(ScreenLayoutTest, EveryTouchTargetOfEveryScreenIsInTheSafeAreaTallEnoughA
   }
 }
 
-// The promotion list holds all its entries on a tablet; on a phone it shows
-// the columns that fit and slides sideways, the compact placement moving.
-TEST_F(ScreenLayoutTest, OnAPhoneThePromotionListSlidesSidewaysAndOnATabletItHoldsEveryEntry) {
-  const auto shown = [this](int i) { return object("Names[" + std::to_string(i) + "]").activeInHierarchy(); };
-  const auto open = [this](const TouchScreen& screen) {
+// A first visit on every size: the privacy sheet over the language card over
+// the settings page, every pointing hand on the screen, inside the safe area
+// and clear of every card above its own, the language card clear of the
+// privacy sheet; the scheme hint that follows 6 s later too.
+TEST_F(ScreenLayoutTest, OnEverySizeTheFirstVisitsCardsStackWithEveryHintInView) {
+  const auto overlap = [](const Rect& a, const Rect& b) {
+    const Vec2 lo = glm::max(a.min, b.min), hi = glm::min(a.max(), b.max());
+    return hi.x - lo.x > 0.5f && hi.y - lo.y > 0.5f;
+  };
+  struct Layer {
+    const char* card;
+    std::vector<const char*> hands;
+  };
+  const auto expectHintsInView = [&](const std::vector<Layer>& layers) {
+    const Rect safe = platform::safeArea(engine);
+    for (std::size_t l = 0; l < layers.size(); ++l) {
+      ASSERT_TRUE(object(layers[l].card).activeInHierarchy()) << layers[l].card;
+      for (const char* hand : layers[l].hands) {
+        const std::string path = std::string(layers[l].card) + "/" + hand;
+        ASSERT_TRUE(object(path).activeInHierarchy()) << path;
+        const Rect r = platform::uiScreenRect(object(path));
+        EXPECT_TRUE(r.min.x >= safe.min.x - 0.5f && r.min.y >= safe.min.y - 0.5f && r.max().x <= safe.max().x + 0.5f &&
+                    r.max().y <= safe.max().y + 0.5f)
+            << path << " " << describe(r) << " is outside the safe area " << describe(safe);
+        for (std::size_t above = l + 1; above < layers.size(); ++above)
+          EXPECT_FALSE(overlap(r, platform::uiScreenRect(object(layers[above].card))))
+              << path << " " << describe(r) << " is covered by " << layers[above].card;
+      }
+    }
+    EXPECT_FALSE(overlap(platform::uiScreenRect(object("LanguageScr/Card")),
+                         platform::uiScreenRect(object("PrivacyPanel/Card"))));
+  };
+  for (const TouchScreen& screen : kScreens) {
+    SCOPED_TRACE(screen.name);
+    engine.setScreenSize(screen.size);
+    engine.setScreenDpi(screen.dpi);
+    startMenu(0);
+    expectHintsInView({{"SettingScr/Card", {"hand3", "hand4", "hand5"}},
+                       {"LanguageScr/Card", {"handLang", "hand1"}},
+                       {"PrivacyPanel/Card", {}}});
+    simulate(6.1);
+    expectHintsInView({{"SettingScr/Card", {"hand2", "hand3", "hand4", "hand5"}},
+                       {"LanguageScr/Card", {}},
+                       {"PrivacyPanel/Card", {}}});
+  }
+}
+
+// The promotion grid scrolls sideways on every size: going along its bar
+// reaches every entry, the ends slide out and in, and every entry in view lies
+// inside the list's viewport and the safe area (the compact placement moving
+// on a phone).
+TEST_F(ScreenLayoutTest, OnEverySizeThePromotionGridScrollsToEveryEntryAndKeepsTheEntriesInViewInTheSafeArea) {
+  const auto name = [](int i) { return "Names[" + std::to_string(i) + "]"; };
+  const auto shown = [&](int i) { return object(name(i)).activeInHierarchy(); };
+  for (const TouchScreen& screen : kScreens) {
+    SCOPED_TRACE(screen.name);
     engine.setScreenSize(screen.size);
     engine.setScreenDpi(screen.dpi);
     startMenu(2);
     object("MenuScr/CustomBtn[0]").setActive(true);
     click("MenuScr/CustomBtn[0]");
-  };
-  open(kScreens[2]);
-  for (int i : {0, 15, 31}) EXPECT_TRUE(shown(i)) << "tablet, entry " << i;
-
-  open(kScreens[1]);
-  EXPECT_TRUE(shown(0));
-  EXPECT_FALSE(shown(31)) << "past the phone's viewport";
-  object("PromoBar").get<platform::Scrollbar>()->setValue(1);
-  frame();
-  EXPECT_FALSE(shown(0)) << "slid out on the left";
-  EXPECT_TRUE(shown(31)) << "slid in on the right";
-  const Rect view = platform::uiScreenRect(object("PromoView"));
-  const Rect last = platform::uiScreenRect(object("Names[31]"));
-  EXPECT_GE(last.min.x, view.min.x - 1);
-  EXPECT_LE(last.max().x, view.max().x + 1);
+    auto& bar = *object("PromoBar").get<platform::Scrollbar>();
+    const Rect safe = platform::safeArea(engine);
+    std::vector<bool> reached(Demo::kEntries, false);
+    for (int step = 0; step <= 40; ++step) {
+      bar.setValue(static_cast<float>(step) / 40);
+      frame();
+      const Rect view = platform::uiScreenRect(object("PromoView"));
+      int inView = 0;
+      for (int i = 0; i < Demo::kEntries; ++i) {
+        if (!shown(i)) continue;
+        ++inView;
+        reached[static_cast<std::size_t>(i)] = true;
+        const Rect r = platform::uiScreenRect(object(name(i)));
+        EXPECT_TRUE(r.min.x >= view.min.x - 1 && r.max().x <= view.max().x + 1)
+            << name(i) << " " << describe(r) << " spills out of the list " << describe(view);
+        EXPECT_TRUE(r.min.x >= safe.min.x - 0.5f && r.min.y >= safe.min.y - 0.5f && r.max().x <= safe.max().x + 0.5f &&
+                    r.max().y <= safe.max().y + 0.5f)
+            << name(i) << " " << describe(r) << " is outside the safe area " << describe(safe);
+      }
+      EXPECT_GE(inView, 3 * 3) << "at " << bar.value() << ", at least three columns in view";
+      if (step == 0) {
+        EXPECT_TRUE(shown(0));
+        EXPECT_FALSE(shown(Demo::kEntries - 1)) << "past the viewport";
+      }
+      if (step == 40) {
+        EXPECT_FALSE(shown(0)) << "slid out on the left";
+        EXPECT_TRUE(shown(Demo::kEntries - 1)) << "slid in on the right";
+      }
+    }
+    for (int i = 0; i < Demo::kEntries; ++i)
+      EXPECT_TRUE(reached[static_cast<std::size_t>(i)]) << name(i) << " never in view";
+  }
 }
 
 }  // namespace
