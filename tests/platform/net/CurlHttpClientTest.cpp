@@ -196,7 +196,7 @@ TEST_F(CurlHttpClientTest, HttpsVerifiesThePeerAndNeverRedirectsDownToPlainHttp)
     std::string errorMentions;  // and a part of it
     int tlsRequests;            // the requests each server sees
     int plainRequests;
-    int failedHandshakes;
+    int failedHandshakes;  // -1: either (the client closes before or during the handshake)
   };
   const std::vector<Case> cases = {
       {"https", tls.url("/body"), &trusting, Outcome::Ok, 200, "secure", "", "", 1, 0, 0},
@@ -205,7 +205,7 @@ TEST_F(CurlHttpClientTest, HttpsVerifiesThePeerAndNeverRedirectsDownToPlainHttp)
        0},
       {"http to https", server.url("/to-https"), &trusting, Outcome::Ok, 200, "secure", "", "", 1, 1, 0},
       {"untrusted certificate", tls.url("/body"), &client, Outcome::NetworkError, 0, "", "SSL", "certificate", 0, 0, 1},
-      {"absent CA file", tls.url("/body"), &absentCa, Outcome::NetworkError, 0, "", "", absentOptions.caFile, 0, 0, 0},
+      {"absent CA file", tls.url("/body"), &absentCa, Outcome::NetworkError, 0, "", "", absentOptions.caFile, 0, 0, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -221,7 +221,13 @@ TEST_F(CurlHttpClientTest, HttpsVerifiesThePeerAndNeverRedirectsDownToPlainHttp)
     EXPECT_EQ(r.error.empty(), c.outcome == Outcome::Ok) << r.error;
     EXPECT_EQ(tls.requests() - tlsBefore, c.tlsRequests);
     EXPECT_EQ(server.requests() - plainBefore, c.plainRequests);
-    EXPECT_EQ(tls.failedHandshakes() - failedBefore, c.failedHandshakes);
+    // The server counts a failed handshake on its own thread, which may be
+    // after the client has given up: wait for it (2 s at most).
+    for (int i = 0; i < 200 && tls.failedHandshakes() - failedBefore < c.failedHandshakes; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (c.failedHandshakes >= 0) {
+      EXPECT_EQ(tls.failedHandshakes() - failedBefore, c.failedHandshakes);
+    }
   }
 }
 
