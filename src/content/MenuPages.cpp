@@ -248,10 +248,10 @@ namespace {
 // The studio's other games on the quit page, in the order of their store
 // links (RateUs's OpenGame1 ... OpenGame19).
 constexpr const char* kOtherGames[RateUs::kMoreGames] = {
-    "Mud Trucker",      "Dune Rally",         "Snow Plough Rescue", "Tractor Farm",     "Jeep Trails",
-    "Monster Wheels",   "Tow Truck Hero",     "Cargo Ferry",        "Hill Climb Kings", "Bus Driver",
-    "Quad Bike Jam",    "Rally Stars",        "Forest Ranger",      "Ice Road Haul",    "Crane Master",
-    "Desert Storm 4x4", "Fire Engine Heroes", "Safari Jeep",        "Kart Cup"};
+    "Mud Trucker",      "Dune Rally",         "Snow Plough Rescue", "Tractor Farm",     "Ridge Trails",
+    "Monster Wheels",   "Tow Truck Hero",     "Cargo Ferry",        "Summit Kings", "Night Bus",
+    "Quad Bike Jam",    "Rally Stars",        "Forest Ranger",      "Frozen Haul",    "Crane Master",
+    "Desert Storm 4x4", "Fire Engine Heroes", "Safari Trek",        "Kart Cup"};
 
 }  // namespace
 

@@ -21,7 +21,7 @@ TEST(NameTileInitials, TheFirstLetterOfEachOfTheFirstTwoWords) {
   };
   for (const Case& c : {Case{"Dune Racer", "DR"},
                         {"mud kings", "MK"},
-                        {"Hill Climb Legends of the Forgotten Valley Roads", "HC"},
+                        {"Summit Legends of the Forgotten Valley Roads", "SL"},
                         {"Big Rig: Hauler", "BR"},
                         {"4x4 Fury", "4F"},
                         {"Kart", "K"},
@@ -41,7 +41,7 @@ TEST(NameTileColour, OneNameOneColourOnEveryRunDarkEnoughForTheInitials) {
   EXPECT_NEAR(dune.g, 0.2176f, 1e-3f);
   EXPECT_NEAR(dune.b, 0.6800f, 1e-3f);
   int distinct = 0;
-  const char* names[] = {"Dune Racer 1", "Dune Racer 2", "Mud Kings", "Jeep Trails", "Kart Cup", "Ice Road"};
+  const char* names[] = {"Dune Racer 1", "Dune Racer 2", "Mud Kings", "Ridge Trails", "Kart Cup", "Frozen Road"};
   for (const char* a : names) {
     const glm::vec4 c = NameTile::colourOf(a);
     EXPECT_EQ(c.a, 1);
