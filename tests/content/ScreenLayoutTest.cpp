@@ -23,7 +23,7 @@
 #include "support/UiFixture.h"
 #include "vehicle/JSCustomButton.h"
 
-namespace contenttest {
+namespace contenttest::screenlayouttest {
 using namespace testsupport;
 namespace {
 
@@ -291,4 +291,4 @@ TEST_F(ScreenLayoutTest, OnAPhoneThePromotionListSlidesSidewaysAndOnATabletItHol
 }
 
 }  // namespace
-}  // namespace contenttest
+}  // namespace contenttest::screenlayouttest

@@ -9,6 +9,8 @@
 
 #include "support/UiFixture.h"
 
+namespace scrollviewtest {
+
 namespace enginetest {
 using namespace testsupport;
 namespace {
@@ -233,3 +235,5 @@ TEST_F(ScrollViewTest, EachWheelNotchMovesOneStepBackwardsTowardsTheEnd) {
 
 }  // namespace
 }  // namespace enginetest
+
+}  // namespace scrollviewtest
