@@ -12,7 +12,7 @@
 #include "support/EngineFixture.h"
 #include "support/FakeAdSdk.h"
 
-namespace adstest {
+namespace adstest::adcontrollerstest {
 using namespace testsupport;
 namespace {
 
@@ -574,4 +574,4 @@ TEST_F(AdControllersTest, WithoutAnSdkALoadIsAnErrorLine) {
 }
 
 }  // namespace
-}  // namespace adstest
+}  // namespace adstest::adcontrollerstest

@@ -21,6 +21,8 @@
 #include "state/Keys.h"
 #include "support/TestDir.h"
 
+namespace backgroundkilltest {
+
 namespace {
 
 // The child: a level run, writes of the game's own and of a script, an
@@ -89,3 +91,5 @@ TEST(BackgroundKill, AKillInTheBackgroundLosesNothing) {
 }
 
 }  // namespace
+
+}  // namespace backgroundkilltest

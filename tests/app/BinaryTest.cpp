@@ -16,6 +16,8 @@
 #include "support/RunCommand.h"
 #include "support/TestDir.h"
 
+namespace binarytest {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -317,3 +319,5 @@ TEST_F(BinaryFixture, EscapeOnTheBootScreenQuitsWithStatusZero) {
 }
 
 }  // namespace
+
+}  // namespace binarytest

@@ -15,6 +15,8 @@
 
 #include "support/TestDir.h"
 
+namespace deploymentfiletest {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -163,3 +165,5 @@ TEST_F(DeploymentFileTest, TheConfigOptionLoadsTheFileIntoTheGameOptions) {
 }
 
 }  // namespace
+
+}  // namespace deploymentfiletest

@@ -9,6 +9,8 @@
 #include "app/CommandLine.h"
 #include "support/TestDir.h"
 
+namespace promourloptiontest {
+
 namespace {
 
 TEST(PromoUrlOptionTest, AnAddressReplacesTheDeploymentsAlsoOverAConfigFile) {
@@ -40,3 +42,5 @@ TEST(PromoUrlOptionTest, AnyOtherAddressIsOneLineAndStatusTwo) {
 }
 
 }  // namespace
+
+}  // namespace promourloptiontest

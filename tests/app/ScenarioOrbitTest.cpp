@@ -14,6 +14,8 @@
 #include "camera/JSOrbitCamera.h"
 #include "platform/Engine.h"
 
+namespace scenarioorbittest {
+
 namespace {
 
 struct ProvingOrbit : ::testing::Test {
@@ -70,3 +72,5 @@ TEST_F(ProvingOrbit, DragTurnsWheelZoomsPointerAloneDoesNot) {
 }
 
 }  // namespace
+
+}  // namespace scenarioorbittest

@@ -26,6 +26,8 @@
 #include "platform/physics/RigidBody.h"
 #include "support/TestDir.h"
 
+namespace scenariorunnertest {
+
 using namespace platform;
 
 namespace {
@@ -762,3 +764,5 @@ TEST_F(RunnerFixture, BackgroundAndForegroundRefuseWords) {
 }
 
 }  // namespace
+
+}  // namespace scenariorunnertest

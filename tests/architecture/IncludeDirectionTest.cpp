@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace includedirectiontest {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -665,3 +667,5 @@ TEST_F(PlantedIncludeTest, AnUnreadableTableLineIsAnError) {
 }
 
 }  // namespace
+
+}  // namespace includedirectiontest

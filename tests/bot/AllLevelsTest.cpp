@@ -19,6 +19,8 @@
 #include "state/Keys.h"
 #include "support/EngineFixture.h"
 
+namespace alllevelstest {
+
 namespace {
 
 constexpr float kCountdown = 160;
@@ -107,3 +109,5 @@ std::string levelName(const ::testing::TestParamInfo<int>& info) {
 INSTANTIATE_TEST_SUITE_P(EveryLevel, AllLevelsTest, ::testing::Range(1, course::kLevelCount + 1), levelName);
 
 }  // namespace
+
+}  // namespace alllevelstest

@@ -10,6 +10,8 @@
 #include "state/Catalogue.h"
 #include "vehicle/VehicleTuning.h"
 
+namespace autopilotcalibrationtest {
+
 namespace {
 
 using bottest::BotScene;
@@ -165,3 +167,5 @@ TEST(GarageFiguresTest, TheTopSpeedTheGarageShowsIsTheOneMeasured) {
 }
 
 }  // namespace
+
+}  // namespace autopilotcalibrationtest

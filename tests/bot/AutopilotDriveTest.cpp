@@ -16,6 +16,8 @@
 #include "state/Catalogue.h"
 #include "vehicle/JsVehicleController.h"
 
+namespace autopilotdrivetest {
+
 namespace {
 
 using bottest::BotScene;
@@ -430,3 +432,5 @@ TEST(AutopilotDriveTest, LiftingOffWhileTheWheelSpinsKeepsAFrontDriveClimbInItsL
   }
   EXPECT_EQ(pullAwayUp(1, 22, true).second, 1) << "22° all the way in gear 1";
 }
+
+}  // namespace autopilotdrivetest

@@ -10,6 +10,8 @@
 #include "vehicle/JSInputController.h"
 #include "vehicle/ProvingGroundFixture.h"
 
+namespace autopilotprovinggroundtest {
+
 namespace {
 
 using bottest::routeOf;
@@ -39,3 +41,5 @@ TEST(AutopilotProvingGroundTest, DrivesAcrossTheBumpsToTheEnd) {
 }
 
 }  // namespace
+
+}  // namespace autopilotprovinggroundtest

@@ -15,6 +15,8 @@
 #include "platform/Math.h"
 #include "support/Geometry.h"
 
+namespace autopilottest {
+
 namespace {
 
 using bottest::Piece;
@@ -322,3 +324,5 @@ TEST(PathFollowerTest, ShortensItsLookaheadToKeepTheChordOnTheRoad) {
 }
 
 }  // namespace
+
+}  // namespace autopilottest

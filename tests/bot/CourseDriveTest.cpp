@@ -11,6 +11,8 @@
 #include "bot/CourseDrive.h"
 #include "course/Course.h"
 
+namespace coursedrivetest {
+
 namespace {
 
 using course::CourseBox;
@@ -134,3 +136,5 @@ TEST_P(EveryLevelsLine, ClearsEveryObstacleInsideTheRoadAndTurnsNoTighterThanThe
 INSTANTIATE_TEST_SUITE_P(Levels, EveryLevelsLine, ::testing::Range(1, course::kLevelCount + 1));
 
 }  // namespace
+
+}  // namespace coursedrivetest

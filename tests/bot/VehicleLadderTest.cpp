@@ -29,6 +29,8 @@
 #include "vehicle/ProvingGroundFixture.h"
 #include "vehicle/VehicleLadder.h"
 
+namespace vehicleladdertest {
+
 namespace {
 
 using platform::Key;
@@ -258,3 +260,5 @@ TEST(VehicleLadderTest, OrderRuleTakesEachMeasureInItsOwnSense) {
 }
 
 }  // namespace
+
+}  // namespace vehicleladdertest

@@ -17,6 +17,8 @@
 #include "support/Geometry.h"
 #include "vehicle/JSInputController.h"
 
+namespace followcameratest {
+
 namespace {
 
 using platform::SceneObject;
@@ -306,3 +308,5 @@ TEST_F(CameraSwitcherTest, EmptyListIsLoggedAndSwitchingDoesNothing) {
 }
 
 }  // namespace
+
+}  // namespace followcameratest

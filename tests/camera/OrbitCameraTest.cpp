@@ -13,6 +13,8 @@
 #include "support/EngineFixture.h"
 #include "support/Geometry.h"
 
+namespace orbitcameratest {
+
 namespace {
 
 using platform::SceneObject;
@@ -383,3 +385,5 @@ TEST_F(OrbitCameraTest, TwoFingerGesturesNeedBothInsideAndMovingWhileOtherCounts
 }
 
 }  // namespace
+
+}  // namespace orbitcameratest

@@ -10,7 +10,7 @@
 #include "support/EngineFixture.h"
 #include "support/FakeAdSdk.h"
 
-namespace contenttest {
+namespace contenttest::adcontrollersscenetest {
 using namespace testsupport;
 namespace {
 
@@ -71,4 +71,4 @@ TEST_F(AdControllersSceneTest, AStartInAnotherSceneMakesTheControllersFirstWithT
 }
 
 }  // namespace
-}  // namespace contenttest
+}  // namespace contenttest::adcontrollersscenetest

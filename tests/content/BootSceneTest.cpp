@@ -5,7 +5,7 @@
 #include "state/Keys.h"
 #include "support/EngineFixture.h"
 
-namespace contenttest {
+namespace contenttest::bootscenetest {
 using namespace testsupport;
 namespace {
 
@@ -21,4 +21,4 @@ TEST(BootSceneTest, EscapeQuitsTheGame) {
 }
 
 }  // namespace
-}  // namespace contenttest
+}  // namespace contenttest::bootscenetest

@@ -8,14 +8,14 @@
 #include "bot/Autopilot.h"
 #include "content/Content.h"
 #include "content/DrivingGauges.h"
+#include "content/LevelSceneFixture.h"
 #include "platform/Input.h"
 #include "platform/SceneObject.h"
 #include "platform/ui/Ui.h"
 #include "state/Keys.h"
-#include "content/LevelSceneFixture.h"
 #include "support/UiFixture.h"
 
-namespace contenttest {
+namespace contenttest::drivinggaugestest {
 using namespace testsupport;
 namespace {
 
@@ -103,4 +103,4 @@ TEST_F(DrivingGaugesTest, TheLevelNumberAndTheSirenButtonSuitTheRun) {
 }
 
 }  // namespace
-}  // namespace contenttest
+}  // namespace contenttest::drivinggaugestest

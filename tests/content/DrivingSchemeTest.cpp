@@ -9,19 +9,19 @@
 
 #include "content/Content.h"
 #include "content/DrivingScheme.h"
+#include "content/LevelSceneFixture.h"
 #include "content/SteeringWheel.h"
 #include "platform/Input.h"
 #include "platform/SceneObject.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/ui/Ui.h"
 #include "state/Keys.h"
-#include "content/LevelSceneFixture.h"
 #include "support/UiFixture.h"
 #include "vehicle/JSCustomButton.h"
 #include "vehicle/JSInputController.h"
 #include "vehicle/JSVehicleLightControl.h"
 
-namespace contenttest {
+namespace contenttest::drivingschemetest {
 using namespace testsupport;
 using platform::PadAxis;
 using platform::PadButton;
@@ -266,4 +266,4 @@ TEST_F(DrivingSchemeTest, ASchemeLeavesAButtonItDidNotPressAlone) {
 }
 
 }  // namespace
-}  // namespace contenttest
+}  // namespace contenttest::drivingschemetest

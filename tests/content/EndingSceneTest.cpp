@@ -14,7 +14,7 @@
 #include "support/EngineFixture.h"
 #include "support/FakeAdSdk.h"
 
-namespace contenttest {
+namespace contenttest::endingscenetest {
 using namespace testsupport;
 namespace {
 
@@ -116,4 +116,4 @@ TEST_F(EndingSceneTest, TheBackKeyShowsTheQuitPanelWhoseButtonsStayOrQuit) {
 }
 
 }  // namespace
-}  // namespace contenttest
+}  // namespace contenttest::endingscenetest

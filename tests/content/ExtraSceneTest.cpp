@@ -7,6 +7,7 @@
 
 #include "bot/Autopilot.h"
 #include "content/Content.h"
+#include "content/LevelSceneFixture.h"
 #include "course/CourseBuilder.h"
 #include "level/Pause.h"
 #include "level/Player.h"
@@ -14,10 +15,9 @@
 #include "platform/ui/Ui.h"
 #include "state/Catalogue.h"
 #include "state/Keys.h"
-#include "content/LevelSceneFixture.h"
 #include "support/UiFixture.h"
 
-namespace contenttest {
+namespace contenttest::extrascenetest {
 using namespace testsupport;
 namespace {
 
@@ -140,4 +140,4 @@ TEST_F(ExtraSceneTest, TheBackKeyDuringTheLoadingOverlayPausesAboveItAndResumeGo
 }
 
 }  // namespace
-}  // namespace contenttest
+}  // namespace contenttest::extrascenetest

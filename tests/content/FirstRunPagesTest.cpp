@@ -15,7 +15,7 @@
 #include "state/Keys.h"
 #include "support/UiFixture.h"
 
-namespace contenttest {
+namespace contenttest::firstrunpagestest {
 using namespace testsupport;
 namespace {
 
@@ -116,4 +116,4 @@ INSTANTIATE_TEST_SUITE_P(Screens, FirstRunPagesTest,
                          });
 
 }  // namespace
-}  // namespace contenttest
+}  // namespace contenttest::firstrunpagestest

@@ -26,7 +26,7 @@
 #include "state/Keys.h"
 #include "state/Results.h"
 
-namespace contenttest {
+namespace contenttest::ghostscenetest {
 namespace {
 
 // Where a vehicle's body and wheels are after one step.
@@ -207,4 +207,4 @@ TEST_F(GhostSceneTest, AGhostOfAnUnknownVehicleIsDamaged) {
 }
 
 }  // namespace
-}  // namespace contenttest
+}  // namespace contenttest::ghostscenetest

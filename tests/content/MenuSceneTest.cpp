@@ -22,7 +22,7 @@
 #include "vehicle/JsVehicleController.h"
 #include "vehicle/VehicleTuning.h"
 
-namespace contenttest {
+namespace contenttest::menuscenetest {
 using namespace testsupport;
 namespace {
 
@@ -295,4 +295,4 @@ TEST_F(MenuSceneTest, EachVehiclePanelShowsItsTuningAndPrice) {
 }
 
 }  // namespace
-}  // namespace contenttest
+}  // namespace contenttest::menuscenetest

@@ -24,7 +24,7 @@
 #include "support/UiFixture.h"
 #include "vehicle/JSCustomButton.h"
 
-namespace contenttest {
+namespace contenttest::screenlayouttest {
 using namespace testsupport;
 namespace {
 
@@ -360,4 +360,4 @@ TEST_F(ScreenLayoutTest, OnEverySizeThePromotionGridScrollsToEveryEntryAndKeepsT
 }
 
 }  // namespace
-}  // namespace contenttest
+}  // namespace contenttest::screenlayouttest

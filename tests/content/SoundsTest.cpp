@@ -10,6 +10,8 @@
 
 #include "content/Sounds.h"
 
+namespace soundstest {
+
 namespace {
 
 using content::SoundBank;
@@ -184,3 +186,5 @@ TEST(SoundBankTest, SameClipsEveryRun) {
 }
 
 }  // namespace
+
+}  // namespace soundstest

@@ -23,7 +23,7 @@
 #include "state/Keys.h"
 #include "support/EngineFixture.h"
 
-namespace contenttest {
+namespace contenttest::textfittest {
 using namespace testsupport;
 namespace {
 
@@ -146,4 +146,4 @@ INSTANTIATE_TEST_SUITE_P(Screens, TextFitTest, ::testing::Values(platform::Vec2(
                          });
 
 }  // namespace
-}  // namespace contenttest
+}  // namespace contenttest::textfittest

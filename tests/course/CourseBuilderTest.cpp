@@ -22,6 +22,8 @@
 #include "support/EngineFixture.h"
 #include "vehicle/VehicleTuning.h"
 
+namespace coursebuildertest {
+
 namespace {
 
 using course::Course;
@@ -403,3 +405,5 @@ TEST(CourseScene, AVehicleOnTheFirstStartSettlesAndDrivesStraightDownTheRoad) {
 }
 
 }  // namespace
+
+}  // namespace coursebuildertest

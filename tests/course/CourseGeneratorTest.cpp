@@ -14,6 +14,8 @@
 #include "course/Course.h"
 #include "course/CourseParams.h"
 
+namespace coursegeneratortest {
+
 namespace {
 
 using course::Course;
@@ -247,3 +249,5 @@ INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::Range(1, course::kLevelC
                          });
 
 }  // namespace
+
+}  // namespace coursegeneratortest

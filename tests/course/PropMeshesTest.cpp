@@ -8,6 +8,8 @@
 
 #include "course/PropMeshes.h"
 
+namespace propmeshestest {
+
 namespace {
 
 using course::ObstacleLook;
@@ -133,3 +135,5 @@ TEST(PropMeshes, EachObstacleFillsItsBoxAndReachesIntoTheGround) {
 }
 
 }  // namespace
+
+}  // namespace propmeshestest

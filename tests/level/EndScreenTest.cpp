@@ -11,7 +11,7 @@
 #include "state/Catalogue.h"
 #include "state/Deployment.h"
 
-namespace leveltest {
+namespace leveltest::endscreentest {
 namespace {
 
 using platform::Key;
@@ -342,4 +342,4 @@ TEST_F(EndScreenTest, SkipOfferTheScreenRefusesShowsTheAdAndNothingElse) {
 }
 
 }  // namespace
-}  // namespace leveltest
+}  // namespace leveltest::endscreentest

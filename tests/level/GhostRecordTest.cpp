@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 
+namespace ghostrecordtest {
+
 namespace {
 
 using platform::Quat;
@@ -242,3 +244,5 @@ TEST(GhostRecordTest, DamagedPosesUnderAMatchingChecksumAreReadSafely) {
 }
 
 }  // namespace
+
+}  // namespace ghostrecordtest

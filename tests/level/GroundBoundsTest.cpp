@@ -11,6 +11,8 @@
 #include "support/EngineFixture.h"
 #include "vehicle/ProvingGroundFixture.h"
 
+namespace groundboundstest {
+
 namespace {
 
 using namespace provingtest;
@@ -185,3 +187,5 @@ TEST_F(GroundBoundsTest, TheWheelsStopSpinningAndKeepABrakeSetMeanwhile) {
 }
 
 }  // namespace
+
+}  // namespace groundboundstest

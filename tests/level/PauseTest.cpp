@@ -7,7 +7,7 @@
 
 #include "level/LevelRunFixture.h"
 
-namespace leveltest {
+namespace leveltest::pausetest {
 namespace {
 
 using platform::Key;
@@ -315,4 +315,4 @@ TEST_F(PauseTest, ControlButtonCyclesTheStoredScheme) {
 }
 
 }  // namespace
-}  // namespace leveltest
+}  // namespace leveltest::pausetest

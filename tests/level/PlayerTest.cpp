@@ -15,7 +15,7 @@
 #include "state/Flow.h"
 #include "state/Results.h"
 
-namespace leveltest {
+namespace leveltest::playertest {
 namespace {
 
 using Event = testsupport::RecordingAnalytics::Event;
@@ -438,4 +438,4 @@ TEST(PlayerStoreTest, AWinThatCannotWriteItsGhostWritesNoneOfItsKeys) {
 }
 
 }  // namespace
-}  // namespace leveltest
+}  // namespace leveltest::playertest

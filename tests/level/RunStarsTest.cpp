@@ -6,6 +6,8 @@
 #include "level/Pause.h"
 #include "level/RunStars.h"
 
+namespace runstarstest {
+
 namespace {
 
 TEST(RunStarsTest, StarsFollowTheTimeAndTheHitsAtTheThresholds) {
@@ -46,3 +48,5 @@ TEST(RunStarsTest, StarTimesComeFromTheCalmDriveInsideTheCountdown) {
 }
 
 }  // namespace
+
+}  // namespace runstarstest

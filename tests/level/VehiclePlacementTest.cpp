@@ -14,6 +14,8 @@
 #include "support/EngineFixture.h"
 #include "support/Geometry.h"
 
+namespace vehicleplacementtest {
+
 namespace {
 
 using platform::Quat;
@@ -189,3 +191,5 @@ TEST(CloseObtsTest, TimerStartsWhenTheObjectFirstBecomesActive) {
 }
 
 }  // namespace
+
+}  // namespace vehicleplacementtest

@@ -4,7 +4,7 @@
 #include "platform/ui/ActiveSwitch.h"
 #include "support/EngineFixture.h"
 
-namespace enginetest {
+namespace enginetest::activeswitchtest {
 using namespace testsupport;
 namespace {
 
@@ -50,4 +50,4 @@ TEST(ActiveSwitchTest, ABannerHidesItselfAfterItsTimeEachTimeItIsShown) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::activeswitchtest

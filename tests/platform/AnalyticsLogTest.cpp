@@ -22,6 +22,8 @@
 #include "platform/MainThreadQueue.h"
 #include "support/TestDir.h"
 
+namespace analyticslogtest {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -357,3 +359,5 @@ TEST_F(AnalyticsLogTest, AKilledProcessLeavesOnlyWholeLinesButPerhapsTheLast) {
 }
 
 }  // namespace
+
+}  // namespace analyticslogtest

@@ -7,7 +7,7 @@
 #include "support/EngineFixture.h"
 #include "support/Geometry.h"
 
-namespace enginetest {
+namespace enginetest::animatortest {
 using namespace testsupport;
 namespace {
 
@@ -102,4 +102,4 @@ TEST_F(AnimatorTest, AMotionWithoutDurationJumps) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::animatortest

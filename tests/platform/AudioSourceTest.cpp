@@ -7,7 +7,7 @@
 #include "platform/AudioSource.h"
 #include "support/EngineFixture.h"
 
-namespace enginetest {
+namespace enginetest::audiosourcetest {
 using namespace testsupport;
 namespace {
 
@@ -206,4 +206,4 @@ TEST(AudioClipTest, DurationAndInterpolatedSamples) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::audiosourcetest

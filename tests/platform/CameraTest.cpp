@@ -8,7 +8,7 @@
 #include "platform/Camera.h"
 #include "support/EngineFixture.h"
 
-namespace enginetest {
+namespace enginetest::cameratest {
 using namespace testsupport;
 namespace {
 
@@ -181,4 +181,4 @@ TEST_F(CameraLookupTest, LookupsKeepHierarchyOrderWhenCamerasComeOnOutOfIt) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::cameratest

@@ -3,7 +3,7 @@
 
 #include "support/EngineFixture.h"
 
-namespace enginetest {
+namespace enginetest::delayedcalltest {
 using namespace testsupport;
 namespace {
 
@@ -195,4 +195,4 @@ TEST_F(DelayedCallTest, ARepeatingCallKeepsItsScheduleWhenTheFramesDoNotDivideIt
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::delayedcalltest

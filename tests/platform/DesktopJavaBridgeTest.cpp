@@ -7,7 +7,7 @@
 #include "platform/DesktopJavaBridge.h"
 #include "platform/Log.h"
 
-namespace platformtest {
+namespace platformtest::desktopjavabridgetest {
 namespace {
 
 TEST(DesktopJavaBridgeTest, TheIntentConstantsAreAndroidsOwn) {
@@ -47,4 +47,4 @@ TEST(DesktopJavaBridgeTest, WhatItDoesNotKnowThrowsAndIsRecorded) {
 }
 
 }  // namespace
-}  // namespace platformtest
+}  // namespace platformtest::desktopjavabridgetest

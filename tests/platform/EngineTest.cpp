@@ -6,7 +6,7 @@
 #include "platform/Routine.h"
 #include "support/EngineFixture.h"
 
-namespace enginetest {
+namespace enginetest::engine {
 using namespace testsupport;
 namespace {
 
@@ -715,4 +715,4 @@ TEST_F(TimeTest, DeltaIsTheFixedStepInsideFixedStepsAndTheFrameElsewhere) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::engine

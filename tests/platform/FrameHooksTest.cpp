@@ -5,7 +5,7 @@
 
 #include "support/EngineFixture.h"
 
-namespace enginetest {
+namespace enginetest::framehookstest {
 using namespace testsupport;
 namespace {
 
@@ -133,4 +133,4 @@ TEST_F(FrameHooksTest, ChangesDuringTheUpdatesTakeEffectAsForEveryBehaviour) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::framehookstest

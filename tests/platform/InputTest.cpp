@@ -9,7 +9,7 @@
 
 #include "platform/Input.h"
 
-namespace enginetest {
+namespace enginetest::inputtest {
 namespace {
 
 using platform::Input;
@@ -314,4 +314,4 @@ TEST(InputTest, ControllerNamesAreTheScriptsOwn) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::inputtest

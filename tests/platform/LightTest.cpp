@@ -3,7 +3,7 @@
 #include "platform/Light.h"
 #include "support/EngineFixture.h"
 
-namespace enginetest {
+namespace enginetest::lighttest {
 using namespace testsupport;
 namespace {
 
@@ -49,4 +49,4 @@ TEST_F(LightTest, ShiningLightsKeepHierarchyOrderWhenTheyComeOnOutOfIt) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::lighttest

@@ -9,7 +9,7 @@
 #include "platform/Light.h"
 #include "support/EngineFixture.h"
 
-namespace enginetest {
+namespace enginetest::livecomponentstest {
 using namespace testsupport;
 namespace {
 
@@ -163,4 +163,4 @@ TEST_F(LiveComponentsTest, AWalkSkipsWhatGoesAwayUnderItAndLeavesNewcomersToTheN
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::livecomponentstest

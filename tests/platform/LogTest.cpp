@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace logtest {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -150,3 +152,5 @@ TEST_F(LogFileTest, AFailedRotationSaysSoOnStandardOutputAndTheLogGoesOn) {
 }
 
 }  // namespace
+
+}  // namespace logtest

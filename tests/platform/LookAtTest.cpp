@@ -6,7 +6,7 @@
 #include "platform/Math.h"
 #include "support/EngineFixture.h"
 
-namespace testsupport {
+namespace testsupport::lookattest {
 namespace {
 
 using platform::kUp;
@@ -73,4 +73,4 @@ TEST_F(LookAtTest, RightAxisAlongTheViewFallsBackToAnUprightChoice) {
 }
 
 }  // namespace
-}  // namespace testsupport
+}  // namespace testsupport::lookattest

@@ -7,7 +7,7 @@
 
 #include "support/EngineFixture.h"
 
-namespace enginetest {
+namespace enginetest::mainthreadqueuetest {
 using namespace testsupport;
 namespace {
 
@@ -152,4 +152,4 @@ TEST_F(MainThreadQueueTest, ServicesAreFoundByTheirInterface) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::mainthreadqueuetest

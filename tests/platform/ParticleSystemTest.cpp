@@ -11,7 +11,7 @@
 #include "platform/ParticleSystem.h"
 #include "support/EngineFixture.h"
 
-namespace enginetest {
+namespace enginetest::particlesystemtest {
 using namespace testsupport;
 namespace {
 
@@ -350,4 +350,4 @@ TEST_F(ParticleSystemTest, TheLiveParticlesFollowAPlainListThroughEveryChange) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::particlesystemtest

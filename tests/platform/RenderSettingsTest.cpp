@@ -4,6 +4,8 @@
 
 #include "platform/RenderSettings.h"
 
+namespace rendersettingstest {
+
 namespace {
 
 using platform::SkyMaterial;
@@ -48,3 +50,5 @@ TEST(Sky, PresetsAreClearlyApartAndFogFollowsTheSky) {
 }
 
 }  // namespace
+
+}  // namespace rendersettingstest

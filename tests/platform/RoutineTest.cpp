@@ -7,7 +7,7 @@
 #include "platform/Routine.h"
 #include "support/EngineFixture.h"
 
-namespace enginetest {
+namespace enginetest::routinetest {
 using namespace testsupport;
 namespace {
 
@@ -277,4 +277,4 @@ TEST_F(RoutineTest, AThrowingRoutineIsLoggedAndEndsAndNothingEscapes) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::routinetest

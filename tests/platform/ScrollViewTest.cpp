@@ -9,7 +9,7 @@
 
 #include "support/UiFixture.h"
 
-namespace enginetest {
+namespace enginetest::scrollviewtest {
 using namespace testsupport;
 namespace {
 
@@ -23,11 +23,11 @@ class Taps : public platform::Behaviour {
 };
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::scrollviewtest
 
-OFFROAD_HANDLERS(enginetest::Taps, .add("Tap", &enginetest::Taps::tap))
+OFFROAD_HANDLERS(enginetest::scrollviewtest::Taps, .add("Tap", &enginetest::scrollviewtest::Taps::tap))
 
-namespace enginetest {
+namespace enginetest::scrollviewtest {
 namespace {
 
 class ScrollViewTest : public UiFixture {
@@ -232,4 +232,4 @@ TEST_F(ScrollViewTest, EachWheelNotchMovesOneStepBackwardsTowardsTheEnd) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::scrollviewtest

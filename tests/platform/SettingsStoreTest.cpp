@@ -22,6 +22,8 @@
 
 #include "platform/Log.h"
 
+namespace settingsstoretest {
+
 namespace fs = std::filesystem;
 using platform::Log;
 using platform::LogLevel;
@@ -1015,3 +1017,5 @@ TEST_F(SettingsStoreTest, SharedMemorySiblingThatIsADirectoryFallsBackToMemory) 
 }
 
 }  // namespace
+
+}  // namespace settingsstoretest

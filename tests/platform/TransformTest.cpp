@@ -8,7 +8,7 @@
 #include "platform/Math.h"
 #include "support/EngineFixture.h"
 
-namespace enginetest {
+namespace enginetest::transformtest {
 using namespace testsupport;
 namespace {
 
@@ -271,4 +271,4 @@ TEST_F(TransformTest, EveryChangeOfATransformMovesItsObjectAndTheObjectsBelow) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace enginetest::transformtest

@@ -10,6 +10,8 @@
 
 #include "support/UiFixture.h"
 
+namespace uitest {
+
 namespace {
 
 using platform::Button;
@@ -776,3 +778,5 @@ TEST_F(UiTest, ScrollbarDragSetsValue) {
 }
 
 }  // namespace
+
+}  // namespace uitest

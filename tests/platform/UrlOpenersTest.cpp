@@ -19,6 +19,8 @@
 #include "support/EngineFixture.h"
 #include "support/TestDir.h"
 
+namespace urlopenerstest {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -157,3 +159,5 @@ TEST(UrlOpenersTest, DesktopOpenerHandsOnOnlyAddressesWithAScheme) {
 }
 
 }  // namespace
+
+}  // namespace urlopenerstest

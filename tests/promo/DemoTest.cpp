@@ -23,7 +23,7 @@
 #include "support/TestDir.h"
 #include "support/Until.h"
 
-namespace promotest {
+namespace promotest::demotest {
 using namespace testsupport;
 namespace {
 
@@ -421,4 +421,4 @@ TEST_F(DemoTest, AnEmptyLinkOpensNothingAndSaysSo) {
 }
 
 }  // namespace
-}  // namespace promotest
+}  // namespace promotest::demotest

@@ -9,7 +9,7 @@
 #include "promo/JSExitApplication.h"
 #include "support/EngineFixture.h"
 
-namespace promotest {
+namespace promotest::jsexitapplicationtest {
 using namespace testsupport;
 namespace {
 
@@ -48,7 +48,7 @@ class JSExitApplicationTest : public EngineFixture {
 };
 
 TEST_F(JSExitApplicationTest, PageUpEntersFullscreenAndReturnsToTheSizeOfThatMoment) {
-  display.isFull = true;  // already fullscreen: the first press still enters it
+  display.isFull = true;              // already fullscreen: the first press still enters it
   engine.setScreenSize({1024, 600});  // the window changed size after the start
   tap(platform::Key::PageUp);
   EXPECT_TRUE(keys->isFullscreenForTests());
@@ -78,4 +78,4 @@ TEST_F(JSExitApplicationTest, HeldKeysActOnceAndHeadlessTheToggleOnlyCounts) {
 }
 
 }  // namespace
-}  // namespace promotest
+}  // namespace promotest::jsexitapplicationtest

@@ -9,7 +9,7 @@
 #include "state/Keys.h"
 #include "support/EngineFixture.h"
 
-namespace promotest {
+namespace promotest::myreviewmanagertest {
 using namespace testsupport;
 namespace {
 
@@ -103,4 +103,4 @@ TEST_F(MyReviewManagerTest, ASceneGoneWhileTheRequestIsOutLaunchesNothing) {
 }
 
 }  // namespace
-}  // namespace promotest
+}  // namespace promotest::myreviewmanagertest

@@ -11,6 +11,8 @@
 #include "promo/NameTile.h"
 #include "support/EngineFixture.h"
 
+namespace nametiletest {
+
 namespace {
 using namespace testsupport;
 
@@ -85,3 +87,5 @@ TEST(NameTileFollow, TheIconIsMadeAgainWhenTheLabelChanges) {
 }
 
 }  // namespace
+
+}  // namespace nametiletest

@@ -8,7 +8,7 @@
 #include "support/EngineFixture.h"
 #include "support/RecordingUrlOpener.h"
 
-namespace promotest {
+namespace promotest::rateustest {
 using namespace testsupport;
 namespace {
 
@@ -59,4 +59,4 @@ TEST_F(RateUsTest, AButtonWithoutAStoreLinkSaysSo) {
 }
 
 }  // namespace
-}  // namespace promotest
+}  // namespace promotest::rateustest

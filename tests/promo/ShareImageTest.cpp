@@ -14,7 +14,7 @@
 #include "support/EngineFixture.h"
 #include "support/TestDir.h"
 
-namespace promotest {
+namespace promotest::shareimagetest {
 using namespace testsupport;
 namespace {
 
@@ -150,4 +150,4 @@ TEST_F(ShareImageTest, AFolderThatCannotBeMadeIsOneErrorLineAndNoIntent) {
 }
 
 }  // namespace
-}  // namespace promotest
+}  // namespace promotest::shareimagetest

@@ -9,7 +9,7 @@
 #include "screens/DragTurn.h"
 #include "support/UiFixture.h"
 
-namespace screenstest {
+namespace screenstest::dragturntest {
 using namespace testsupport;
 namespace {
 
@@ -64,4 +64,4 @@ TEST_F(DragTurnTest, AFingerTurnsItAndAPressOutsideTheAreaDoesNot) {
 }
 
 }  // namespace
-}  // namespace screenstest
+}  // namespace screenstest::dragturntest

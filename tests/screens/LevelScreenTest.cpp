@@ -15,7 +15,7 @@
 #include "support/EngineFixture.h"
 #include "support/RecordingAnalytics.h"
 
-namespace leveltest {
+namespace leveltest::levelscreentest {
 using namespace testsupport;
 namespace {
 
@@ -322,4 +322,4 @@ TEST_F(LevelScreenTest, AFreshInstallationMarksLevelOneWithoutARecord) {
 }
 
 }  // namespace
-}  // namespace leveltest
+}  // namespace leveltest::levelscreentest

@@ -10,6 +10,8 @@
 #include "state/Keys.h"
 #include "support/EngineFixture.h"
 
+namespace loadingbartest {
+
 using namespace platform;
 
 namespace {
@@ -173,3 +175,5 @@ TEST_F(BootFixture, SetProgressClampsToTheBar) {
 }
 
 }  // namespace
+
+}  // namespace loadingbartest

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace cataloguetest {
+
 namespace {
 
 TEST(CatalogueTest, HoldsTheRulesFigures) {
@@ -98,3 +100,5 @@ TEST(CatalogueTest, CoinAdditionsAreHeldAtTheLargestBalance) {
 }
 
 }  // namespace
+
+}  // namespace cataloguetest

@@ -8,7 +8,7 @@
 #include "support/EngineFixture.h"
 #include "vehicle/BlobShadow.h"
 
-namespace vehicletest {
+namespace vehicletest::blobshadowtest {
 using namespace testsupport;
 namespace {
 
@@ -101,4 +101,4 @@ TEST_F(BlobShadowTest, AShadowGoneBeforeItsVehicleIsLetAlone) {
 }
 
 }  // namespace
-}  // namespace vehicletest
+}  // namespace vehicletest::blobshadowtest

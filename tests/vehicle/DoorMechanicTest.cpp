@@ -15,6 +15,8 @@
 #include "support/Geometry.h"
 #include "vehicle/JSDoorMechanic.h"
 
+namespace doormechanictest {
+
 namespace {
 
 using platform::Key;
@@ -174,3 +176,5 @@ TEST_F(DoorMechanicTest, OpeningAndClosingPlayTheirOwnSoundsAsOneShots) {
 }
 
 }  // namespace
+
+}  // namespace doormechanictest

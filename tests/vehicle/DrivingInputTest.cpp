@@ -13,6 +13,8 @@
 #include "vehicle/JSCustomButton.h"
 #include "vehicle/JSInputController.h"
 
+namespace drivinginputtest {
+
 namespace {
 
 using platform::Key;
@@ -207,3 +209,5 @@ TEST_F(DrivingInputTest, SteeringRateFollowsSteerSpeedAndScaledTime) {
 }
 
 }  // namespace
+
+}  // namespace drivinginputtest

@@ -11,6 +11,8 @@
 #include "platform/ui/Ui.h"
 #include "vehicle/JSPoliceSiren.h"
 
+namespace provinggroundtest {
+
 namespace {
 
 using namespace provingtest;
@@ -312,3 +314,5 @@ TEST(ProvingGroundControlsTest, EscapeGoesBackToTheMenu) {
 }
 
 }  // namespace
+
+}  // namespace provinggroundtest

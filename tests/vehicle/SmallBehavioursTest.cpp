@@ -16,6 +16,8 @@
 #include "vehicle/JSObjectRotator.h"
 #include "vehicle/JSToggleScripts.h"
 
+namespace smallbehaviourstest {
+
 namespace {
 
 using platform::Key;
@@ -198,3 +200,5 @@ TEST_F(SmallBehavioursTest, RotatorAxisIsInTheObjectsOwnFrame) {
 }
 
 }  // namespace
+
+}  // namespace smallbehaviourstest

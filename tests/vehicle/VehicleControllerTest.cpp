@@ -7,6 +7,8 @@
 
 #include "ProvingGroundFixture.h"
 
+namespace vehiclecontrollertest {
+
 namespace {
 
 using namespace provingtest;
@@ -287,3 +289,5 @@ TEST(DustTest, SkidRollSkidWithinTheDustsLifetimeEmitsAgainAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace vehiclecontrollertest

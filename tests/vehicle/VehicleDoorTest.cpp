@@ -16,6 +16,8 @@
 #include "support/EngineFixture.h"
 #include "vehicle/JSVehicleDoor.h"
 
+namespace vehicledoortest {
+
 namespace {
 
 using platform::SceneObject;
@@ -228,3 +230,5 @@ TEST_F(VehicleDoorTest, ATapOnTheDoorOpensItWhileAnotherFingerHoldsTheBrake) {
 }
 
 }  // namespace
+
+}  // namespace vehicledoortest

@@ -17,6 +17,8 @@
 #include "vehicle/JSPoliceSiren.h"
 #include "vehicle/JSVehicleLightControl.h"
 
+namespace vehiclelightstest {
+
 namespace {
 
 using platform::Key;
@@ -285,3 +287,5 @@ TEST_F(VehicleLightsTest, EmptyLightListsAreAllowed) {
 }
 
 }  // namespace
+
+}  // namespace vehiclelightstest

@@ -9,7 +9,7 @@
 
 #include "platform/adsdk/AdSettings.h"
 
-namespace adstest {
+namespace adstest::adsettingstest {
 namespace {
 
 using platform::adsdk::AdSettings;
@@ -149,4 +149,4 @@ TEST(AdSettingsTest, SlotNamesGoBothWays) {
 }
 
 }  // namespace
-}  // namespace adstest
+}  // namespace adstest::adsettingstest

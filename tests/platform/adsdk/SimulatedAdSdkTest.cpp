@@ -8,7 +8,7 @@
 
 #include "AdSdkFixture.h"
 
-namespace adstest {
+namespace adstest::simulatedadsdktest {
 namespace {
 
 using platform::adsdk::AdSlot;
@@ -418,4 +418,4 @@ TEST(AdSdkDeterminismTest, TheSameRequestsOverTheSameFramesGiveTheSameLog) {
 }
 
 }  // namespace
-}  // namespace adstest
+}  // namespace adstest::simulatedadsdktest

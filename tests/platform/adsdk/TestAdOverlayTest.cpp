@@ -6,7 +6,7 @@
 
 #include "AdSdkFixture.h"
 
-namespace adstest {
+namespace adstest::testadoverlaytest {
 namespace {
 
 using platform::Vec2;
@@ -164,4 +164,4 @@ TEST_F(TestAdOverlayTest, AnAdTheGameLetsGoOfAsItIsShownStillComesDown) {
 }
 
 }  // namespace
-}  // namespace adstest
+}  // namespace adstest::testadoverlaytest

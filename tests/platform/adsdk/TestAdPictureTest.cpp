@@ -7,7 +7,7 @@
 #include "platform/adsdk/TestAdOverlay.h"
 #include "platform/sdl/WindowFixture.h"
 
-namespace adstest {
+namespace adstest::testadpicturetest {
 namespace {
 
 using platform::Picture;
@@ -73,4 +73,4 @@ TEST_F(TestAdPictureTest, TheShownAdCoversTheGameWithACardAndACloseButton) {
 }
 
 }  // namespace
-}  // namespace adstest
+}  // namespace adstest::testadpicturetest

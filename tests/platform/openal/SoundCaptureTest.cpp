@@ -17,7 +17,7 @@
 #include "platform/openal/SoundOutput.h"
 #include "support/EngineFixture.h"
 
-namespace openaltest {
+namespace openaltest::soundcapturetest {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -176,4 +176,4 @@ TEST_F(SoundCaptureTest, TheEngineNoteRisesWithPitchAndThePausedOutputIsSilent) 
 }
 
 }  // namespace
-}  // namespace openaltest
+}  // namespace openaltest::soundcapturetest

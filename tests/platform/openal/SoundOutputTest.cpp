@@ -17,7 +17,7 @@
 #include "platform/openal/SoundOutput.h"
 #include "support/EngineFixture.h"
 
-namespace openaltest {
+namespace openaltest::soundoutputtest {
 namespace {
 
 using platform::AudioSource;
@@ -364,4 +364,4 @@ TEST_F(NullOutputTest, RunningOutOfMixerVoicesIsLoggedOnceAndTheRestPlay) {
 }
 
 }  // namespace
-}  // namespace openaltest
+}  // namespace openaltest::soundoutputtest

@@ -8,7 +8,7 @@
 
 #include "PhysicsFixture.h"
 
-namespace physicstest {
+namespace physicstest::centerofmasstest {
 namespace {
 
 using platform::BoxCollider;
@@ -173,4 +173,4 @@ TEST_F(CenterOfMassFixture, AfterAMoveTheBodyTurnsAboutItsNewCentreOfMass) {
 }
 
 }  // namespace
-}  // namespace physicstest
+}  // namespace physicstest::centerofmasstest

@@ -9,7 +9,7 @@
 #include "PhysicsFixture.h"
 #include "support/BulletRounding.h"
 
-namespace physicstest {
+namespace physicstest::physicsworldtest {
 namespace {
 
 using platform::BoxCollider;
@@ -778,4 +778,4 @@ TEST_F(PhysicsFixture, AColliderMovedUnderABodyJoinsItAndLeavesItWhenMovedOut) {
   EXPECT_TRUE(collider.inWorld());
 }
 
-}  // namespace physicstest
+}  // namespace physicstest::physicsworldtest

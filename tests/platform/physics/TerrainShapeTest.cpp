@@ -21,7 +21,7 @@
 #include "platform/physics/BulletSupport.h"
 #include "support/BulletRounding.h"
 
-namespace physicstest {
+namespace physicstest::terrainshapetest {
 namespace {
 
 using platform::HeightfieldCollider;
@@ -346,4 +346,4 @@ TEST(TerrainShapeTest, BoxesClearByTheirLowestFaceAreFartherThanTheClearance) {
 }
 
 }  // namespace
-}  // namespace physicstest
+}  // namespace physicstest::terrainshapetest

@@ -9,7 +9,7 @@
 #include "PhysicsFixture.h"
 #include "support/Wheels.h"
 
-namespace physicstest {
+namespace physicstest::wheelcollidertest {
 namespace {
 
 using platform::BoxCollider;
@@ -597,4 +597,4 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TileTest, ::testing::Values(TileCase{"Few", 1.0f
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace physicstest
+}  // namespace physicstest::wheelcollidertest

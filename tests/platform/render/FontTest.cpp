@@ -7,6 +7,8 @@
 
 #include "platform/render/Font.h"
 
+namespace fonttest {
+
 namespace {
 
 using platform::Font;
@@ -238,3 +240,5 @@ TEST(FontLoad, AFileThatIsNoFontIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace fonttest

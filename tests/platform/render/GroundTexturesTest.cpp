@@ -8,6 +8,8 @@
 
 #include "platform/render/GroundTextures.h"
 
+namespace groundtexturestest {
+
 namespace {
 
 using platform::TextureMips;
@@ -89,3 +91,5 @@ TEST(GroundTextures, EachMipmapTexelIsTheMeanOfTheFourBelowIt) {
 }
 
 }  // namespace
+
+}  // namespace groundtexturestest

@@ -8,6 +8,8 @@
 
 #include "platform/render/Mesh.h"
 
+namespace meshtest {
+
 namespace {
 
 using platform::MeshData;
@@ -221,3 +223,5 @@ TEST(Terrain, FlatGroundIsGrassAndSteepGroundIsDirt) {
 }
 
 }  // namespace
+
+}  // namespace meshtest

@@ -12,6 +12,8 @@
 #include "platform/render/SceneView.h"
 #include "support/EngineFixture.h"
 
+namespace poseinterpolatortest {
+
 namespace {
 
 using platform::SceneObject;
@@ -118,3 +120,5 @@ TEST(PoseInterpolator, ForgetsObjectsThatAreNoLongerDrawn) {
 }
 
 }  // namespace
+
+}  // namespace poseinterpolatortest

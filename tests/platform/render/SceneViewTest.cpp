@@ -18,6 +18,8 @@
 #include "platform/render/SceneView.h"
 #include "support/EngineFixture.h"
 
+namespace sceneviewtest {
+
 namespace {
 
 using platform::Camera;
@@ -257,3 +259,5 @@ TEST_F(SceneViewTest, TheListsGiveTheSameViewAsAWalkOfTheHierarchy) {
 }
 
 }  // namespace
+
+}  // namespace sceneviewtest

@@ -8,7 +8,7 @@
 #include "platform/review/SimulatedReviewService.h"
 #include "support/EngineFixture.h"
 
-namespace platformtest {
+namespace platformtest::simulatedreviewservicetest {
 using namespace testsupport;
 namespace {
 
@@ -79,4 +79,4 @@ TEST_F(SimulatedReviewServiceTest, AGoneOwnerGetsNoCompletion) {
 }
 
 }  // namespace
-}  // namespace platformtest
+}  // namespace platformtest::simulatedreviewservicetest

@@ -14,6 +14,8 @@
 #include "WindowFixture.h"
 #include "state/Keys.h"
 
+namespace glesrenderertest {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -124,3 +126,5 @@ TEST_F(GlesRendererTest, EachScreenLooksTheSameOnOpenGlEs3AsOnOpenGl33) {
 }
 
 }  // namespace
+
+}  // namespace glesrenderertest

@@ -12,6 +12,8 @@
 #include "platform/RenderSettings.h"
 #include "platform/render/MeshRenderer.h"
 
+namespace particlerenderertest {
+
 namespace {
 
 using platform::Camera;
@@ -229,3 +231,5 @@ INSTANTIATE_TEST_SUITE_P(Contexts, ParticleRendererTest, ::testing::Values(false
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "es3" : "core33"; });
 
 }  // namespace
+
+}  // namespace particlerenderertest

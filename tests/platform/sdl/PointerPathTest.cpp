@@ -4,6 +4,8 @@
 #include "WindowFixture.h"
 #include "content/UiKit.h"
 
+namespace pointerpathtest {
+
 namespace {
 
 using platform::Button;
@@ -126,3 +128,5 @@ TEST_F(PointerPathTest, AScriptedRunTakesNoInputFromItsWindow) {
 }
 
 }  // namespace
+
+}  // namespace pointerpathtest

@@ -15,6 +15,8 @@
 #include "platform/render/MeshRenderer.h"
 #include "screens/LoadingBarManager.h"
 
+namespace renderertest {
+
 namespace {
 
 using platform::Camera;
@@ -630,3 +632,5 @@ INSTANTIATE_TEST_SUITE_P(Contexts, RendererTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "es3" : "core33"; });
 
 }  // namespace
+
+}  // namespace renderertest

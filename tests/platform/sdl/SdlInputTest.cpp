@@ -8,6 +8,8 @@
 #include "platform/sdl/FrameClock.h"
 #include "platform/sdl/SdlInput.h"
 
+namespace sdlinputtest {
+
 namespace {
 
 using platform::Input;
@@ -309,3 +311,5 @@ TEST(FrameClock, RealTimeWithCapsAfterStalls) {
 }
 
 }  // namespace
+
+}  // namespace sdlinputtest

@@ -12,6 +12,8 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/sdl/GlRenderer.h"
 
+namespace uniformlookuptest {
+
 namespace {
 
 using platform::SceneObject;
@@ -83,3 +85,5 @@ TEST_F(UniformLookupTest, LocationsAreLookedUpWhenLinkingAndNeverWhileDrawing) {
 }
 
 }  // namespace
+
+}  // namespace uniformlookuptest

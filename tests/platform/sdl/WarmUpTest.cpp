@@ -17,6 +17,8 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/sdl/GlRenderer.h"
 
+namespace warmuptest {
+
 namespace {
 
 using platform::SceneObject;
@@ -177,3 +179,5 @@ TEST_F(WarmUpTest, ALoadedSceneIsReadiedSoItsFirstFrameBuildsAndBakesNothing) {
 }
 
 }  // namespace
+
+}  // namespace warmuptest

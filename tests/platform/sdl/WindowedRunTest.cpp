@@ -14,6 +14,8 @@
 #include "support/RunCommand.h"
 #include "support/TestDir.h"
 
+namespace windowedruntest {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -155,3 +157,5 @@ TEST_F(WindowedRunTest, WithoutAWindowItSaysSoInOneLineAndExits2) {
 }
 
 }  // namespace
+
+}  // namespace windowedruntest
