@@ -110,7 +110,8 @@ TEST_F(GhostSceneTest, TheNextRunReplaysTheBestRunWithinATenthOfAMetreAndTouches
       const bool allowed = dynamic_cast<platform::MeshRenderer*>(c.get()) ||
                            dynamic_cast<platform::InterpolatedMotion*>(c.get()) ||
                            dynamic_cast<GhostPlayback*>(c.get());
-      EXPECT_TRUE(allowed) << o->path() << " has a " << typeid(*c).name();
+      const platform::Component& component = *c;
+      EXPECT_TRUE(allowed) << o->path() << " has a " << typeid(component).name();
       if (auto* mesh = dynamic_cast<platform::MeshRenderer*>(c.get())) {
         ++meshes;
         EXPECT_LT(mesh->material.color.a, 0.5f) << o->path() << " is translucent";
