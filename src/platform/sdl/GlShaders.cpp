@@ -528,33 +528,24 @@ bool buildProgram(const GlFunctions& gl, bool gles, std::vector<GlProgram>& regi
 }  // namespace
 
 bool GlShaders::build(const GlFunctions& gl, bool gles, std::string& why) {
-  static const char* const kMeshVariants[4] = {
-      "#define SPECULAR 0\n#define LIGHTS 0\n", "#define SPECULAR 1\n#define LIGHTS 0\n",
-      "#define SPECULAR 0\n#define LIGHTS 1\n", "#define SPECULAR 1\n#define LIGHTS 1\n"};
-  for (int v = 0; v < 4; ++v) {
-    MeshShader& m = mesh[v];
-    if (!buildProgram(gl, gles, programs, kDrawOpaque | kDrawBlended, m.program, kMeshVertex, kMeshFragment,
-                      kMeshVariants[v],
-                      {{"uViewProjection", &m.viewProjection},
-                       {"uCameraPosition", &m.cameraPosition},
-                       {"uAmbientSky", &m.ambientSky},
-                       {"uAmbientGround", &m.ambientGround},
-                       {"uToSun", &m.toSun},
-                       {"uSunColor", &m.sunColor},
-                       {"uFogColor", &m.fogColor},
-                       {"uFogDensity", &m.fogDensity},
-                       {"uLightCount", &m.lightCount},
-                       {"uLightPosition", &m.lightPosition},
-                       {"uLightColor", &m.lightColor},
-                       {"uLightDirection", &m.lightDirection}},
-                      why))
-      return false;
-  }
-  static const char* const kGroundVariants[2] = {"#define SPECULAR 0\n#define LIGHTS 0\n#define GROUND 1\n",
-                                                 "#define SPECULAR 0\n#define LIGHTS 1\n#define GROUND 1\n"};
-  for (int v = 0; v < 2; ++v) {
-    MeshShader& m = ground[v];
-    if (!buildProgram(gl, gles, programs, kDrawOpaque, m.program, kMeshVertex, kMeshFragment, kGroundVariants[v],
+  // The meshes in four variants and the textured ground in two, from one
+  // source and one set of uniforms (only the ground's variants have its
+  // texture: the others find no such uniform and keep -1).
+  struct MeshVariant {
+    MeshShader& shader;
+    std::uint32_t states;
+    const char* defines;
+  };
+  const MeshVariant meshVariants[] = {
+      {mesh[0], kDrawOpaque | kDrawBlended, "#define SPECULAR 0\n#define LIGHTS 0\n"},
+      {mesh[1], kDrawOpaque | kDrawBlended, "#define SPECULAR 1\n#define LIGHTS 0\n"},
+      {mesh[2], kDrawOpaque | kDrawBlended, "#define SPECULAR 0\n#define LIGHTS 1\n"},
+      {mesh[3], kDrawOpaque | kDrawBlended, "#define SPECULAR 1\n#define LIGHTS 1\n"},
+      {ground[0], kDrawOpaque, "#define SPECULAR 0\n#define LIGHTS 0\n#define GROUND 1\n"},
+      {ground[1], kDrawOpaque, "#define SPECULAR 0\n#define LIGHTS 1\n#define GROUND 1\n"}};
+  for (const MeshVariant& v : meshVariants) {
+    MeshShader& m = v.shader;
+    if (!buildProgram(gl, gles, programs, v.states, m.program, kMeshVertex, kMeshFragment, v.defines,
                       {{"uViewProjection", &m.viewProjection},
                        {"uCameraPosition", &m.cameraPosition},
                        {"uAmbientSky", &m.ambientSky},
