@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "course/Random.h"
@@ -70,14 +69,7 @@ class Shape {
     }
   }
   MeshData finish() {
-    if (mesh_.vertices.empty()) return std::move(mesh_);
-    Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-    for (const MeshVertex& v : mesh_.vertices) {
-      lo = glm::min(lo, v.position);
-      hi = glm::max(hi, v.position);
-    }
-    mesh_.boundsMin = lo;
-    mesh_.boundsMax = hi;
+    mesh_.fitBounds();
     return std::move(mesh_);
   }
 

@@ -51,14 +51,7 @@ class Builder {
     }
   }
   MeshData finish() {
-    if (mesh_.vertices.empty()) return std::move(mesh_);
-    Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-    for (const auto& v : mesh_.vertices) {
-      lo = glm::min(lo, v.position);
-      hi = glm::max(hi, v.position);
-    }
-    mesh_.boundsMin = lo;
-    mesh_.boundsMax = hi;
+    mesh_.fitBounds();
     return std::move(mesh_);
   }
 
@@ -408,6 +401,17 @@ int meshDetail(float pixelRadius) {
   // 10 segments stray a pixel at a radius of 20 pixels, 6 at 7.5.
   if (pixelRadius > 20) return 0;
   return pixelRadius > 7.5f ? 1 : 2;
+}
+
+void MeshData::fitBounds() {
+  if (vertices.empty()) return;
+  Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+  for (const MeshVertex& v : vertices) {
+    lo = glm::min(lo, v.position);
+    hi = glm::max(hi, v.position);
+  }
+  boundsMin = lo;
+  boundsMax = hi;
 }
 
 MeshData buildMesh(MeshKind kind, Vec3 size, const HeightGrid* terrain, int detail) {

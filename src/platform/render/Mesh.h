@@ -23,6 +23,9 @@ struct MeshData {
   Vec3 boundsMax{0};
 
   bool empty() const { return indices.empty(); }
+  // Sets the bounds to the box around the vertices (left as they are when
+  // there are none).
+  void fitBounds();
 };
 
 // The mesh of a kind with the dimensions MeshRenderer documents. A terrain
