@@ -86,20 +86,31 @@ std::filesystem::path Game::defaultDataDir() {
 }
 
 bool Game::start() {
-  if (!options_.headless) {
-    // The window first: where there is none, nothing else is worth setting up.
-    platform::WindowOptions w;
-    w.width = static_cast<int>(options_.screen.x);
-    w.height = static_cast<int>(options_.screen.y);
-    w.fullscreen = options_.fullscreen;
-    w.vsync = options_.vsync;
-    w.gles = options_.gles;
-    window_ = std::make_unique<platform::SdlBackend>();
-    if (!window_->open(w, windowError_)) {
-      window_.reset();
-      return false;
-    }
-  }
+  // The window first: where there is none, nothing else is worth setting up.
+  if (!options_.headless && !openWindow()) return false;
+  if (!claimDataDir()) return false;
+  startServices();
+  startInput();
+  if (window_ && !attachRenderer()) return false;
+  return loadFirstScene();
+}
+
+bool Game::openWindow() {
+  platform::WindowOptions w;
+  w.width = static_cast<int>(options_.screen.x);
+  w.height = static_cast<int>(options_.screen.y);
+  w.fullscreen = options_.fullscreen;
+  w.vsync = options_.vsync;
+  w.gles = options_.gles;
+  window_ = std::make_unique<platform::SdlBackend>();
+  if (window_->open(w, windowError_)) return true;
+  window_.reset();
+  return false;
+}
+
+// The data directory made, locked for this process, and the log, the store
+// and the engine opened on it.
+bool Game::claimDataDir() {
   std::error_code ec;
   std::filesystem::create_directories(options_.dataDir, ec);
   if (ec || !std::filesystem::is_directory(options_.dataDir)) {
@@ -124,6 +135,12 @@ bool Game::start() {
   engine_ = std::make_unique<platform::Engine>(*log_, *store_, options_.seed);
   engine_->provide<Deployment>(&options_.deployment);
   engine_->provide<content::PlayOptions>(&options_.play);
+  return true;
+}
+
+// The services the scenes reach through the engine: analytics, sound, ads,
+// review, the Java bridge, links and the network.
+void Game::startServices() {
   auto clock = [e = engine_.get()] { return e->time().time; };
   log_->setClock(clock);
   analytics_ = std::make_unique<platform::AnalyticsLog>(options_.dataDir, *log_, engine_->mainThread(), clock);
@@ -165,6 +182,10 @@ bool Game::start() {
     http_ = std::make_unique<platform::CurlHttpClient>(engine_->mainThread());
     engine_->provide<platform::HttpClient>(http_.get());
   }
+}
+
+// The screen, the event system and how pointers reach the UI and the 3D view.
+void Game::startInput() {
   engine_->setScreenSize(options_.screen);
   engine_->setScreenDpi(options_.dpi);
   engine_->setPersistentDataPath(options_.dataDir);
@@ -173,20 +194,25 @@ bool Game::start() {
   colliderPointers_ = std::make_unique<platform::ColliderPointerDispatcher>(*engine_);
   inputPhases_ = std::make_unique<InputPhases>(*events_, *colliderPointers_);
   engine_->setInputPhaseHandler(inputPhases_.get());
-  if (window_) {
-    platform::RendererOptions r;
-    if (!options_.fontPath.empty()) r.fontPath = options_.fontPath;
-    r.msaaSamples = options_.msaaSamples;
-    if (!window_->attach(*engine_, events_.get(), r, windowError_)) {
-      window_.reset();
-      return false;
-    }
-    // Which context the driver gave: a desktop without OpenGL 3.3 core gets ES 3.0.
-    const platform::SdlWindow& w = window_->window();
-    log_->info("graphics: " + w.description() +
-               (w.gles() == options_.gles ? "" : " (no OpenGL 3.3 core context here)"));
-  }
+}
 
+bool Game::attachRenderer() {
+  platform::RendererOptions r;
+  if (!options_.fontPath.empty()) r.fontPath = options_.fontPath;
+  r.msaaSamples = options_.msaaSamples;
+  if (!window_->attach(*engine_, events_.get(), r, windowError_)) {
+    window_.reset();
+    return false;
+  }
+  // Which context the driver gave: a desktop without OpenGL 3.3 core gets ES 3.0.
+  const platform::SdlWindow& w = window_->window();
+  log_->info("graphics: " + w.description() + (w.gles() == options_.gles ? "" : " (no OpenGL 3.3 core context here)"));
+  return true;
+}
+
+// The level asked for stored, then the first scene loaded (the boot scene
+// unless another is named).
+bool Game::loadFirstScene() {
   if (options_.level > 0) store_->setInt(keys::LevelNumber, options_.level);
   // A level run started directly on a fresh install plays the first level
   // (the level screen stores the chosen level before it loads the run).

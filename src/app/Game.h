@@ -109,6 +109,15 @@ class Game {
   void step(bool windowInput, platform::FrameClock* clock);
   float realFrameDt(platform::FrameClock& clock);
 
+  // The steps of start(), in order; each false stops it (the reason logged,
+  // or in windowError_ for the window's).
+  bool openWindow();
+  bool claimDataDir();
+  void startServices();
+  void startInput();
+  bool attachRenderer();
+  bool loadFirstScene();
+
   GameOptions options_;
   std::unique_ptr<platform::Log> log_;
   std::unique_ptr<platform::SettingsStore> store_;
