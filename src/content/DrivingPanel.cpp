@@ -26,7 +26,7 @@ constexpr glm::vec4 kBrake{0.85f, 0.22f, 0.18f, 0.80f};
 constexpr glm::vec4 kRing{0.10f, 0.12f, 0.15f, 0.70f};
 constexpr float kIconSize = 30;         // reference units
 constexpr float kCompactWheel = 232;    // the steering wheel's diameter on a compact layout, reference units
-constexpr Vec2 kCompactGauge{258, 76};  // the tilt gauge on a compact layout, reference units
+constexpr Vec2 kCompactGauge{240, 76};  // the tilt gauge on a compact layout, reference units
 
 // A rounded, half-transparent pad that holds a JSCustomButton; with a label
 // when `label` is not empty.
@@ -67,7 +67,7 @@ void addTiltGauge(SceneObject& canvas, DrivingScheme& scheme) {
   gauge.get<platform::Image>()->sprite = "pill outline";
   gauge.get<platform::Image>()->raycastTarget = false;
   place(gauge, {0, 0}, {240, 100}, {400, 84});
-  // Compact: in the arrows' place, as wide as the two of them.
+  // Compact: in the arrows' place, clear of the speed in the middle.
   placeCompact(gauge, {0, 0}, {kCompactGauge.x * 0.5f, 48}, kCompactGauge);
   const float halfTrack = 400 * 0.5f - 20;
   const float compactHalfTrack = kCompactGauge.x * 0.5f - 20;
@@ -155,8 +155,8 @@ void addControllerLegend(platform::Scene& scene, DrivingScheme& scheme) {
   };
   // Compact: a narrower, tighter column along the right edge, from under the
   // top row to over the bottom, clear of the HUD's middle.
-  placeCompact(legend, {1, 0.5f}, {-90, 0}, {180, 300});
-  placeCompact(*legend.find("Title"), {0.5f, 1}, {0, -17}, {170, 26});
+  placeCompact(legend, {1, 0.5f}, {-82, 0}, {164, 300});
+  placeCompact(*legend.find("Title"), {0.5f, 1}, {0, -17}, {156, 26});
   compactFontSize(*legend.find("Title"), 18);
   for (int i = 0; i < 9; ++i) {
     const Entry& e = entries[i];
@@ -167,15 +167,15 @@ void addControllerLegend(platform::Scene& scene, DrivingScheme& scheme) {
     cap.get<platform::Image>()->sprite = wide ? "pill" : "circle";
     cap.get<platform::Image>()->raycastTarget = false;
     place(cap, {0, 1}, {62, y}, {wide ? 84.0f : 34.0f, 34});
-    placeCompact(cap, {0, 1}, {44, compactY}, {wide ? 64.0f : 26.0f, 26});
+    placeCompact(cap, {0, 1}, {40, compactY}, {wide ? 60.0f : 26.0f, 26});
     SceneObject& capText =
         makeLabel(cap, "Text", e.cap, wide ? 16.0f : 20.0f, palette::sand, {0.5f, 0.5f}, {0, 0}, {84, 34}).object();
-    placeCompact(capText, {0.5f, 0.5f}, {0, 0}, {64, 26});
+    placeCompact(capText, {0.5f, 0.5f}, {0, 0}, {60, 26});
     compactFontSize(capText, wide ? 13.0f : 16.0f);
     platform::Text& action = makeLabel(legend, std::string("Action") + std::to_string(i), e.action, 22, palette::sand,
                                        {0, 1}, {186, y}, {130, 34});
     action.alignment = platform::Text::Alignment::Left;
-    placeCompact(action.object(), {0, 1}, {84 + 45, compactY}, {90, 26});
+    placeCompact(action.object(), {0, 1}, {76 + 42, compactY}, {84, 26});
     compactFontSize(action.object(), 16);
   }
   legend.setActive(false);

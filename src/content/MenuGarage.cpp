@@ -210,8 +210,8 @@ SceneObject& addVehiclePanel(SceneObject& page, int index, const VehicleTuning& 
   placeCompact(rule, {0.5f, 1}, {0, -68}, {270, 2});
   const char* const figures[] = {"Drive", "Mass", "ZeroToSixty", "TopSpeed", "Climb", "Braking"};
   for (int f = 0; f < 6; ++f) {
-    constexpr Vec2 kCell{136, 50};                 // reference units
-    constexpr float kColumn = 70, kRowPitch = 52;  // from the card's middle, down from its top
+    constexpr Vec2 kCell{128, 50};                 // reference units
+    constexpr float kColumn = 72, kRowPitch = 52;  // from the card's middle, down from its top
     SceneObject& row = *card.find(figures[f]);
     placeCompact(row, {0.5f, 1}, {f % 2 == 0 ? -kColumn : kColumn, -98 - kRowPitch * static_cast<float>(f / 2)}, kCell);
     SceneObject& label = *row.find("Name");
