@@ -1,6 +1,7 @@
 #include "content/DrivingPanel.h"
 
 #include <string>
+#include <tuple>
 
 #include "content/DrivingScheme.h"
 #include "content/HudIcons.h"
@@ -23,8 +24,9 @@ constexpr glm::vec4 kPad{0.10f, 0.12f, 0.15f, 0.55f};
 constexpr glm::vec4 kPedal{0.96f, 0.55f, 0.13f, 0.80f};
 constexpr glm::vec4 kBrake{0.85f, 0.22f, 0.18f, 0.80f};
 constexpr glm::vec4 kRing{0.10f, 0.12f, 0.15f, 0.70f};
-constexpr float kIconSize = 30;       // reference units
-constexpr float kCompactWheel = 232;  // the steering wheel's diameter on a compact layout, reference units
+constexpr float kIconSize = 30;         // reference units
+constexpr float kCompactWheel = 232;    // the steering wheel's diameter on a compact layout, reference units
+constexpr Vec2 kCompactGauge{240, 76};  // the tilt gauge on a compact layout, reference units
 
 // A rounded, half-transparent pad that holds a JSCustomButton; with a label
 // when `label` is not empty.
@@ -65,18 +67,32 @@ void addTiltGauge(SceneObject& canvas, DrivingScheme& scheme) {
   gauge.get<platform::Image>()->sprite = "pill outline";
   gauge.get<platform::Image>()->raycastTarget = false;
   place(gauge, {0, 0}, {240, 100}, {400, 84});
+  // Compact: in the arrows' place, clear of the speed in the middle.
+  placeCompact(gauge, {0, 0}, {kCompactGauge.x * 0.5f, 48}, kCompactGauge);
   const float halfTrack = 400 * 0.5f - 20;
+  const float compactHalfTrack = kCompactGauge.x * 0.5f - 20;
+  const float deadShare = scheme.tiltDeadZone / scheme.tiltFullScale;
   SceneObject& dead = makeImage(gauge, "DeadZone", {0.68f, 0.72f, 0.78f, 0.30f});
   dead.get<platform::Image>()->sprite = "pill";
   dead.get<platform::Image>()->raycastTarget = false;
-  place(dead, {0.5f, 0.5f}, {0, 0}, {2 * halfTrack * scheme.tiltDeadZone / scheme.tiltFullScale + 56, 60});
-  makeLabel(gauge, "Left", "\xE2\x97\x80", 30, palette::mist, {0, 0.5f}, {34, 0}, {40, 60});
-  makeLabel(gauge, "Right", "\xE2\x96\xB6", 30, palette::mist, {1, 0.5f}, {-34, 0}, {40, 60});
+  place(dead, {0.5f, 0.5f}, {0, 0}, {2 * halfTrack * deadShare + 56, 60});
+  placeCompact(dead, {0.5f, 0.5f}, {0, 0}, {2 * compactHalfTrack * deadShare + 56, 56});
+  for (const auto& [name, glyph, side] : {std::tuple{"Left", "\xE2\x97\x80", 0.0f}, {"Right", "\xE2\x96\xB6", 1.0f}}) {
+    SceneObject& arrow =
+        makeLabel(gauge, name, glyph, 30, palette::mist, {side, 0.5f}, {side == 0 ? 34.0f : -34.0f, 0}, {40, 60})
+            .object();
+    placeCompact(arrow, {side, 0.5f}, {side == 0 ? 24.0f : -24.0f, 0}, {32, 56});
+    compactFontSize(arrow, 24);
+  }
+  // The marker keeps one size (DrivingScheme moves it along the track).
   SceneObject& marker = makeImage(gauge, "TiltMarker", palette::gold);
   marker.get<platform::Image>()->sprite = "circle shadow";
   marker.get<platform::Image>()->raycastTarget = false;
   place(marker, {0.5f, 0.5f}, {0, 0}, {56, 56});
-  makeLabel(gauge, "Caption", "TILT TO STEER", 24, palette::sand, {0.5f, 1}, {0, 24}, {400, 32});
+  SceneObject& caption =
+      makeLabel(gauge, "Caption", "TILT TO STEER", 24, palette::sand, {0.5f, 1}, {0, 24}, {400, 32}).object();
+  placeCompact(caption, {0.5f, 1}, {0, 18}, {kCompactGauge.x, 26});
+  compactFontSize(caption, 19);
   gauge.setActive(false);
   scheme.tiltGauge = &gauge;
   scheme.tiltMarker = &marker;
@@ -137,21 +153,31 @@ void addControllerLegend(platform::Scene& scene, DrivingScheme& scheme) {
       {"A", palette::green, "GAS"},       {"B", palette::red, "BRAKE"},       {"X", {0.25f, 0.50f, 0.95f, 1}, "LIGHTS"},
       {"Y", palette::gold, "SIREN"},      {"BACK", palette::slate, "CAMERA"}, {"START", palette::slate, "PAUSE"},
   };
+  // Compact: a narrower, tighter column along the right edge, from under the
+  // top row to over the bottom, clear of the HUD's middle.
+  placeCompact(legend, {1, 0.5f}, {-82, 0}, {164, 300});
+  placeCompact(*legend.find("Title"), {0.5f, 1}, {0, -17}, {156, 26});
+  compactFontSize(*legend.find("Title"), 18);
   for (int i = 0; i < 9; ++i) {
     const Entry& e = entries[i];
     const float y = -74.0f - 40.0f * static_cast<float>(i);
+    const float compactY = -46.0f - 29.0f * static_cast<float>(i);
     const bool wide = std::string(e.cap).size() > 1;
     SceneObject& cap = makeImage(legend, std::string("Cap") + std::to_string(i), e.color);
     cap.get<platform::Image>()->sprite = wide ? "pill" : "circle";
     cap.get<platform::Image>()->raycastTarget = false;
     place(cap, {0, 1}, {62, y}, {wide ? 84.0f : 34.0f, 34});
-    makeLabel(cap, "Text", e.cap, wide ? 16.0f : 20.0f, palette::sand, {0.5f, 0.5f}, {0, 0}, {84, 34});
+    placeCompact(cap, {0, 1}, {40, compactY}, {wide ? 60.0f : 26.0f, 26});
+    SceneObject& capText =
+        makeLabel(cap, "Text", e.cap, wide ? 16.0f : 20.0f, palette::sand, {0.5f, 0.5f}, {0, 0}, {84, 34}).object();
+    placeCompact(capText, {0.5f, 0.5f}, {0, 0}, {60, 26});
+    compactFontSize(capText, wide ? 13.0f : 16.0f);
     platform::Text& action = makeLabel(legend, std::string("Action") + std::to_string(i), e.action, 22, palette::sand,
                                        {0, 1}, {186, y}, {130, 34});
     action.alignment = platform::Text::Alignment::Left;
+    placeCompact(action.object(), {0, 1}, {76 + 42, compactY}, {84, 26});
+    compactFontSize(action.object(), 16);
   }
-  // A compact layout has no room for the legend beside the HUD.
-  leaveOutWhenCompact(legend);
   legend.setActive(false);
   scheme.controllerLegend = &legend;
 }

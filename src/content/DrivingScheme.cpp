@@ -24,6 +24,13 @@ void setActive(platform::SceneObject* object, bool active) {
   if (object && object->activeSelf() != active) object->setActive(active);
 }
 
+// The width of the gauge's rect in reference units on the current layout.
+float gaugeWidth(const platform::SceneObject& gauge) {
+  const auto* rect = gauge.get<platform::UiRect>();
+  if (!rect) return 0;
+  return rect->compact && platform::compactLayout(gauge.engine()) ? rect->compact->sizeDelta.x : rect->sizeDelta.x;
+}
+
 // A click on a panel button, as a tap gives it.
 void click(JSCustomButton* button) {
   if (button) button->isButtonClicked = true;
@@ -138,7 +145,7 @@ void DrivingScheme::drive() {
       steer(roll<-tiltDeadZone, roll> tiltDeadZone);
       if (tiltMarker) {
         if (auto* rect = tiltMarker->get<platform::UiRect>()) {
-          const float halfTrack = tiltGauge ? tiltGauge->get<platform::UiRect>()->sizeDelta.x * 0.5f - 20 : 0;
+          const float halfTrack = tiltGauge ? gaugeWidth(*tiltGauge) * 0.5f - 20 : 0;
           rect->anchoredPosition.x = std::clamp(roll / tiltFullScale, -1.0f, 1.0f) * halfTrack;
         }
       }

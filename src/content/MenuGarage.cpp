@@ -119,9 +119,11 @@ SceneObject& addTuningLine(SceneObject& card, std::string name, std::string labe
   place(row, {0.5f, 0.5f}, {0, y}, {320, 40});
   SceneObject& left = makeText(row, "Name", std::move(label), 22, palette::mist);
   left.get<platform::Text>()->alignment = platform::Text::Alignment::Left;
+  left.get<platform::Text>()->fit = platform::Text::Fit::Shrink;
   place(left, {0, 0.5f}, {80, 0}, {160, 40});
   SceneObject& right = makeText(row, "Value", std::move(value), 26, palette::sand);
   right.get<platform::Text>()->alignment = platform::Text::Alignment::Right;
+  right.get<platform::Text>()->fit = platform::Text::Fit::Shrink;
   place(right, {1, 0.5f}, {-80, 0}, {160, 40});
   return row;
 }
@@ -169,11 +171,11 @@ SceneObject& addVehiclePanel(SceneObject& page, int index, const VehicleTuning& 
   card.get<platform::Image>()->sprite = "rounded shadow";
   stretch(card);
   SceneObject& name = makeText(card, "Name", vehicle.name, 46, palette::sand);
-  place(name, {0.5f, 1}, {0, -50}, {340, 60});
+  place(name, {0.5f, 1}, {0, -48}, {340, 56});
   const int price = vehicle.price;
   SceneObject& cost = makeText(card, "Price", price == 0 ? "FREE" : catalogue::coinsCaption(price), 24,
                                price == 0 ? palette::green : palette::gold);
-  place(cost, {0.5f, 1}, {0, -92}, {340, 34});
+  place(cost, {0.5f, 1}, {0, -93}, {340, 30});
   SceneObject& rule = makeImage(card, "Rule", palette::slate);
   rule.get<platform::Image>()->raycastTarget = false;
   place(rule, {0.5f, 1}, {0, -120}, {300, 3});
@@ -197,16 +199,29 @@ SceneObject& addVehiclePanel(SceneObject& page, int index, const VehicleTuning& 
                   "0",
                   fixed(kMeasuredBrakingMetres[i], 1) + " m",
                   lowest(kMeasuredBrakingMetres) / kMeasuredBrakingMetres[i], -172);
-  // Compact: a shorter card with the name, the price, the drive and the
-  // mass; the measured figures are left out.
-  placeCompact(panel, {0, 0.5f}, {150, -36}, {300, 220});
-  placeCompact(name, {0.5f, 1}, {0, -36}, {280, 52});
-  placeCompact(cost, {0.5f, 1}, {0, -74}, {280, 30});
-  placeCompact(rule, {0.5f, 1}, {0, -96}, {260, 3});
-  placeCompact(*card.find("Drive"), {0.5f, 0.5f}, {0, -26}, {280, 40});
-  placeCompact(*card.find("Mass"), {0.5f, 0.5f}, {0, -68}, {280, 40});
-  for (const char* measured : {"ZeroToSixty", "TopSpeed", "Climb", "Braking"})
-    leaveOutWhenCompact(*card.find(measured));
+  // Compact: a shorter card with the name and the price over the six
+  // figures in three rows of two cells, each cell its name over its value
+  // (and the bar under them for a measured one).
+  placeCompact(panel, {0, 0.5f}, {150, -32}, {300, 236});
+  placeCompact(name, {0.5f, 1}, {0, -24}, {280, 36});
+  compactFontSize(name, 30);
+  placeCompact(cost, {0.5f, 1}, {0, -53}, {280, 20});
+  compactFontSize(cost, 17);
+  placeCompact(rule, {0.5f, 1}, {0, -68}, {270, 2});
+  const char* const figures[] = {"Drive", "Mass", "ZeroToSixty", "TopSpeed", "Climb", "Braking"};
+  for (int f = 0; f < 6; ++f) {
+    constexpr Vec2 kCell{128, 50};                 // reference units
+    constexpr float kColumn = 72, kRowPitch = 52;  // from the card's middle, down from its top
+    SceneObject& row = *card.find(figures[f]);
+    placeCompact(row, {0.5f, 1}, {f % 2 == 0 ? -kColumn : kColumn, -98 - kRowPitch * static_cast<float>(f / 2)}, kCell);
+    SceneObject& label = *row.find("Name");
+    placeCompact(label, {0.5f, 1}, {0, -9}, {kCell.x, 18});
+    compactFontSize(label, 14);
+    SceneObject& value = *row.find("Value");
+    placeCompact(value, {0.5f, 1}, {0, -29}, {kCell.x, 22});
+    compactFontSize(value, 18);
+    if (SceneObject* bar = row.find("Bar")) placeCompact(*bar, {0.5f, 0}, {0, 4}, {kCell.x, 4});
+  }
   panel.setActive(false);
   return panel;
 }

@@ -64,20 +64,31 @@ SceneObject& addCurrentMark(SceneObject& group, int index, Vec2 position) {
 void addRecord(SceneObject& tile, LevelScreen& screen, int index) {
   SceneObject& row = tile.createChild(indexed("LevelStars", index));
   place(row, {0.5f, 0.5f}, {0, -18}, {96, 26});
-  placeCompact(row, {0.5f, 0.5f}, {0, -22}, {96, 26});
+  // Compact: the number, the stars and the best time share the smaller tile.
+  placeCompact(row, {0.5f, 0.5f}, {0, -9}, {84, 22});
   for (int k = 0; k < 3; ++k) {
     const Vec2 at{static_cast<float>(k - 1) * 26.0f, 0};
-    makeLabel(row, "Slot[" + std::to_string(k) + "]", "\xE2\x98\x85", 24, {0.45f, 0.22f, 0.04f, 0.85f}, {0.5f, 0.5f},
-              at, {28, 28});
+    const Vec2 compactAt{static_cast<float>(k - 1) * 22.0f, 0};
+    SceneObject& slot = makeLabel(row, "Slot[" + std::to_string(k) + "]", "\xE2\x98\x85", 24,
+                                  {0.45f, 0.22f, 0.04f, 0.85f}, {0.5f, 0.5f}, at, {28, 28})
+                            .object();
     SceneObject& star = makeLabel(row, "Star[" + std::to_string(k) + "]", "\xE2\x98\x85", 24, {1.0f, 0.95f, 0.55f, 1},
                                   {0.5f, 0.5f}, at, {28, 28})
                             .object();
+    for (SceneObject* o : {&slot, &star}) {
+      placeCompact(*o, {0.5f, 0.5f}, compactAt, {22, 22});
+      compactFontSize(*o, 19);
+    }
     star.setActive(false);
   }
   row.setActive(false);
   screen.LevelStars.push_back(&row);
-  screen.LevelBest.push_back(&makeLabel(tile, "Best", "", 15, palette::sand, {0.5f, 0.5f}, {0, -40}, {100, 20}));
-  leaveOutWhenCompact(screen.LevelBest.back()->object());
+  platform::Text& best = makeLabel(tile, "Best", "", 15, palette::sand, {0.5f, 0.5f}, {0, -41}, {100, 18});
+  best.fit = platform::Text::Fit::Shrink;
+  best.minFontSize = 10;
+  placeCompact(best.object(), {0.5f, 0.5f}, {0, -30}, {78, 16});
+  compactFontSize(best.object(), 14);
+  screen.LevelBest.push_back(&best);
 }
 
 }  // namespace
@@ -129,7 +140,8 @@ void buildLevelPage(SceneObject& page, LevelScreen& screen, const Pages& pages) 
       // The number above the record.
       place(*button.object().find("Label"), {0.5f, 0.5f}, {0, 16}, {104, 56});
       placeCompact(button.object(), {0.5f, 0.5f}, compactAt, Vec2(kCompactTile));
-      placeCompact(*button.object().find("Label"), {0.5f, 0.5f}, {0, 14}, {kCompactTile, 44});
+      placeCompact(*button.object().find("Label"), {0.5f, 0.5f}, {0, 19}, {kCompactTile, 36});
+      compactFontSize(button.object(), 32);
       button.object().find("Label")->get<platform::Text>()->fontSize = 38;
       addRecord(button.object(), screen, i);
       // Level 1 is always open; the counter opens the others.

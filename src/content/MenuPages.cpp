@@ -12,6 +12,7 @@
 #include "promo/RateUs.h"
 #include "screens/LanguageChoice.h"
 #include "screens/MenuScreen.h"
+#include "screens/ScrollHandleFit.h"
 #include "screens/VideoAdsScript.h"
 #include "state/Catalogue.h"
 
@@ -31,6 +32,7 @@ void buildMainPage(SceneObject& page, MenuScreen& menu, VideoAdsScript& offer, c
   SceneObject& title = makeText(page, "Title", "OFF-ROAD", 78, palette::sand);
   place(title, {0, 1}, {230, -92}, {440, 100});
   placeCompact(title, {0, 1}, {165, -38}, {330, 76});
+  compactFontSize(title, 66);
   SceneObject& accent = makeImage(page, "Accent", palette::orange);
   accent.get<platform::Image>()->sprite = "pill";
   accent.get<platform::Image>()->raycastTarget = false;
@@ -107,11 +109,12 @@ void buildSettingsPage(SceneObject& page, MenuScreen& menu, RateUs& links, const
                           Toggle{"SoundRow", "SOUND", "SoundBtn", 40, 36, &menu.SoundON, &menu.SoundOFF}}) {
     SceneObject& name = makeText(card, t.row, t.label, 30, palette::mist);
     name.get<platform::Text>()->alignment = platform::Text::Alignment::Left;
-    place(name, {0.5f, 0.5f}, {-220, t.y}, {300, 50});
-    placeCompact(name, {0.5f, 1}, {t.compactX - 90, -40}, {64, 50});
+    // Beside its toggle: the language card of a first visit lies to the left, clear of it.
+    place(name, {0.5f, 0.5f}, {40, t.y}, {120, 50});
+    placeCompact(name, {0.5f, 1}, {t.compactX - 90, -40}, {72, 50});
     compactFontSize(name, 22);
     platform::Button& toggle =
-        makeButton(card, std::string(t.handler), "", {0.5f, 0.5f}, {180, t.y}, {220, 66}, palette::slate, 26);
+        makeButton(card, std::string(t.handler), "", {0.5f, 0.5f}, {200, t.y}, {180, 66}, palette::slate, 26);
     placeCompact(toggle.object(), {0.5f, 1}, {t.compactX, -40}, {100, 64});
     toggle.bind(menu, t.handler);
     const std::string base = std::string(t.label) == "MUSIC" ? "Music" : "Sound";
@@ -213,10 +216,12 @@ void buildLanguagePage(SceneObject& page, MenuScreen& menu, const Pages& pages) 
 
 void buildPrivacyPage(SceneObject& page, RateUs& links, const Pages& pages) {
   // A sheet along the bottom: the pages under it keep their hints in view.
-  // On a compact layout it spans the safe area's width, as tall as a row of
-  // buttons, over the settings page's links.
+  // Its top lies just over the settings page's row of links, whatever the
+  // window's height (both are placed from the middle), so that it covers the
+  // whole row and nothing above it. On a compact layout it spans the safe
+  // area's width, as tall as a row of buttons, over the same links.
   SceneObject& card = makeCard(page, {1000, 150}, {0, 0});
-  place(card, {0.5f, 0}, {0, 86}, {1000, 150});
+  place(card, {0.5f, 0.5f}, {0, -262}, {1000, 150});
   rectOf(card).stretchCompact({0, 0}, {1, 0}, {0, 0}, {0, 74});
   SceneObject& title = makeText(card, "Title", "YOUR PRIVACY", 34, palette::sand);
   title.get<platform::Text>()->alignment = platform::Text::Alignment::Left;
@@ -248,9 +253,9 @@ namespace {
 // The studio's other games on the quit page, in the order of their store
 // links (RateUs's OpenGame1 ... OpenGame19).
 constexpr const char* kOtherGames[RateUs::kMoreGames] = {
-    "Mud Trucker",      "Dune Rally",         "Snow Plough Rescue", "Tractor Farm",     "Ridge Trails",
+    "Mud Trucker",      "Dune Rally",         "Snow Plough Rescue", "Tractor Farm", "Ridge Trails",
     "Monster Wheels",   "Tow Truck Hero",     "Cargo Ferry",        "Summit Kings", "Night Bus",
-    "Quad Bike Jam",    "Rally Stars",        "Forest Ranger",      "Frozen Haul",    "Crane Master",
+    "Quad Bike Jam",    "Rally Stars",        "Forest Ranger",      "Frozen Haul",  "Crane Master",
     "Desert Storm 4x4", "Fire Engine Heroes", "Safari Trek",        "Kart Cup"};
 
 }  // namespace
@@ -348,6 +353,10 @@ void buildPromoPage(SceneObject& page, SceneObject& mainPage, Demo& demo, const 
   scroll.content = platform::Handle<platform::UiRect>(&rectOf(list));
   scroll.bar = platform::Handle<platform::Scrollbar>(&bar);
   scroll.step = kColumn;
+  // The handle's share follows the columns in view (fewer on a compact layout).
+  auto& handleFit = view.add<ScrollHandleFit>();
+  handleFit.list = platform::Handle<platform::UiRect>(&rectOf(list));
+  handleFit.bar = platform::Handle<platform::Scrollbar>(&bar);
 
   platform::Button& more =
       makeButton(mainPage, "CustomBtn[0]", "MORE GAMES", {1, 0}, {-150, 60}, {240, 64}, palette::slate, 24);

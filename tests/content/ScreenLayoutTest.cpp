@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/SceneObject.h"
 #include "platform/ui/Ui.h"
 #include "promo/Demo.h"
+#include "state/Catalogue.h"
 #include "state/Keys.h"
 #include "support/FakeAdSdk.h"
 #include "support/UiFixture.h"
@@ -50,6 +52,29 @@ std::string describe(const Rect& r) {
   std::ostringstream out;
   out << "(" << r.min.x << ", " << r.min.y << ") " << r.size.x << "x" << r.size.y;
   return out.str();
+}
+
+bool overlaps(const Rect& a, const Rect& b) {
+  const Vec2 lo = glm::max(a.min, b.min), hi = glm::min(a.max(), b.max());
+  return hi.x - lo.x > 0.5f && hi.y - lo.y > 0.5f;
+}
+
+bool contains(const Rect& box, const Rect& r) {
+  return r.min.x >= box.min.x - 0.5f && r.min.y >= box.min.y - 0.5f && r.max().x <= box.max().x + 0.5f &&
+         r.max().y <= box.max().y + 0.5f;
+}
+
+// The two desktop windows the layout serves (no density: no safe area, no
+// compact placement), after the touch screens.
+const TouchScreen kDesktops[] = {
+    {"desktop 1280x720", {1280, 720}, 0},
+    {"desktop 800x600", {800, 600}, 0},
+};
+
+// The object and everything under it, parents first.
+void walk(SceneObject& o, const std::function<void(SceneObject&)>& visit) {
+  visit(o);
+  for (const auto& child : o.children()) walk(*child, visit);
 }
 
 bool isWithin(const SceneObject* o, const SceneObject* ancestor) {
@@ -94,6 +119,18 @@ class ScreenLayoutTest : public UiFixture {
   void click(const std::string& path) {
     object(path).get<platform::Button>()->click();
     frames(2);
+  }
+  // Drawn: active, on an enabled canvas, not left out of a compact layout.
+  bool drawn(const std::string& path) { return events.isVisible(object(path)); }
+  // The object at `rest` under the one named `name`.
+  SceneObject& at(const std::string& name, const std::string& rest) {
+    SceneObject* found = object(name).find(rest);
+    EXPECT_NE(found, nullptr) << name << "/" << rest;
+    return found ? *found : object(name);
+  }
+  void use(const TouchScreen& screen) {
+    engine.setScreenSize(screen.size);
+    engine.setScreenDpi(screen.dpi);
   }
   void startMenu(int onlyone) {
     settings.setInt(keys::onlyone, onlyone);
@@ -327,6 +364,15 @@ TEST_F(ScreenLayoutTest, OnEverySizeThePromotionGridScrollsToEveryEntryAndKeepsT
     click("MenuScr/CustomBtn[0]");
     auto& bar = *object("PromoBar").get<platform::Scrollbar>();
     const Rect safe = platform::safeArea(engine);
+    // The handle is drawn at least the minimum touch size both ways, and its
+    // share of the bar is the share of the list in view.
+    const Rect handle = platform::uiScreenRect(at("PromoBar", "Handle"));
+    const float least = platform::minTouchPixels(screen.dpi);
+    EXPECT_GE(handle.size.y, least - 0.5f) << "handle " << describe(handle);
+    EXPECT_GE(handle.size.x, least - 0.5f) << "handle " << describe(handle);
+    const float inView =
+        platform::uiScreenRect(object("PromoView")).size.x / platform::uiScreenRect(object("PromoList")).size.x;
+    EXPECT_NEAR(handle.size.x / platform::uiScreenRect(object("PromoBar")).size.x, inView, 0.01f);
     std::vector<bool> reached(Demo::kEntries, false);
     for (int step = 0; step <= 40; ++step) {
       bar.setValue(static_cast<float>(step) / 40);
@@ -357,6 +403,162 @@ TEST_F(ScreenLayoutTest, OnEverySizeThePromotionGridScrollsToEveryEntryAndKeepsT
     for (int i = 0; i < Demo::kEntries; ++i)
       EXPECT_TRUE(reached[static_cast<std::size_t>(i)]) << name(i) << " never in view";
   }
+}
+
+// The garage card shows the vehicle's six figures on every size (the four
+// measured ones with their bars), each inside the card and the safe area and
+// clear of the others; a played level's tile shows its best time under its
+// stars, inside the tile and clear of the number and the stars.
+TEST_F(ScreenLayoutTest, OnEverySizeTheGarageCardShowsEveryFigureAndAPlayedTileItsBestTime) {
+  const char* const kFigures[] = {"Drive", "Mass", "ZeroToSixty", "TopSpeed", "Climb", "Braking"};
+  for (const TouchScreen& screen : kScreens) {
+    SCOPED_TRACE(screen.name);
+    use(screen);
+    settings.setInt(std::string(keys::BestTimePrefix) + "5", 3412);
+    settings.setInt(std::string(keys::StarsPrefix) + "5", 3);  // level 5: in view with level 6 reached
+    startMenu(2);
+    click("GarageBtn");
+    const Rect safe = platform::safeArea(engine);
+    std::vector<bool> seen(catalogue::kVehicleCount, false);
+    for (int turn = 0; turn < catalogue::kVehicleCount; ++turn, click("NextBtn")) {
+      int shown = -1;
+      for (int v = 0; v < catalogue::kVehicleCount; ++v)
+        if (drawn("QuadSpecs[" + std::to_string(v) + "]")) shown = v;
+      ASSERT_GE(shown, 0) << "no vehicle card drawn";
+      seen[static_cast<std::size_t>(shown)] = true;
+      const std::string quad = "QuadSpecs[" + std::to_string(shown) + "]";
+      const Rect cardRect = platform::uiScreenRect(at(quad, "Card"));
+      std::vector<std::pair<std::string, Rect>> texts;
+      for (const char* part : {"Name", "Price"}) texts.push_back({std::string("Card/") + part, {}});
+      for (const char* figure : kFigures)
+        for (const char* part : {"Name", "Value"}) texts.push_back({std::string("Card/") + figure + "/" + part, {}});
+      for (auto& [path, rect] : texts) {
+        ASSERT_TRUE(events.isVisible(at(quad, path))) << path << " is not drawn";
+        rect = platform::uiScreenRect(at(quad, path));
+        EXPECT_TRUE(contains(cardRect, rect))
+            << path << " " << describe(rect) << " spills out of the card " << describe(cardRect);
+        EXPECT_TRUE(contains(safe, rect)) << path << " " << describe(rect) << " is outside the safe area";
+      }
+      for (std::size_t a = 0; a < texts.size(); ++a)
+        for (std::size_t b = a + 1; b < texts.size(); ++b)
+          EXPECT_FALSE(overlaps(texts[a].second, texts[b].second)) << texts[a].first << " overlaps " << texts[b].first;
+      for (const char* figure : {"ZeroToSixty", "TopSpeed", "Climb", "Braking"}) {
+        SceneObject& bar = at(quad, std::string("Card/") + figure + "/Bar");
+        ASSERT_TRUE(events.isVisible(bar)) << figure << "'s bar is not drawn";
+        EXPECT_TRUE(contains(cardRect, platform::uiScreenRect(bar))) << figure << "'s bar spills out of the card";
+      }
+    }
+    for (int v = 0; v < catalogue::kVehicleCount; ++v)
+      EXPECT_TRUE(seen[static_cast<std::size_t>(v)]) << "vehicle " << v << " never shown";
+
+    click("CloseGarage");
+    click("PlayBtn");
+    SceneObject& best = at("levels[4]", "Best");
+    ASSERT_TRUE(events.isVisible(best)) << "the best time is not drawn";
+    EXPECT_EQ(best.get<platform::Text>()->text(), "00:34.12");
+    const Rect bestRect = platform::uiScreenRect(best);
+    EXPECT_TRUE(contains(platform::uiScreenRect(object("levels[4]")), bestRect))
+        << "the best time " << describe(bestRect) << " spills out of its tile";
+    EXPECT_FALSE(overlaps(bestRect, platform::uiScreenRect(at("levels[4]", "Label")))) << "over the level's number";
+    for (int k = 0; k < 3; ++k) {
+      SceneObject& star = at("levels[4]", "LevelStars[4]/Star[" + std::to_string(k) + "]");
+      ASSERT_TRUE(events.isVisible(star)) << "star " << k;
+      EXPECT_FALSE(overlaps(bestRect, platform::uiScreenRect(star))) << "over star " << k;
+    }
+  }
+}
+
+// The first visit's cards, stacked, cut nothing of the pages under them: on
+// every touch screen and desktop window, each text and button of a page
+// under a card is either wholly under it or clear of it, and the language
+// card, which means to cover nothing, is clear of every one of them.
+TEST_F(ScreenLayoutTest, OnEverySizeTheFirstVisitsCardsCoverWholeRowsOfThePagesUnderThemOrNone) {
+  struct Stack {
+    const char* card;   // the upper card
+    const char* under;  // the page under it
+    bool coversNone;
+  };
+  const Stack kStacks[] = {
+      {"PrivacyPanel/Card", "SettingScr/Card", false},
+      {"PrivacyPanel/Card", "LanguageScr/Card", true},
+      {"LanguageScr/Card", "SettingScr/Card", true},
+  };
+  std::vector<TouchScreen> sizes(std::begin(kScreens), std::end(kScreens));
+  sizes.insert(sizes.end(), std::begin(kDesktops), std::end(kDesktops));
+  for (const TouchScreen& screen : sizes) {
+    SCOPED_TRACE(screen.name);
+    use(screen);
+    startMenu(0);
+    for (const Stack& stack : kStacks) {
+      const Rect upper = platform::uiScreenRect(object(stack.card));
+      int checked = 0;
+      walk(object(stack.under), [&](SceneObject& o) {
+        const auto* text = o.get<platform::Text>();
+        const bool shows = (text && !text->text().empty()) || o.get<platform::Button>();
+        if (!shows || !events.isVisible(o)) return;
+        ++checked;
+        const Rect r = platform::uiScreenRect(o);
+        const std::string name = o.path() + " " + describe(r);
+        if (stack.coversNone)
+          EXPECT_FALSE(overlaps(r, upper)) << name << " is covered by " << stack.card << " " << describe(upper);
+        else
+          EXPECT_TRUE(contains(upper, r) || !overlaps(r, upper))
+              << name << " is cut by the edge of " << stack.card << " " << describe(upper);
+      });
+      EXPECT_GT(checked, 2) << stack.under;
+    }
+  }
+}
+
+// The game controller's legend and the tilt gauge on every touch screen:
+// drawn (the legend too on a phone), sized for the screen, inside the safe
+// area and clear of every touch target in reach.
+TEST_F(ScreenLayoutTest, OnEveryTouchScreenTheTiltGaugeAndTheControllerLegendFitBesideTheControls) {
+  struct Case {
+    const char* name;
+    int scheme;
+    const char* shown;  // what the scheme draws
+  };
+  const Case kCases[] = {{"tilt", 1, "TiltGauge"}, {"controller", 3, "ControllerLegend"}};
+  for (const TouchScreen& screen : kScreens)
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(screen.name) + ", " + c.name);
+      use(screen);
+      engine.input().postPadConnected(c.scheme == 3);
+      engine.input().postTilt(0);
+      startLevel(c.scheme);
+      if (!drawn(c.shown)) {
+        ADD_FAILURE() << c.shown << " is not drawn";
+        continue;
+      }
+      const Rect safe = platform::safeArea(engine);
+      std::vector<std::string> parts;
+      walk(object(c.shown), [&](SceneObject& o) {
+        if (!events.isVisible(o)) return;
+        const Rect r = platform::uiScreenRect(o);
+        if (!contains(safe, r)) parts.push_back(o.path() + " " + describe(r) + " is outside the safe area");
+        for (SceneObject* target : events.drawOrder())
+          if (isTouchTarget(*target) && overlaps(r, platform::uiScreenRect(*target)))
+            parts.push_back(o.path() + " " + describe(r) + " is under " + target->path());
+      });
+      std::string all;
+      for (const std::string& p : parts) all += "\n  " + p;
+      EXPECT_TRUE(parts.empty()) << all;
+      // Tilted all the way either side, the marker stops at the gauge's ends.
+      if (c.scheme == 1)
+        for (float degrees : {-60.0f, 60.0f}) {
+          engine.input().postTilt(degrees);
+          frames(2);
+          const Rect gauge = platform::uiScreenRect(object("TiltGauge"));
+          const Rect marker = platform::uiScreenRect(object("TiltMarker"));
+          EXPECT_TRUE(marker.center().x > gauge.min.x && marker.center().x < gauge.max().x)
+              << "at " << degrees << " degrees the marker " << describe(marker) << " leaves the gauge "
+              << describe(gauge);
+          EXPECT_GT(std::abs(marker.center().x - gauge.center().x), gauge.size.x * 0.3f)
+              << "at " << degrees << " degrees the marker stays near the middle";
+        }
+      engine.input().postPadConnected(false);
+    }
 }
 
 }  // namespace

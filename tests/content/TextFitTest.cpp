@@ -34,13 +34,24 @@ using platform::Text;
 const std::string kLongName = "Canyon Thunder: Extreme Mountain Rally Adventure";
 const std::string kWideName(48, 'W');
 
-class TextFitTest : public EngineFixture, public ::testing::WithParamInterface<platform::Vec2> {
+// A window size, and the density of a touch screen (0: a desktop window).
+struct Screen {
+  platform::Vec2 size;
+  float dpi = 0;
+};
+
+void PrintTo(const Screen& screen, std::ostream* out) {
+  *out << screen.size.x << " x " << screen.size.y << " at " << screen.dpi << " dpi";
+}
+
+class TextFitTest : public EngineFixture, public ::testing::WithParamInterface<Screen> {
  protected:
   TextFitTest() {
     frameDt = 0.02f;
     content::registerScenes(engine);
     content::buildSurvivors(engine);
-    engine.setScreenSize(GetParam());
+    engine.setScreenSize(GetParam().size);
+    engine.setScreenDpi(GetParam().dpi);
     std::string why;
     fontLoaded = font.load(platform::kDefaultFontPath, why);
     EXPECT_TRUE(fontLoaded) << why;
@@ -139,10 +150,16 @@ TEST_P(TextFitTest, TheLevelRunAndTheOtherDrivingScenesFit) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, TextFitTest, ::testing::Values(platform::Vec2(1280, 720), platform::Vec2(800, 600)),
+// The two desktop windows, then two landscape phones on their compact layouts.
+INSTANTIATE_TEST_SUITE_P(Screens, TextFitTest,
+                         ::testing::Values(Screen{{1280, 720}}, Screen{{800, 600}}, Screen{{2340, 1080}, 400},
+                                           Screen{{1600, 720}, 400}),
                          [](const auto& info) {
-                           return std::to_string(static_cast<int>(info.param.x)) + "x" +
-                                  std::to_string(static_cast<int>(info.param.y));
+                           std::string name = std::to_string(static_cast<int>(info.param.size.x)) + "x" +
+                                              std::to_string(static_cast<int>(info.param.size.y));
+                           if (info.param.dpi > 0)
+                             name += "at" + std::to_string(static_cast<int>(info.param.dpi)) + "dpi";
+                           return name;
                          });
 
 }  // namespace
