@@ -164,7 +164,14 @@ void GlMeshPass::draw(GlFrame& frame, bool blended) {
     gl_.glUseProgram(variant >= kGround ? groundShaders_[variant - kGround].program : shaders_[variant].program);
     current = variant;
   };
+  // The timer (a benchmark's) splits the opaque meshes from the terrains,
+  // which come last among them.
+  bool timingGround = false;
   while (first < items_.size() && items_[first].blended == blended) {
+    if (frame.timer && !blended && !timingGround && !items_[first].mesh->chunks.empty()) {
+      frame.timer->mark(gl_, GlPass::Opaque);
+      timingGround = true;
+    }
     std::size_t end = first + 1;
     while (end < items_.size() && items_[end].mesh == items_[first].mesh &&
            items_[end].variant == items_[first].variant && items_[end].blended == blended)
@@ -197,12 +204,21 @@ void GlMeshPass::draw(GlFrame& frame, bool blended) {
         const Mat4& model = items_[k].instance->model;
         const float scale = maxScale(model);
         cache_.pointInstancesAt(k);
-        for (const TerrainMesh::Chunk& chunk : mesh.chunks) {
+        // The chunks in view near to far: a nearer hill hides the ground
+        // behind it, whose pixels then fail the depth test unshaded.
+        chunkOrder_.clear();
+        for (std::size_t c = 0; c < mesh.chunks.size(); ++c) {
+          const TerrainMesh::Chunk& chunk = mesh.chunks[c];
+          const Vec3 center(model * glm::vec4(chunk.center, 1));
+          if (!sphereVisible(frame.viewProjection, center, chunk.radius * scale)) continue;
+          chunkOrder_.push_back({glm::length(center - frame.view.cameraPosition), c});
+        }
+        std::sort(chunkOrder_.begin(), chunkOrder_.end());
+        for (const auto& [distance, c] : chunkOrder_) {
+          const TerrainMesh::Chunk& chunk = mesh.chunks[c];
           const Vec3 center(model * glm::vec4(chunk.center, 1));
           const float radius = chunk.radius * scale;
-          if (!sphereVisible(frame.viewProjection, center, radius)) continue;
-          const int level =
-              terrainLevel(glm::length(center - frame.view.cameraPosition), mesh.chunkSize * scale, chunk.levels);
+          const int level = terrainLevel(distance, mesh.chunkSize * scale, chunk.levels);
           const std::uint32_t mask =
               items_[k].instance->renderer->material.pointLights ? lightMaskFor(center, radius) : 0;
           if (mask) {
@@ -229,6 +245,7 @@ void GlMeshPass::draw(GlFrame& frame, bool blended) {
   gl_.glDisable(GL_BLEND);
   gl_.glDisable(GL_CULL_FACE);
   gl_.glBindVertexArray(0);
+  if (frame.timer && !blended) frame.timer->mark(gl_, timingGround ? GlPass::Ground : GlPass::Opaque);
 }
 
 }  // namespace platform

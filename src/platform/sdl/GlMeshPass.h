@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/sdl/GlFrame.h"
@@ -48,6 +50,7 @@ class GlMeshPass {
   std::vector<Item> items_;
   std::vector<const LightInstance*> lights_;  // those sent to the shader this frame
   std::vector<MeshInstanceData> instances_;
+  std::vector<std::pair<float, std::size_t>> chunkOrder_;  // a terrain's chunks in view: distance, index
 };
 
 }  // namespace platform
