@@ -16,7 +16,7 @@ GlRenderer::GlRenderer(Engine& engine, const EventSystem* events, const GlFuncti
       gl_(gl),
       gles_(gles),
       meshCache_(gl),
-      meshPass_(gl, shaders_.mesh, shaders_.ground, meshCache_),
+      meshPass_(gl, shaders_, meshCache_),
       skyPass_(gl, shaders_.sky),
       spritePass_(gl, shaders_.glow, shaders_.particle),
       uiPass_(gl, events, shaders_.ui) {}
