@@ -1,7 +1,7 @@
 #include "platform/sdl/GlMeshPass.h"
 
 #include <algorithm>
-#include <array>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -162,13 +162,77 @@ void GlMeshPass::draw(GlFrame& frame, bool blended) {
       frame.timer->mark(gl_, GlPass::Opaque);
       timingGround = true;
     }
+    if (!items_[first].mesh->chunks.empty()) {
+      // The terrains (together at the end of their list): every chunk of
+      // every one in view in one order, near to far, so a nearer hill or
+      // wall hides the ground behind it, whose pixels then fail the depth
+      // test unshaded (far to near when they blend). Each chunk is finer
+      // the nearer it is and takes only the lights that reach it.
+      std::size_t end = first;
+      while (end < items_.size() && items_[end].blended == blended && !items_[end].mesh->chunks.empty()) ++end;
+      chunkOrder_.clear();
+      for (std::size_t k = first; k < end; ++k) {
+        const Mat4& model = items_[k].instance->model;
+        const float scale = maxScale(model);
+        const std::vector<TerrainMesh::Chunk>& chunks = items_[k].mesh->chunks;
+        for (std::size_t c = 0; c < chunks.size(); ++c) {
+          const Vec3 center(model * glm::vec4(chunks[c].center, 1));
+          if (!sphereVisible(frame.viewProjection, center, chunks[c].radius * scale)) continue;
+          const float distance = glm::length(center - frame.view.cameraPosition);
+          chunkOrder_.push_back({blended ? -distance : distance, k, c});
+        }
+      }
+      std::stable_sort(chunkOrder_.begin(), chunkOrder_.end(),
+                       [](const ChunkRef& a, const ChunkRef& b) { return a.distance < b.distance; });
+      const GlMeshCache::Mesh* bound = nullptr;
+      std::size_t pointed = items_.size();
+      for (const ChunkRef& ref : chunkOrder_) {
+        const Item& item = items_[ref.item];
+        GlMeshCache::Mesh& mesh = *item.mesh;
+        if (&mesh != bound) {
+          cache_.bind(mesh);
+          if (mesh.groundTexture) {
+            gl_.glActiveTexture(GL_TEXTURE1);
+            gl_.glBindTexture(GL_TEXTURE_2D, mesh.groundTexture);
+            gl_.glActiveTexture(GL_TEXTURE0);
+          }
+          bound = &mesh;
+          pointed = items_.size();
+        }
+        if (ref.item != pointed) {
+          cache_.pointInstancesAt(ref.item);
+          pointed = ref.item;
+        }
+        const Mat4& model = item.instance->model;
+        const float scale = maxScale(model);
+        const TerrainMesh::Chunk& chunk = mesh.chunks[ref.chunk];
+        const Vec3 center(model * glm::vec4(chunk.center, 1));
+        const float radius = chunk.radius * scale;
+        const int level = terrainLevel(std::abs(ref.distance), mesh.chunkSize * scale, chunk.levels);
+        const std::uint32_t mask = item.instance->renderer->material.pointLights ? lightMaskFor(center, radius) : 0;
+        draw(mesh.groundTexture ? shaders_.ground : shaders_.mesh[0], mask);
+        gl_.glDrawElementsInstanced(
+            GL_TRIANGLES, static_cast<GLsizei>(chunk.indexCount[level]), GL_UNSIGNED_INT,
+            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(chunk.firstIndex[level]) * sizeof(std::uint32_t)),
+            1);
+        ++stats.drawCalls;
+        ++stats.terrainChunks;
+        stats.triangles += static_cast<int>(chunk.indexCount[level] / 3);
+        stats.terrainTriangles += static_cast<int>(chunk.indexCount[level] / 3);
+      }
+      for (std::size_t k = first; k < end; ++k)
+        if (k == first || items_[k].mesh != items_[k - 1].mesh) ++stats.meshBatches;
+      stats.meshInstances += static_cast<int>(end - first);
+      first = end;
+      continue;
+    }
     std::size_t end = first + 1;
     while (end < items_.size() && items_[end].mesh == items_[first].mesh &&
            items_[end].variant == items_[first].variant && items_[end].blended == blended)
       ++end;
     GlMeshCache::Mesh& mesh = *items_[first].mesh;
     cache_.bind(mesh);
-    if (mesh.chunks.empty()) {
+    {
       // The lights that reach any of the draw's instances.
       std::uint32_t mask = 0;
       for (std::size_t k = first; k < end; ++k) mask |= items_[k].lightMask;
@@ -178,47 +242,6 @@ void GlMeshPass::draw(GlFrame& frame, bool blended) {
                                   static_cast<GLsizei>(end - first));
       ++stats.drawCalls;
       stats.triangles += static_cast<int>(mesh.indexCount / 3 * (end - first));
-    } else {
-      // A terrain: the chunks in view, each finer the nearer it is, each
-      // with only the lights that reach it, and its texture if it has one.
-      const bool textured = mesh.groundTexture != 0;
-      if (textured) {
-        gl_.glActiveTexture(GL_TEXTURE1);
-        gl_.glBindTexture(GL_TEXTURE_2D, mesh.groundTexture);
-        gl_.glActiveTexture(GL_TEXTURE0);
-      }
-      for (std::size_t k = first; k < end; ++k) {
-        const Mat4& model = items_[k].instance->model;
-        const float scale = maxScale(model);
-        cache_.pointInstancesAt(k);
-        // The chunks in view near to far: a nearer hill hides the ground
-        // behind it, whose pixels then fail the depth test unshaded.
-        chunkOrder_.clear();
-        for (std::size_t c = 0; c < mesh.chunks.size(); ++c) {
-          const TerrainMesh::Chunk& chunk = mesh.chunks[c];
-          const Vec3 center(model * glm::vec4(chunk.center, 1));
-          if (!sphereVisible(frame.viewProjection, center, chunk.radius * scale)) continue;
-          chunkOrder_.push_back({glm::length(center - frame.view.cameraPosition), c});
-        }
-        std::sort(chunkOrder_.begin(), chunkOrder_.end());
-        for (const auto& [distance, c] : chunkOrder_) {
-          const TerrainMesh::Chunk& chunk = mesh.chunks[c];
-          const Vec3 center(model * glm::vec4(chunk.center, 1));
-          const float radius = chunk.radius * scale;
-          const int level = terrainLevel(distance, mesh.chunkSize * scale, chunk.levels);
-          const std::uint32_t mask =
-              items_[k].instance->renderer->material.pointLights ? lightMaskFor(center, radius) : 0;
-          draw(textured ? shaders_.ground : shaders_.mesh[0], mask);
-          gl_.glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(chunk.indexCount[level]), GL_UNSIGNED_INT,
-                                      reinterpret_cast<const void*>(
-                                          static_cast<std::uintptr_t>(chunk.firstIndex[level]) * sizeof(std::uint32_t)),
-                                      1);
-          ++stats.drawCalls;
-          ++stats.terrainChunks;
-          stats.triangles += static_cast<int>(chunk.indexCount[level] / 3);
-          stats.terrainTriangles += static_cast<int>(chunk.indexCount[level] / 3);
-        }
-      }
     }
     ++stats.meshBatches;
     stats.meshInstances += static_cast<int>(end - first);

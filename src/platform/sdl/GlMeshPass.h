@@ -52,7 +52,13 @@ class GlMeshPass {
   std::vector<const LightInstance*> lights_;  // the frame's chosen lamps (chooseLights)
   PackedLights packed_;
   std::vector<MeshInstanceData> instances_;
-  std::vector<std::pair<float, std::size_t>> chunkOrder_;  // a terrain's chunks in view: distance, index
+  // A terrain's chunk in view: its distance (negative when it blends, for
+  // far to near), the terrain's item and the chunk's index.
+  struct ChunkRef {
+    float distance;
+    std::size_t item, chunk;
+  };
+  std::vector<ChunkRef> chunkOrder_;
 };
 
 }  // namespace platform

@@ -532,7 +532,7 @@ bool buildProgram(const GlFunctions& gl, bool gles, std::vector<GlProgram>& regi
 
 bool GlShaders::build(const GlFunctions& gl, bool gles, std::string& why) {
   // The meshes with and without shine and the textured ground, each with
-  // none or 1, 2, 4 or 8 light slots, from one source and one set of
+  // none or 1, 2, 3, 4 or 8 light slots, from one source and one set of
   // uniforms (only the ground's variants have its texture: the others find
   // no such uniform and keep -1).
   struct MeshVariant {

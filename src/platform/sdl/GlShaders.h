@@ -20,21 +20,19 @@ namespace platform {
 // or a number of the lamps' lights: a software renderer pays for a branch
 // whether it is taken or not, so what a draw does not need is left out of
 // its shader. A variant with lights loops over a fixed number of light slots
-// (1, 2, 4 or 8), which the compiler unrolls: a loop over a count read from a
+// (1, 2, 3, 4 or 8), which the compiler unrolls: a loop over a count read from a
 // uniform costs a software renderer several times as much per pixel. The
 // draw's lights fill the first slots and the rest stay dark (no colour: they
 // add nothing).
 struct MeshShader {
   static constexpr int kSpecular = 1, kLights = 2;
   static constexpr int kMaxLights = 8;      // the lights one draw takes
-  static constexpr int kLightVariants = 5;  // none, then 1, 2, 4 and 8 slots
+  static constexpr int kLightVariants = 6;  // none, then 1, 2, 3, 4 and 8 slots
   // The variant (0 ... kLightVariants - 1) with the fewest slots that hold
   // `lights` lights (0 ... kMaxLights).
-  static constexpr int lightVariant(int lights) {
-    return lights <= 0 ? 0 : lights == 1 ? 1 : lights == 2 ? 2 : lights <= 4 ? 3 : 4;
-  }
+  static constexpr int lightVariant(int lights) { return lights <= 4 ? (lights < 0 ? 0 : lights) : 5; }
   // The slots of a variant.
-  static constexpr int lightSlots(int variant) { return variant <= 0 ? 0 : 1 << (variant - 1); }
+  static constexpr int lightSlots(int variant) { return variant <= 0 ? 0 : variant <= 4 ? variant : 8; }
   GLuint program = 0;
   GLint viewProjection = -1, cameraPosition = -1, ambientSky = -1, ambientGround = -1, toSun = -1, sunColor = -1,
         fogColor = -1, fogDensity = -1;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/sdl/GlLights.h"
+#include "platform/sdl/GlShaders.h"
 
 namespace gllightstest {
 
@@ -75,6 +76,19 @@ TEST(GlLightsTest, TheMasksLightsFillTheFirstSlotsInOrderAndTheRestAreDark) {
   EXPECT_FLOAT_EQ(packed.position[0], 2.0f);
   EXPECT_FLOAT_EQ(packed.color[4], 0.0f);
   EXPECT_FLOAT_EQ(packed.position[7], 1.0f);
+}
+
+TEST(GlLightsTest, EveryLightCountDrawsWithAVariantWhoseSlotsHoldItAndNoMoreThanItNeeds) {
+  using platform::MeshShader;
+  // Up to four lights have a variant of their own; five to eight share the eight-slot one.
+  const int slots[platform::kGlMaxLights + 1] = {0, 1, 2, 3, 4, 8, 8, 8, 8};
+  for (int n = 0; n <= platform::kGlMaxLights; ++n) {
+    const int variant = MeshShader::lightVariant(n);
+    ASSERT_GE(variant, 0);
+    ASSERT_LT(variant, MeshShader::kLightVariants);
+    EXPECT_EQ(MeshShader::lightSlots(variant), slots[n]) << n << " lights";
+  }
+  EXPECT_EQ(MeshShader::lightSlots(MeshShader::kLightVariants - 1), platform::kGlMaxLights);
 }
 
 }  // namespace gllightstest
