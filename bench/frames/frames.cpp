@@ -4,7 +4,7 @@
 // same GL path measured in the same run: a clear, one blit to the window and
 // the swap.
 //
-//   offroad_frames [--gl es3] [--frames N]
+//   offroad_frames [--gl es3] [--frames N] [--passes]
 //
 // The screens, in the order a player meets them: the boot screen, the
 // settings page of the first start, the menu's main page, the garage, the
@@ -17,10 +17,15 @@
 // at the start, one in the middle, one at the end).
 //
 // One line a screen on stdout, tab-separated, then the floor; exit status 1
-// when a screen could not be reached (the line says which).
+// when a screen could not be reached (the line says which). With --passes the
+// renderer waits for the GPU after each of its passes (GlPassTimer) and a
+// second table gives each screen's mean milliseconds a pass over its timed
+// frames: the parts of a frame apart, though the waits make the whole frame
+// slower than the first table's untimed runs.
 
 #include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +65,9 @@ double quantile(std::vector<double> v, double q) {
 struct ScreenTimes {
   std::string name;
   double median = 0, p99 = 0, worst = 0;
-  int worstFrame = 0;  // 1: the screen's first frame
+  int worstFrame = 0;                                   // 1: the screen's first frame
+  std::array<double, platform::kGlPassCount> passMs{};  // mean a frame, with --passes
+  platform::RenderStats stats;                          // of the last frame
   bool reached = true;
   std::string why;
 };
@@ -113,7 +120,14 @@ class FrameBench {
     t.name = name;
     std::vector<double> all;
     if (first >= 0) all.push_back(first);
-    while (static_cast<int>(all.size()) < kSettle + frames_) all.push_back(timedFrame());
+    platform::GlPassTimer& timer = game_->window()->renderer()->passTimer();
+    while (static_cast<int>(all.size()) < kSettle + frames_) {
+      if (static_cast<int>(all.size()) == kSettle) timer.reset();
+      all.push_back(timedFrame());
+    }
+    t.stats = game_->window()->renderer()->stats();
+    for (int p = 0; p < platform::kGlPassCount; ++p)
+      t.passMs[static_cast<std::size_t>(p)] = timer.ms[static_cast<std::size_t>(p)] / std::max(timer.frames, 1);
     const std::vector<double> steady(all.begin() + kSettle, all.end());
     t.median = quantile(steady, 0.5);
     t.p99 = quantile(steady, 0.99);
@@ -198,7 +212,7 @@ ScreenTimes unreached(const std::string& name, const std::string& why) {
 int main(int argc, char** argv) {
   ::setenv("LP_NUM_THREADS", "2", 0);
   ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  bool gles = false;
+  bool gles = false, passes = false;
   int frames = 120;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -206,8 +220,10 @@ int main(int argc, char** argv) {
       gles = true, ++i;
     else if (a == "--frames" && i + 1 < argc && std::atoi(argv[i + 1]) >= 10)
       frames = std::atoi(argv[++i]);
+    else if (a == "--passes")
+      passes = true;
     else {
-      std::fprintf(stderr, "usage: offroad_frames [--gl es3] [--frames N (>= 10)]\n");
+      std::fprintf(stderr, "usage: offroad_frames [--gl es3] [--frames N (>= 10)] [--passes]\n");
       return 2;
     }
   }
@@ -219,6 +235,7 @@ int main(int argc, char** argv) {
   }
   Game& game = bench.game();
   platform::Engine& engine = game.engine();
+  game.window()->renderer()->passTimer().on = passes;
   std::vector<ScreenTimes> floors, screens;
   floors.push_back(bench.floor());
 
@@ -289,5 +306,19 @@ int main(int argc, char** argv) {
   std::printf("# floor medians:");
   for (const ScreenTimes& f : floors) std::printf(" %.2f", f.median);
   std::printf(" ms\n");
+  if (passes) {
+    std::printf("# mean ms a frame by pass, each pass waited for (glFinish)\nscreen");
+    for (int p = 0; p < platform::kGlPassCount; ++p)
+      std::printf("\t%s", platform::glPassName(static_cast<platform::GlPass>(p)));
+    std::printf("\tdraws\tmeshes\ttriangles\tterrain_chunks\tterrain_triangles\tparticles\n");
+    for (const ScreenTimes& s : screens) {
+      if (!s.reached) continue;
+      std::printf("%s", s.name.c_str());
+      for (double ms : s.passMs) std::printf("\t%.2f", ms);
+      const platform::RenderStats& st = s.stats;
+      std::printf("\t%d\t%d\t%d\t%d\t%d\t%d\n", st.drawCalls, st.meshInstances, st.triangles, st.terrainChunks,
+                  st.terrainTriangles, st.particles);
+    }
+  }
   return status;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/RenderSettings.h"
 #include "platform/render/SceneView.h"
+#include "platform/sdl/GlPassTimer.h"
 
 namespace platform {
 
@@ -25,7 +26,8 @@ struct GlFrame {
   const RenderSettings& settings;
   Mat4 viewProjection;
   RenderStats& stats;
-  float screenHeight = 0;  // pixels
+  float screenHeight = 0;        // pixels
+  GlPassTimer* timer = nullptr;  // times the passes apart when set and on
 };
 
 // Whether a sphere reaches into the view of a view-projection matrix.

@@ -1,7 +1,7 @@
 #include "platform/sdl/GlMeshPass.h"
 
 #include <algorithm>
-#include <array>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -17,14 +17,7 @@ constexpr int kMaxLights = MeshShader::kMaxLights;
 void GlMeshPass::prepare(GlFrame& frame, std::uint64_t frameNumber) {
   const SceneView& view = frame.view;
   items_.clear();
-  // The lights nearest the camera, at most what the shader takes.
-  lights_.clear();
-  for (const auto& l : view.lights) lights_.push_back(&l);
-  std::stable_sort(lights_.begin(), lights_.end(), [&](const LightInstance* a, const LightInstance* b) {
-    return glm::length(a->position - view.cameraPosition) - a->range <
-           glm::length(b->position - view.cameraPosition) - b->range;
-  });
-  if (lights_.size() > static_cast<std::size_t>(kMaxLights)) lights_.resize(kMaxLights);
+  chooseLights(view, kMaxLights, lights_);
 
   for (const MeshInstance& inst : view.meshes) {
     GlMeshCache::Mesh* mesh = cache_.meshFor(*inst.renderer, frameNumber);
@@ -91,8 +84,10 @@ void GlMeshPass::prepare(GlFrame& frame, std::uint64_t frameNumber) {
 
   const RenderSettings& settings = frame.settings;
   const SkyMaterial& sky = settings.skybox;
-  for (const MeshShader* shaderIt :
-       {&shaders_[0], &shaders_[1], &shaders_[2], &shaders_[3], &groundShaders_[0], &groundShaders_[1]}) {
+  std::vector<const MeshShader*> every;
+  for (int lights = 0; lights < MeshShader::kLightVariants; ++lights)
+    every.insert(every.end(), {&shaders_.mesh[0][lights], &shaders_.mesh[1][lights], &shaders_.ground[lights]});
+  for (const MeshShader* shaderIt : every) {
     const MeshShader& shader = *shaderIt;
     gl_.glUseProgram(shader.program);
     gl_.glUniform1i(shader.groundTexture, 1);
@@ -108,25 +103,17 @@ void GlMeshPass::prepare(GlFrame& frame, std::uint64_t frameNumber) {
   }
 }
 
-void GlMeshPass::sendLights(std::uint32_t mask) {
-  // Only the lights of the mask, packed: the shader's loop runs over these alone.
-  std::array<float, kMaxLights * 4> pos{}, col{}, dir{};
-  GLint n = 0;
-  for (std::size_t i = 0; i < lights_.size(); ++i) {
-    if (!(mask & (1u << i))) continue;
-    const LightInstance& l = *lights_[i];
-    const auto k = static_cast<std::size_t>(n++) * 4;
-    pos[k] = l.position.x, pos[k + 1] = l.position.y, pos[k + 2] = l.position.z, pos[k + 3] = std::max(l.range, 0.01f);
-    col[k] = l.color.r, col[k + 1] = l.color.g, col[k + 2] = l.color.b, col[k + 3] = l.spot ? l.cosHalfAngle : -2.0f;
-    dir[k] = l.direction.x, dir[k + 1] = l.direction.y, dir[k + 2] = l.direction.z;
-  }
-  for (const MeshShader* shader : {&shaders_[kLights], &shaders_[kLights | kSpecular], &groundShaders_[1]}) {
-    gl_.glUseProgram(shader->program);
-    gl_.glUniform1i(shader->lightCount, n);
-    gl_.glUniform4fv(shader->lightPosition, kMaxLights, pos.data());
-    gl_.glUniform4fv(shader->lightColor, kMaxLights, col.data());
-    gl_.glUniform4fv(shader->lightDirection, kMaxLights, dir.data());
-  }
+void GlMeshPass::useWithLights(const MeshShader (&shaders)[MeshShader::kLightVariants], std::uint32_t mask) {
+  // Only the lights of the mask, packed: the variant's slots hold them, and
+  // the fewest slots that do is the cheapest.
+  packed_.pack(lights_, mask);
+  const MeshShader& shader = shaders[MeshShader::lightVariant(packed_.count)];
+  gl_.glUseProgram(shader.program);
+  if (packed_.count == 0) return;
+  const GLsizei slots = MeshShader::lightSlots(MeshShader::lightVariant(packed_.count));
+  gl_.glUniform4fv(shader.lightPosition, slots, packed_.position.data());
+  gl_.glUniform4fv(shader.lightColor, slots, packed_.color.data());
+  gl_.glUniform4fv(shader.lightDirection, slots, packed_.direction.data());
 }
 
 std::uint32_t GlMeshPass::lightMaskFor(Vec3 center, float radius) const {
@@ -156,70 +143,105 @@ void GlMeshPass::draw(GlFrame& frame, bool blended) {
     gl_.glDepthMask(GL_TRUE);
   }
   RenderStats& stats = frame.stats;
-  // The variant in use: 0 ... 3 a mesh shader, kGround + 0 or 1 a ground one.
-  constexpr int kGround = 4;
-  int current = -1;
-  auto use = [&](int variant) {
-    if (variant == current) return;
-    gl_.glUseProgram(variant >= kGround ? groundShaders_[variant - kGround].program : shaders_[variant].program);
-    current = variant;
+  // The program in use when it has no lights (a lit one is set per draw).
+  GLuint current = 0;
+  auto draw = [&](const MeshShader(&shaders)[MeshShader::kLightVariants], std::uint32_t mask) {
+    if (mask) {
+      useWithLights(shaders, mask);
+      current = 0;
+    } else if (shaders[0].program != current) {
+      gl_.glUseProgram(shaders[0].program);
+      current = shaders[0].program;
+    }
   };
+  // The timer (a benchmark's) splits the opaque meshes from the terrains,
+  // which come last among them.
+  bool timingGround = false;
   while (first < items_.size() && items_[first].blended == blended) {
+    if (frame.timer && !blended && !timingGround && !items_[first].mesh->chunks.empty()) {
+      frame.timer->mark(gl_, GlPass::Opaque);
+      timingGround = true;
+    }
+    if (!items_[first].mesh->chunks.empty()) {
+      // The terrains (together at the end of their list): every chunk of
+      // every one in view in one order, near to far, so a nearer hill or
+      // wall hides the ground behind it, whose pixels then fail the depth
+      // test unshaded (far to near when they blend). Each chunk is finer
+      // the nearer it is and takes only the lights that reach it.
+      std::size_t end = first;
+      while (end < items_.size() && items_[end].blended == blended && !items_[end].mesh->chunks.empty()) ++end;
+      chunkOrder_.clear();
+      for (std::size_t k = first; k < end; ++k) {
+        const Mat4& model = items_[k].instance->model;
+        const float scale = maxScale(model);
+        const std::vector<TerrainMesh::Chunk>& chunks = items_[k].mesh->chunks;
+        for (std::size_t c = 0; c < chunks.size(); ++c) {
+          const Vec3 center(model * glm::vec4(chunks[c].center, 1));
+          if (!sphereVisible(frame.viewProjection, center, chunks[c].radius * scale)) continue;
+          const float distance = glm::length(center - frame.view.cameraPosition);
+          chunkOrder_.push_back({blended ? -distance : distance, k, c});
+        }
+      }
+      std::stable_sort(chunkOrder_.begin(), chunkOrder_.end(),
+                       [](const ChunkRef& a, const ChunkRef& b) { return a.distance < b.distance; });
+      const GlMeshCache::Mesh* bound = nullptr;
+      std::size_t pointed = items_.size();
+      for (const ChunkRef& ref : chunkOrder_) {
+        const Item& item = items_[ref.item];
+        GlMeshCache::Mesh& mesh = *item.mesh;
+        if (&mesh != bound) {
+          cache_.bind(mesh);
+          if (mesh.groundTexture) {
+            gl_.glActiveTexture(GL_TEXTURE1);
+            gl_.glBindTexture(GL_TEXTURE_2D, mesh.groundTexture);
+            gl_.glActiveTexture(GL_TEXTURE0);
+          }
+          bound = &mesh;
+          pointed = items_.size();
+        }
+        if (ref.item != pointed) {
+          cache_.pointInstancesAt(ref.item);
+          pointed = ref.item;
+        }
+        const Mat4& model = item.instance->model;
+        const float scale = maxScale(model);
+        const TerrainMesh::Chunk& chunk = mesh.chunks[ref.chunk];
+        const Vec3 center(model * glm::vec4(chunk.center, 1));
+        const float radius = chunk.radius * scale;
+        const int level = terrainLevel(std::abs(ref.distance), mesh.chunkSize * scale, chunk.levels);
+        const std::uint32_t mask = item.instance->renderer->material.pointLights ? lightMaskFor(center, radius) : 0;
+        draw(mesh.groundTexture ? shaders_.ground : shaders_.mesh[0], mask);
+        gl_.glDrawElementsInstanced(
+            GL_TRIANGLES, static_cast<GLsizei>(chunk.indexCount[level]), GL_UNSIGNED_INT,
+            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(chunk.firstIndex[level]) * sizeof(std::uint32_t)),
+            1);
+        ++stats.drawCalls;
+        ++stats.terrainChunks;
+        stats.triangles += static_cast<int>(chunk.indexCount[level] / 3);
+        stats.terrainTriangles += static_cast<int>(chunk.indexCount[level] / 3);
+      }
+      for (std::size_t k = first; k < end; ++k)
+        if (k == first || items_[k].mesh != items_[k - 1].mesh) ++stats.meshBatches;
+      stats.meshInstances += static_cast<int>(end - first);
+      first = end;
+      continue;
+    }
     std::size_t end = first + 1;
     while (end < items_.size() && items_[end].mesh == items_[first].mesh &&
            items_[end].variant == items_[first].variant && items_[end].blended == blended)
       ++end;
     GlMeshCache::Mesh& mesh = *items_[first].mesh;
     cache_.bind(mesh);
-    if (mesh.chunks.empty()) {
-      if (items_[first].variant & kLights) {
-        std::uint32_t mask = 0;
-        for (std::size_t k = first; k < end; ++k) mask |= items_[k].lightMask;
-        sendLights(mask);
-        current = -1;
-      }
-      use(items_[first].variant);
+    {
+      // The lights that reach any of the draw's instances.
+      std::uint32_t mask = 0;
+      for (std::size_t k = first; k < end; ++k) mask |= items_[k].lightMask;
+      draw(shaders_.mesh[items_[first].variant & kSpecular], mask);
       cache_.pointInstancesAt(first);
       gl_.glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
                                   static_cast<GLsizei>(end - first));
       ++stats.drawCalls;
       stats.triangles += static_cast<int>(mesh.indexCount / 3 * (end - first));
-    } else {
-      // A terrain: the chunks in view, each finer the nearer it is, each
-      // with only the lights that reach it, and its texture if it has one.
-      const bool textured = mesh.groundTexture != 0;
-      if (textured) {
-        gl_.glActiveTexture(GL_TEXTURE1);
-        gl_.glBindTexture(GL_TEXTURE_2D, mesh.groundTexture);
-        gl_.glActiveTexture(GL_TEXTURE0);
-      }
-      for (std::size_t k = first; k < end; ++k) {
-        const Mat4& model = items_[k].instance->model;
-        const float scale = maxScale(model);
-        cache_.pointInstancesAt(k);
-        for (const TerrainMesh::Chunk& chunk : mesh.chunks) {
-          const Vec3 center(model * glm::vec4(chunk.center, 1));
-          const float radius = chunk.radius * scale;
-          if (!sphereVisible(frame.viewProjection, center, radius)) continue;
-          const int level =
-              terrainLevel(glm::length(center - frame.view.cameraPosition), mesh.chunkSize * scale, chunk.levels);
-          const std::uint32_t mask =
-              items_[k].instance->renderer->material.pointLights ? lightMaskFor(center, radius) : 0;
-          if (mask) {
-            sendLights(mask);
-            current = -1;
-          }
-          use(textured ? kGround + (mask ? 1 : 0) : mask ? kLights : 0);
-          gl_.glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(chunk.indexCount[level]), GL_UNSIGNED_INT,
-                                      reinterpret_cast<const void*>(
-                                          static_cast<std::uintptr_t>(chunk.firstIndex[level]) * sizeof(std::uint32_t)),
-                                      1);
-          ++stats.drawCalls;
-          ++stats.terrainChunks;
-          stats.triangles += static_cast<int>(chunk.indexCount[level] / 3);
-          stats.terrainTriangles += static_cast<int>(chunk.indexCount[level] / 3);
-        }
-      }
     }
     ++stats.meshBatches;
     stats.meshInstances += static_cast<int>(end - first);
@@ -229,6 +251,7 @@ void GlMeshPass::draw(GlFrame& frame, bool blended) {
   gl_.glDisable(GL_BLEND);
   gl_.glDisable(GL_CULL_FACE);
   gl_.glBindVertexArray(0);
+  if (frame.timer && !blended) frame.timer->mark(gl_, timingGround ? GlPass::Ground : GlPass::Opaque);
 }
 
 }  // namespace platform

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/sdl/GlFrame.h"
 #include "platform/sdl/GlFunctions.h"
+#include "platform/sdl/GlLights.h"
 #include "platform/sdl/GlMeshCache.h"
 #include "platform/sdl/GlShaders.h"
 
@@ -17,8 +20,8 @@ namespace platform {
 // ground texture when it has one.
 class GlMeshPass {
  public:
-  GlMeshPass(const GlFunctions& gl, MeshShader (&shaders)[4], MeshShader (&groundShaders)[2], GlMeshCache& cache)
-      : gl_(gl), shaders_(shaders), groundShaders_(groundShaders), cache_(cache) {}
+  GlMeshPass(const GlFunctions& gl, const GlShaders& shaders, GlMeshCache& cache)
+      : gl_(gl), shaders_(shaders), cache_(cache) {}
 
   // Culls and orders the frame's meshes, uploads their instances and hands
   // the view, the sun and the fog to the shaders.
@@ -33,21 +36,29 @@ class GlMeshPass {
     const MeshInstance* instance = nullptr;
     bool blended = false;
     float distance = 0;           // from the camera
-    std::uint32_t lightMask = 0;  // the lights (of those sent) that reach it
-    int variant = 0;              // MeshShader::kSpecular | MeshShader::kLights
+    std::uint32_t lightMask = 0;  // the lights (of those chosen) that reach it
+    int variant = 0;              // MeshShader::kSpecular | MeshShader::kLights: what its draw groups by
   };
-  // The lights (of those sent to the shader) whose range reaches a sphere.
+  // The lights (of those chosen) whose range reaches a sphere.
   std::uint32_t lightMaskFor(Vec3 center, float radius) const;
-  // Hands the lights of a mask to the shader variants that take lights.
-  void sendLights(std::uint32_t mask);
+  // Puts the variant of `shaders` (indexed by light variant) that holds the
+  // lights of `mask` in use, with those lights in its slots.
+  void useWithLights(const MeshShader (&shaders)[MeshShader::kLightVariants], std::uint32_t mask);
 
   const GlFunctions& gl_;
-  MeshShader (&shaders_)[4];
-  MeshShader (&groundShaders_)[2];  // a terrain with its texture, without and with the lamps' lights
+  const GlShaders& shaders_;
   GlMeshCache& cache_;
   std::vector<Item> items_;
-  std::vector<const LightInstance*> lights_;  // those sent to the shader this frame
+  std::vector<const LightInstance*> lights_;  // the frame's chosen lamps (chooseLights)
+  PackedLights packed_;
   std::vector<MeshInstanceData> instances_;
+  // A terrain's chunk in view: its distance (negative when it blends, for
+  // far to near), the terrain's item and the chunk's index.
+  struct ChunkRef {
+    float distance;
+    std::size_t item, chunk;
+  };
+  std::vector<ChunkRef> chunkOrder_;
 };
 
 }  // namespace platform

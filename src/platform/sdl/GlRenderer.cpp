@@ -16,7 +16,7 @@ GlRenderer::GlRenderer(Engine& engine, const EventSystem* events, const GlFuncti
       gl_(gl),
       gles_(gles),
       meshCache_(gl),
-      meshPass_(gl, shaders_.mesh, shaders_.ground, meshCache_),
+      meshPass_(gl, shaders_, meshCache_),
       skyPass_(gl, shaders_.sky),
       spritePass_(gl, shaders_.glow, shaders_.particle),
       uiPass_(gl, events, shaders_.ui) {}
@@ -152,17 +152,19 @@ void GlRenderer::render() {
   if (width < 1 || height < 1) return;  // minimised
   if (!ensureTargets(width, height)) return;
 
+  timer_.begin(gl_);
   collector_.collect(engine_, screen, view_);
   uiPass_.prepare();
   gl_.glViewport(0, 0, width, height);
   if (view_.camera) {
-    drawScene(sceneFbo_, stats_);
+    drawScene(sceneFbo_, stats_, &timer_);
     if (sceneFbo_ != resolveFbo_) {
       // Resolve the multisampled scene into the picture the UI goes on.
       gl_.glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
       gl_.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
       gl_.glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
+    timer_.mark(gl_, GlPass::Resolve);
   } else {
     gl_.glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
     gl_.glClearColor(clearColor.r, clearColor.g, clearColor.b, 1);
@@ -170,12 +172,14 @@ void GlRenderer::render() {
   }
   gl_.glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
   uiPass_.draw(width, height, stats_);
+  timer_.mark(gl_, GlPass::Ui);
 
   // To the window.
   gl_.glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
   gl_.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   gl_.glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  timer_.mark(gl_, GlPass::Blit);
   hasFrame_ = true;
 
   meshCache_.releaseUnused(frame_);
@@ -201,19 +205,27 @@ bool GlRenderer::capture(Picture& out) const {
   return true;
 }
 
-void GlRenderer::drawScene(GLuint fbo, RenderStats& stats) {
+void GlRenderer::drawScene(GLuint fbo, RenderStats& stats, GlPassTimer* timer) {
   gl_.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   gl_.glDepthMask(GL_TRUE);
   gl_.glClear(GL_DEPTH_BUFFER_BIT);
-  GlFrame frame{view_, engine_.renderSettings(), view_.projection * view_.view, stats, engine_.screenSize().y};
+  GlFrame frame{view_, engine_.renderSettings(), view_.projection * view_.view, stats, engine_.screenSize().y, timer};
+  auto mark = [&](GlPass pass) {
+    if (timer) timer->mark(gl_, pass);
+  };
   // Opaque meshes near to far, then the sky where they left the far plane
   // showing (no pixel of sky is shaded twice), then what blends over both.
   meshPass_.prepare(frame, frame_);
-  meshPass_.draw(frame, false);
+  mark(GlPass::Prepare);
+  meshPass_.draw(frame, false);  // marks the opaque meshes and the ground apart
   skyPass_.draw(frame);
+  mark(GlPass::Sky);
   meshPass_.draw(frame, true);
+  mark(GlPass::Blended);
   spritePass_.drawParticles(frame);
+  mark(GlPass::Particles);
   spritePass_.drawGlows(frame);
+  mark(GlPass::Glows);
 }
 
 // ---------------------------------------------------------------- warm-up
@@ -268,7 +280,7 @@ void GlRenderer::sceneStarted() {
   RenderStats stats;
   collector_.collect(engine_, screen, view_);
   gl_.glViewport(0, 0, kWarmSize, kWarmSize);
-  if (view_.camera) drawScene(warmFbo_, stats);
+  if (view_.camera) drawScene(warmFbo_, stats, nullptr);
   gl_.glBindFramebuffer(GL_FRAMEBUFFER, warmFbo_);
   uiPass_.prepare();
   uiPass_.draw(width, height, stats);

@@ -14,6 +14,7 @@
 #include "platform/sdl/GlFunctions.h"
 #include "platform/sdl/GlMeshCache.h"
 #include "platform/sdl/GlMeshPass.h"
+#include "platform/sdl/GlPassTimer.h"
 #include "platform/sdl/GlShaders.h"
 #include "platform/sdl/GlSkyPass.h"
 #include "platform/sdl/GlSpritePass.h"
@@ -62,13 +63,16 @@ class GlRenderer : public FrameRenderer {
   const RenderStats& stats() const { return stats_; }
   const GlShaders& shaders() const { return shaders_; }
   int msaaSamples() const { return samples_; }
+  // Times the frame's passes apart while switched on (a benchmark's tool:
+  // each pass then waits for the GPU).
+  GlPassTimer& passTimer() { return timer_; }
   // The colour behind the UI when no camera renders.
   glm::vec4 clearColor{0.05f, 0.06f, 0.08f, 1};
 
  private:
   bool ensureTargets(int width, int height);
   void releaseTargets();
-  void drawScene(GLuint fbo, RenderStats& stats);
+  void drawScene(GLuint fbo, RenderStats& stats, GlPassTimer* timer);
   // Draws every program of the shader registry once in each of its states
   // into the warm-up picture.
   void warmUp();
@@ -97,6 +101,7 @@ class GlRenderer : public FrameRenderer {
   SceneCollector collector_;
   SceneView view_;
   RenderStats stats_;
+  GlPassTimer timer_;
 };
 
 }  // namespace platform

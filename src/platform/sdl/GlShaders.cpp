@@ -1,6 +1,8 @@
 #include "platform/sdl/GlShaders.h"
 
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -26,7 +28,7 @@ float fogAmount(float density, float dist) {
 // per vertex (a software renderer pays for every pixel's instruction, and
 // per vertex they look the same on these meshes). What varies across a face
 // is left to the pixel: the sun's shine (SPECULAR), the lamps' point and
-// spot lights (LIGHTS, only in the draws they reach: most reach none) and
+// spot lights (LIGHTS: that many light slots, only in the draws they reach: most reach none) and
 // the fog, which on a large face is far from linear. The variant with
 // neither (the terrain, whose cells are small) takes its fog per vertex
 // too, so its pixels only copy their interpolated colour.
@@ -164,10 +166,11 @@ uniform vec3 uSunColor;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform vec3 uCameraPosition;
-uniform int uLightCount;           // the lights that reach this draw's meshes
-uniform vec4 uLightPosition[8];   // xyz, w: range
-uniform vec4 uLightColor[8];      // rgb, w: cosine of the spot's half angle, -2 for a point light
-uniform vec4 uLightDirection[8];  // xyz: where a spot shines
+#if LIGHTS
+uniform vec4 uLightPosition[LIGHTS];   // the draw's light slots; xyz, w: range
+uniform vec4 uLightColor[LIGHTS];      // rgb, w: cosine of the spot's half angle, -2 for a point light
+uniform vec4 uLightDirection[LIGHTS];  // xyz: where a spot shines
+#endif
 layout(location = 0) out vec4 fragColor;
 void main() {
 #ifdef GROUND
@@ -181,7 +184,7 @@ void main() {
 #if LIGHTS
   {
     vec3 light = vec3(0.0);
-    for (int i = 0; i < uLightCount; ++i) {
+    for (int i = 0; i < LIGHTS; ++i) {
       vec3 toLight = uLightPosition[i].xyz - vWorld;
       float d = length(toLight);
       vec3 l = toLight / max(d, 0.0001);
@@ -528,24 +531,26 @@ bool buildProgram(const GlFunctions& gl, bool gles, std::vector<GlProgram>& regi
 }  // namespace
 
 bool GlShaders::build(const GlFunctions& gl, bool gles, std::string& why) {
-  // The meshes in four variants and the textured ground in two, from one
-  // source and one set of uniforms (only the ground's variants have its
-  // texture: the others find no such uniform and keep -1).
+  // The meshes with and without shine and the textured ground, each with
+  // none or 1, 2, 3, 4 or 8 light slots, from one source and one set of
+  // uniforms (only the ground's variants have its texture: the others find
+  // no such uniform and keep -1).
   struct MeshVariant {
     MeshShader& shader;
     std::uint32_t states;
-    const char* defines;
+    std::string defines;
   };
-  const MeshVariant meshVariants[] = {
-      {mesh[0], kDrawOpaque | kDrawBlended, "#define SPECULAR 0\n#define LIGHTS 0\n"},
-      {mesh[1], kDrawOpaque | kDrawBlended, "#define SPECULAR 1\n#define LIGHTS 0\n"},
-      {mesh[2], kDrawOpaque | kDrawBlended, "#define SPECULAR 0\n#define LIGHTS 1\n"},
-      {mesh[3], kDrawOpaque | kDrawBlended, "#define SPECULAR 1\n#define LIGHTS 1\n"},
-      {ground[0], kDrawOpaque, "#define SPECULAR 0\n#define LIGHTS 0\n#define GROUND 1\n"},
-      {ground[1], kDrawOpaque, "#define SPECULAR 0\n#define LIGHTS 1\n#define GROUND 1\n"}};
+  std::vector<MeshVariant> meshVariants;
+  for (int lights = 0; lights < MeshShader::kLightVariants; ++lights) {
+    const std::string slots = "#define LIGHTS " + std::to_string(MeshShader::lightSlots(lights)) + "\n";
+    for (int specular = 0; specular < 2; ++specular)
+      meshVariants.push_back({mesh[specular][lights], kDrawOpaque | kDrawBlended,
+                              "#define SPECULAR " + std::to_string(specular) + "\n" + slots});
+    meshVariants.push_back({ground[lights], kDrawOpaque, "#define SPECULAR 0\n" + slots + "#define GROUND 1\n"});
+  }
   for (const MeshVariant& v : meshVariants) {
     MeshShader& m = v.shader;
-    if (!buildProgram(gl, gles, programs, v.states, m.program, kMeshVertex, kMeshFragment, v.defines,
+    if (!buildProgram(gl, gles, programs, v.states, m.program, kMeshVertex, kMeshFragment, v.defines.c_str(),
                       {{"uViewProjection", &m.viewProjection},
                        {"uCameraPosition", &m.cameraPosition},
                        {"uAmbientSky", &m.ambientSky},
@@ -554,7 +559,6 @@ bool GlShaders::build(const GlFunctions& gl, bool gles, std::string& why) {
                        {"uSunColor", &m.sunColor},
                        {"uFogColor", &m.fogColor},
                        {"uFogDensity", &m.fogDensity},
-                       {"uLightCount", &m.lightCount},
                        {"uLightPosition", &m.lightPosition},
                        {"uLightColor", &m.lightColor},
                        {"uLightDirection", &m.lightDirection},

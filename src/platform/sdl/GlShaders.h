@@ -16,16 +16,27 @@ namespace platform {
 // A uniform a program's variant leaves out has location -1 (setting it does
 // nothing).
 
-// Lit meshes, in four variants with and without the lamps' lights and the
-// sun's shine: a software renderer pays for a branch whether it is taken or
-// not, so what a draw does not need is left out of its shader.
+// Lit meshes, in variants with and without the sun's shine and with none
+// or a number of the lamps' lights: a software renderer pays for a branch
+// whether it is taken or not, so what a draw does not need is left out of
+// its shader. A variant with lights loops over a fixed number of light slots
+// (1, 2, 3, 4 or 8), which the compiler unrolls: a loop over a count read from a
+// uniform costs a software renderer several times as much per pixel. The
+// draw's lights fill the first slots and the rest stay dark (no colour: they
+// add nothing).
 struct MeshShader {
   static constexpr int kSpecular = 1, kLights = 2;
-  static constexpr int kMaxLights = 8;  // the lights one draw takes
+  static constexpr int kMaxLights = 8;      // the lights one draw takes
+  static constexpr int kLightVariants = 6;  // none, then 1, 2, 3, 4 and 8 slots
+  // The variant (0 ... kLightVariants - 1) with the fewest slots that hold
+  // `lights` lights (0 ... kMaxLights).
+  static constexpr int lightVariant(int lights) { return lights <= 4 ? (lights < 0 ? 0 : lights) : 5; }
+  // The slots of a variant.
+  static constexpr int lightSlots(int variant) { return variant <= 0 ? 0 : variant <= 4 ? variant : 8; }
   GLuint program = 0;
   GLint viewProjection = -1, cameraPosition = -1, ambientSky = -1, ambientGround = -1, toSun = -1, sunColor = -1,
         fogColor = -1, fogDensity = -1;
-  GLint lightCount = -1, lightPosition = -1, lightColor = -1, lightDirection = -1;
+  GLint lightPosition = -1, lightColor = -1, lightDirection = -1;
   GLint groundTexture = -1;  // the textured ground's (GroundTextures.h), on unit 1
 };
 
@@ -82,9 +93,9 @@ struct GlProgram {
 };
 
 struct GlShaders {
-  MeshShader mesh[4];    // indexed by kSpecular | kLights
-  MeshShader ground[2];  // a terrain with its texture, indexed by kLights / 2 (without shine)
-  SkyShader sky[4];      // indexed by kClouds | kStars
+  MeshShader mesh[2][MeshShader::kLightVariants];  // [with the sun's shine][light variant]
+  MeshShader ground[MeshShader::kLightVariants];   // a terrain with its texture (no shine), by light variant
+  SkyShader sky[4];                                // indexed by kClouds | kStars
   GlowShader glow;
   ParticleShader particle;
   UiShader ui[3];  // indexed by kFlat, kShape, kGlyph

@@ -1,7 +1,6 @@
 #include "platform/sdl/GlSpritePass.h"
 
 #include <algorithm>
-#include <array>
 
 #include "platform/ParticleSystem.h"
 #include "platform/render/MeshRenderer.h"
@@ -90,30 +89,16 @@ void GlSpritePass::drawParticles(GlFrame& frame) {
 }
 
 void GlSpritePass::sendLights(const GlFrame& frame) {
-  // The lamps nearest the camera (by how far their reach falls short of it),
-  // at most what the shader takes.
-  const SceneView& view = frame.view;
-  lights_.clear();
-  for (const LightInstance& l : view.lights) lights_.push_back(&l);
-  std::stable_sort(lights_.begin(), lights_.end(), [&](const LightInstance* a, const LightInstance* b) {
-    return glm::length(a->position - view.cameraPosition) - a->range <
-           glm::length(b->position - view.cameraPosition) - b->range;
-  });
+  // The mesh pass's lamps: the particles in a lamp's reach light as the
+  // ground under them does.
   constexpr auto kMax = static_cast<std::size_t>(ParticleShader::kMaxLights);
-  if (lights_.size() > kMax) lights_.resize(kMax);
-  std::array<float, kMax * 4> pos{}, col{}, dir{};
-  for (std::size_t i = 0; i < lights_.size(); ++i) {
-    const LightInstance& l = *lights_[i];
-    const std::size_t k = i * 4;
-    pos[k] = l.position.x, pos[k + 1] = l.position.y, pos[k + 2] = l.position.z, pos[k + 3] = std::max(l.range, 0.01f);
-    col[k] = l.color.r, col[k + 1] = l.color.g, col[k + 2] = l.color.b, col[k + 3] = l.spot ? l.cosHalfAngle : -2.0f;
-    dir[k] = l.direction.x, dir[k + 1] = l.direction.y, dir[k + 2] = l.direction.z;
-  }
+  chooseLights(frame.view, kMax, lights_);
+  packed_.pack(lights_, ~0u);
   const ParticleShader& shader = particleShader_;
-  gl_.glUniform1i(shader.lightCount, static_cast<GLint>(lights_.size()));
-  gl_.glUniform4fv(shader.lightPosition, static_cast<GLsizei>(kMax), pos.data());
-  gl_.glUniform4fv(shader.lightColor, static_cast<GLsizei>(kMax), col.data());
-  gl_.glUniform4fv(shader.lightDirection, static_cast<GLsizei>(kMax), dir.data());
+  gl_.glUniform1i(shader.lightCount, packed_.count);
+  gl_.glUniform4fv(shader.lightPosition, static_cast<GLsizei>(kMax), packed_.position.data());
+  gl_.glUniform4fv(shader.lightColor, static_cast<GLsizei>(kMax), packed_.color.data());
+  gl_.glUniform4fv(shader.lightDirection, static_cast<GLsizei>(kMax), packed_.direction.data());
 }
 
 void GlSpritePass::drawQuads(GlFrame& frame, const GlInstanceArray& array, int floatsPerInstance, GLenum sourceFactor,

@@ -4,6 +4,7 @@
 
 #include "platform/sdl/GlFrame.h"
 #include "platform/sdl/GlFunctions.h"
+#include "platform/sdl/GlLights.h"
 #include "platform/sdl/GlMeshCache.h"
 #include "platform/sdl/GlShaders.h"
 
@@ -38,8 +39,9 @@ class GlSpritePass {
   const GlowShader& glowShader_;
   const ParticleShader& particleShader_;
   GlInstanceArray glows_, particles_;
-  std::vector<float> instances_;  // this draw's, refilled by each
-  std::vector<const LightInstance*> lights_;
+  std::vector<float> instances_;              // this draw's, refilled by each
+  std::vector<const LightInstance*> lights_;  // the frame's chosen lamps (chooseLights)
+  PackedLights packed_;
 };
 
 }  // namespace platform

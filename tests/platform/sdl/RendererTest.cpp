@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "WindowFixture.h"
@@ -308,6 +310,78 @@ TEST_P(RendererTest, PointLightsLightAMeshUnlessItsMaterialBakesThemIn) {
   const glm::vec3 unlit = medianAround(shot(), 640, 360, 2);
   EXPECT_GT(lit.r, unlit.r + 0.2f) << lit.r << " against " << unlit.r;
   EXPECT_NEAR(baked.r, unlit.r, 1.5f / 255) << "the light reached a mesh whose material leaves it out";
+}
+
+// Every lamp that reaches a mesh lights it, however many reach it: one draw
+// takes up to eight, and its shader's light slots hold them all (a slot too
+// few leaves a lamp's pool dark). A row of small lamps, each lighting its
+// own pool: on a wall (one mesh), on a ground (one terrain) and on a row of
+// tiles of one shape (one instanced draw, each tile reached by its own lamp).
+TEST_P(RendererTest, EveryLampThatReachesAMeshLightsIt) {
+  enum class Kind { Wall, Ground, Tiles };
+  struct Case {
+    int lamps;
+    Kind kind;
+  };
+  for (const Case c :
+       {Case{1, Kind::Wall}, Case{2, Kind::Wall}, Case{3, Kind::Wall}, Case{5, Kind::Wall}, Case{8, Kind::Wall},
+        Case{3, Kind::Ground}, Case{6, Kind::Ground}, Case{3, Kind::Tiles}, Case{7, Kind::Tiles}}) {
+    SCOPED_TRACE(std::to_string(c.lamps) + " lamps, " +
+                 (c.kind == Kind::Wall     ? "a wall"
+                  : c.kind == Kind::Ground ? "a ground"
+                                           : "tiles"));
+    std::vector<platform::Light*> lamps;
+    std::vector<Vec3> pools;  // where each lamp's light falls
+    const platform::Material grey = platform::Material::colored({0.5f, 0.5f, 0.5f, 1});
+    load("Lamps", [&](platform::Scene& s) {
+      if (c.kind == Kind::Ground) {
+        auto grid = std::make_shared<platform::HeightGrid>();
+        grid->columns = grid->rows = 17;
+        grid->cellSize = 1;
+        grid->heights.assign(17 * 17, 0.0f);
+        SceneObject& ground = s.create("Ground");
+        ground.setPosition({0, 0, 6});  // the grid is centred on its object
+        ground.add<platform::MeshRenderer>().heightfield(grid).material = grey;
+        makeCamera(s, {0, 9, -3}, {0, 0, 4});
+      } else {
+        if (c.kind == Kind::Wall) {
+          SceneObject& wall = s.create("Wall");
+          wall.setPosition({0, 0, 5});
+          wall.add<platform::MeshRenderer>().box({20, 8, 1}).material = grey;
+        }
+        makeCamera(s, {0, 0, -8}, {0, 0, 5});
+      }
+      for (int i = 0; i < c.lamps; ++i) {
+        const float x = c.lamps == 1 ? 0.0f : -6.0f + 12.0f * static_cast<float>(i) / static_cast<float>(c.lamps - 1);
+        const Vec3 pool = c.kind == Kind::Ground ? Vec3(x, 0, 4) : Vec3(x, 0, 4.5f);
+        if (c.kind == Kind::Tiles) {
+          SceneObject& tile = s.create("Tile" + std::to_string(i));
+          tile.setPosition({x, 0, 5});
+          tile.add<platform::MeshRenderer>().box({1.2f, 4, 1}).material = grey;
+        }
+        SceneObject& bulb = s.create("Bulb" + std::to_string(i));
+        bulb.setPosition(c.kind == Kind::Ground ? pool + Vec3(0, 0.6f, 0) : pool - Vec3(0, 0, 0.6f));
+        platform::Light& light = bulb.add<platform::Light>();
+        light.range = 1.2f;
+        light.intensity = 3;
+        lamps.push_back(&light);
+        pools.push_back(pool);
+      }
+    });
+    engine().renderSettings().skybox = platform::SkyMaterial::night();
+    engine().renderSettings().fog = false;
+    const Picture lit = shot();
+    for (platform::Light* l : lamps) l->setEnabled(false);
+    const Picture dark = shot();
+    const Camera& cam = *engine().findObjects("Camera").front()->get<Camera>();
+    for (std::size_t i = 0; i < pools.size(); ++i) {
+      const Vec3 at = cam.worldToScreen(pools[i], Vec2(1280, 720));
+      const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+      ASSERT_TRUE(x > 2 && x < 1277 && y > 2 && y < 717) << "lamp " << i << " off the screen";
+      const float on = medianAround(lit, x, y, 2).r, off = medianAround(dark, x, y, 2).r;
+      EXPECT_GT(on, off + 0.15f) << "lamp " << i << " of " << c.lamps << ": " << on << " against " << off;
+    }
+  }
 }
 
 TEST_P(RendererTest, FarMeshesFadeIntoTheFog) {
