@@ -14,7 +14,7 @@ platform::Handle<InterstitialAdController> InterstitialAdController::instance;
 
 namespace {
 
-const ads::slot::Texts kTexts{
+const ads::slot::Texts kInterstitialTexts{
     "Destroying interstitial ad.",
     "Interstitial ad failed to load an ad with error : ",
     "Unexpected error: Interstitial load event fired with null ad and null error.",
@@ -46,10 +46,10 @@ std::shared_ptr<platform::adsdk::InterstitialAd>& InterstitialAdController::slot
 }
 
 void InterstitialAdController::load(Slot slot) {
-  ads::slot::destroy(log(), kTexts, slotAd(slot));
+  ads::slot::destroy(log(), kInterstitialTexts, slotAd(slot));
   log().info("Loading interstitial ad.");
   const platform::adsdk::AdRequest request;
-  auto* sdk = ads::slot::sdkFor(*this, kTexts);
+  auto* sdk = ads::slot::sdkFor(*this, kInterstitialTexts);
   if (!sdk) return;
   const std::string& unit = slot == Slot::High ? _adUnitIdHigh : _adUnitIdLow;
   sdk->loadInterstitial(
@@ -61,7 +61,8 @@ void InterstitialAdController::load(Slot slot) {
 
 void InterstitialAdController::loaded(Slot slot, std::shared_ptr<platform::adsdk::InterstitialAd> ad,
                                       const std::optional<platform::adsdk::AdError>& error) {
-  ads::slot::complete(*this, kTexts, slotAd(slot), std::move(ad), error, AdLoadedStatus, [this, slot] { load(slot); });
+  ads::slot::complete(*this, kInterstitialTexts, slotAd(slot), std::move(ad), error, AdLoadedStatus,
+                      [this, slot] { load(slot); });
 }
 
 void InterstitialAdController::ShowAd() {
@@ -81,8 +82,8 @@ void InterstitialAdController::ShowAd() {
 }
 
 void InterstitialAdController::DestroyAd() {
-  ads::slot::destroy(log(), kTexts, _interstitialAdHigh);
-  ads::slot::destroy(log(), kTexts, _interstitialAdLow);
+  ads::slot::destroy(log(), kInterstitialTexts, _interstitialAdHigh);
+  ads::slot::destroy(log(), kInterstitialTexts, _interstitialAdLow);
   setStatus(false);
 }
 

@@ -21,7 +21,7 @@ platform::Handle<RewardedAdController> RewardedAdController::instance;
 
 namespace {
 
-const ads::slot::Texts kTexts{
+const ads::slot::Texts kRewardedTexts{
     "Destroying rewarded ad.",
     "Rewarded ad failed to load an ad with error : ",
     "Unexpected error: Rewarded load event fired with null ad and null error.",
@@ -59,7 +59,7 @@ void RewardedAdController::load(Slot slot) {
   if (slotAd(slot)) slot == Slot::High ? DestroyAdHigh() : DestroyAdLow();
   log().info("Loading rewarded ad.");
   const platform::adsdk::AdRequest request;
-  auto* sdk = ads::slot::sdkFor(*this, kTexts);
+  auto* sdk = ads::slot::sdkFor(*this, kRewardedTexts);
   if (!sdk) return;
   const std::string& unit = slot == Slot::High ? _adUnitIdHigh : _adUnitIdLow;
   sdk->loadRewarded(
@@ -71,16 +71,17 @@ void RewardedAdController::load(Slot slot) {
 
 void RewardedAdController::loaded(Slot slot, std::shared_ptr<platform::adsdk::RewardedAd> ad,
                                   const std::optional<platform::adsdk::AdError>& error) {
-  ads::slot::complete(*this, kTexts, slotAd(slot), std::move(ad), error, AdLoadedStatus, [this, slot] { load(slot); });
+  ads::slot::complete(*this, kRewardedTexts, slotAd(slot), std::move(ad), error, AdLoadedStatus,
+                      [this, slot] { load(slot); });
 }
 
 void RewardedAdController::DestroyAdHigh() {
-  ads::slot::destroy(log(), kTexts, _rewardedAdHigh);
+  ads::slot::destroy(log(), kRewardedTexts, _rewardedAdHigh);
   setStatus(false);
 }
 
 void RewardedAdController::DestroyAdLow() {
-  ads::slot::destroy(log(), kTexts, _rewardedAdLow);
+  ads::slot::destroy(log(), kRewardedTexts, _rewardedAdLow);
   setStatus(false);
 }
 

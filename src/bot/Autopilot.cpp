@@ -23,7 +23,6 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kDegrees = kPi / 180;
-constexpr float kGravity = 9.81f;
 
 // Button slots, in the order the bot keeps them.
 enum Slot { kAccelerate, kReverse, kLeft, kRight, kBrake, kSlots };

@@ -9,7 +9,6 @@ using platform::Vec3;
 
 namespace {
 
-constexpr float kGravity = 9.81f;
 // Points either side of a sample that its curvatures are taken over: a few
 // metres, so that a route sampled from noisy ground reads smooth.
 constexpr std::size_t kCurvatureSpan = 2;

@@ -5,6 +5,10 @@
 
 #include "platform/Math.h"
 
+// The pull of gravity (m/s²) the physics world drives in, which the
+// speed limits and the climbing force reckon with.
+inline constexpr float kGravity = 9.81f;
+
 // One sample of a route: the centre of the drivable corridor, its full width
 // and an optional speed limit.
 struct DrivePoint {

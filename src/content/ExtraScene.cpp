@@ -109,7 +109,8 @@ std::shared_ptr<const course::Course> addLevelRoots(platform::Scene& scene, Paus
 
 // The five vehicles, inactive, and SpawnTruck on the course's start (at the
 // origin without a course), which brings out the stored one.
-std::vector<SceneObject*> addVehicles(platform::Scene& scene, const SoundBank& sounds, const course::Course* current) {
+std::vector<SceneObject*> addExtraVehicles(platform::Scene& scene, const SoundBank& sounds,
+                                           const course::Course* current) {
   const auto tunings = vehicleTunings();
   std::vector<SceneObject*> trucks;
   for (int i = 0; i < kVehicleCount; ++i) trucks.push_back(&buildVehicle(scene, i, tunings[i], sounds));
@@ -198,7 +199,7 @@ LevelStage buildLevelStage(platform::Scene& scene, const SoundBank& sounds) {
   stage.course = addLevelRoots(scene, pause, levelNumber);
   pause.sun = &makeSun(scene, "sun", {48, -35, 0}, 1.6f);
 
-  stage.trucks = addVehicles(scene, sounds, stage.course.get());
+  stage.trucks = addExtraVehicles(scene, sounds, stage.course.get());
   stage.ghost = addGhost(scene, levelNumber);
   stage.input = &buildDrivingPanel(scene);
   stage.camera = &buildChaseCameras(scene, stage.trucks, *stage.input);

@@ -24,7 +24,7 @@ constexpr int kMaxAttempts = 200;
 // Metres along the route between two obstacles, at least.
 constexpr float kObstacleSpacing = 30;
 
-double smoothstep(double e0, double e1, double x) {
+double smoothstepDouble(double e0, double e1, double x) {
   const double t = std::clamp((x - e0) / (e1 - e0), 0.0, 1.0);
   return t * t * (3 - 2 * t);
 }
@@ -301,8 +301,8 @@ class Generator {
           const std::size_t i = std::min(static_cast<std::size_t>(station[k]), r.size() - 2);
           const double f = station[k] - static_cast<double>(i);
           const double road = r[i].position.y + (r[i + 1].position.y - r[i].position.y) * f;
-          h += (road - h) * (1 - smoothstep(w2 + 1.5, w2 + kFalloff, d));
-          h += params_.roughness * valueNoise(x / 3.5, z / 3.5, roughSeed_) * (1 - smoothstep(w2, w2 + 3, d));
+          h += (road - h) * (1 - smoothstepDouble(w2 + 1.5, w2 + kFalloff, d));
+          h += params_.roughness * valueNoise(x / 3.5, z / 3.5, roughSeed_) * (1 - smoothstepDouble(w2, w2 + 3, d));
         }
         t.heights[k] = static_cast<float>(h);
       }

@@ -13,8 +13,6 @@ using platform::MeshVertex;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
 // Appends triangles, each turned to face the way its normals point.
 class Shape {
  public:
@@ -53,7 +51,7 @@ class Shape {
   void log(float x0, float x1, float y, float z, float r, int sides, Vec3 bark, Vec3 cut, Vec3 ring) {
     const Vec3 axisMid((x0 + x1) * 0.5f, y, z);
     auto at = [&](float x, int i, float radius) {
-      const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(sides) + 0.3f;
+      const float a = 2 * platform::kPi * static_cast<float>(i) / static_cast<float>(sides) + 0.3f;
       return Vec3(x, y + radius * std::cos(a), z + radius * std::sin(a));
     };
     for (int i = 0; i < sides; ++i) {
@@ -116,7 +114,7 @@ MeshData rockMesh(std::uint64_t seed, Vec3 moss) {
       row.push_back({0.08f * (unitOf(seed, 0, 0) - 0.5f), heights[0], 0.08f * (unitOf(seed, 0, 1) - 0.5f)});
     } else {
       for (int i = 0; i < slices; ++i) {
-        const float a = 2 * kPi * (static_cast<float>(i) + 0.4f * unitOf(seed, r, i + 50)) / slices;
+        const float a = 2 * platform::kPi * (static_cast<float>(i) + 0.4f * unitOf(seed, r, i + 50)) / slices;
         const float w = widths[r] * (0.72f + 0.38f * unitOf(seed, r, i));
         const float y = heights[r] + (r < 4 ? 0.12f * (unitOf(seed, r, i + 20) - 0.5f) : 0.0f);
         row.push_back({w * std::cos(a), y, w * std::sin(a)});
@@ -155,7 +153,8 @@ MeshData trunkMesh() {
   const int sides = 6;
   const Vec3 bark(0.42f, 0.30f, 0.20f);
   for (int i = 0; i < sides; ++i) {
-    const float a0 = 2 * kPi * static_cast<float>(i) / sides, a1 = 2 * kPi * static_cast<float>(i + 1) / sides;
+    const float a0 = 2 * platform::kPi * static_cast<float>(i) / sides,
+                a1 = 2 * platform::kPi * static_cast<float>(i + 1) / sides;
     auto at = [](float a, float r, float y) { return Vec3(r * std::cos(a), y, r * std::sin(a)); };
     const Vec3 shade = bark * (0.8f + 0.2f * static_cast<float>(i % 2));
     const Vec3 b0 = at(a0, 0.5f, -0.62f), b1 = at(a1, 0.5f, -0.62f), t0 = at(a0, 0.28f, 0.5f), t1 = at(a1, 0.28f, 0.5f);
@@ -179,7 +178,7 @@ MeshData crownMesh(bool conifer, std::uint64_t seed) {
       const Vec3 apex(0.05f * (unitOf(seed, t, 99) - 0.5f), tier.apex, 0.05f * (unitOf(seed, t, 98) - 0.5f));
       std::vector<Vec3> rim;
       for (int i = 0; i < sides; ++i) {
-        const float a = 2 * kPi * (static_cast<float>(i) + 0.5f * static_cast<float>(t)) / sides;
+        const float a = 2 * platform::kPi * (static_cast<float>(i) + 0.5f * static_cast<float>(t)) / sides;
         const float r = tier.radius * (0.86f + 0.14f * unitOf(seed, t, i));
         rim.push_back({r * std::cos(a), tier.base + 0.1f * (unitOf(seed, t, i + 30) - 0.5f), r * std::sin(a)});
       }
@@ -206,7 +205,7 @@ MeshData crownMesh(bool conifer, std::uint64_t seed) {
     for (int ring = 0; ring < 2; ++ring) {
       std::vector<Vec3> row;
       for (int i = 0; i < slices; ++i) {
-        const float a = 2 * kPi * (static_cast<float>(i) + 0.5f * static_cast<float>(ring + t)) / slices;
+        const float a = 2 * platform::kPi * (static_cast<float>(i) + 0.5f * static_cast<float>(ring + t)) / slices;
         const float r = tier.radius * (ring == 0 ? 0.92f : 0.8f) * (0.85f + 0.2f * unitOf(seed, t * 3 + ring, i));
         const float y = tier.y + (ring == 0 ? tier.height * 0.25f : -tier.height * 0.45f);
         row.push_back(shift + Vec3(r * std::cos(a), y, r * std::sin(a)));

@@ -16,7 +16,7 @@ namespace platform {
 namespace {
 
 // The worker's error texts (strerror is not safe from two threads).
-std::string errorText(int code) {
+std::string systemErrorText(int code) {
   return std::system_category().message(code);
 }
 
@@ -103,7 +103,7 @@ bool AnalyticsLog::append(const std::deque<Entry>& entries, std::uintmax_t limit
   // meanwhile is noticed rather than written into an unlinked file.
   int fd = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
-    why = errorText(errno);
+    why = systemErrorText(errno);
     return false;
   }
   struct stat st {};
@@ -131,7 +131,7 @@ bool AnalyticsLog::append(const std::deque<Entry>& entries, std::uintmax_t limit
       size += line.size();
       continue;
     }
-    std::string failure = n < 0 ? errorText(errno) : "short write (the disk may be full)";
+    std::string failure = n < 0 ? systemErrorText(errno) : "short write (the disk may be full)";
     if (n > 0) {
       // Takes the piece back out, so the file holds whole lines only.
       const off_t end = ::lseek(fd, 0, SEEK_CUR);

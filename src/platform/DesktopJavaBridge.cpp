@@ -22,7 +22,7 @@ const std::map<std::string, std::string, std::less<>>& intentConstants() {
   return constants;
 }
 
-std::string quoted(const std::string& text) {
+std::string quotedText(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
     if (c == '\n')
@@ -50,7 +50,7 @@ JavaRef refArg(const std::vector<JavaValue>& args, std::size_t i, const std::str
 }  // namespace
 
 std::string describeJava(const JavaValue& value) {
-  if (const auto* s = std::get_if<std::string>(&value)) return quoted(*s);
+  if (const auto* s = std::get_if<std::string>(&value)) return quotedText(*s);
   if (const auto* r = std::get_if<JavaRef>(&value); r && *r) return (*r)->className + "#" + std::to_string((*r)->id);
   return "null";
 }
@@ -191,7 +191,7 @@ void DesktopJavaBridge::startActivity(const std::vector<JavaValue>& args) {
     std::string shown = describeJava(value);
     // A URI shows as the address it holds.
     if (const auto* r = std::get_if<JavaRef>(&value); r && *r && (*r)->className == kUri)
-      shown = quoted(stateOf(*r).uri);
+      shown = quotedText(stateOf(*r).uri);
     line += " " + key + "=" + shown;
   }
   log_.platform(line);

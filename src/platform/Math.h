@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <numbers>
 
 namespace platform {
 
@@ -15,6 +16,10 @@ using Mat4 = glm::mat4;
 inline constexpr Vec3 kRight{1, 0, 0};
 inline constexpr Vec3 kUp{0, 1, 0};
 inline constexpr Vec3 kForward{0, 0, 1};
+
+// A half turn and a whole turn in radians.
+inline constexpr float kPi = std::numbers::pi_v<float>;
+inline constexpr float kTwoPi = 2 * kPi;
 
 // Rotation from Euler angles in degrees: roll about z first, then tilt about
 // x, then heading about y (so heading is always about world up).

@@ -62,6 +62,12 @@ std::string linkKey(int i) {
   return keys::JlinkPrefix + std::to_string(i);
 }
 
+}  // namespace
+
+// GetData's coroutine frame holds a record, so its type has a name outside
+// this unit.
+namespace demo_record {
+
 // The downloaded record: Name0, Link0, Name1, Link1, ... Name31, Link31.
 struct Data {
   std::array<std::string, Demo::kEntries> Name;
@@ -87,7 +93,14 @@ std::string readData(const std::string& body, Data& data) {
   return platform::readJsonRecord(body, fields);
 }
 
-}  // namespace
+// The body read into the record on the transfer's thread.
+std::any readOnTransfer(const std::string& body, std::string& why) {
+  Data data;
+  why = readData(body, data);
+  return data;
+}
+
+}  // namespace demo_record
 
 void Demo::onCreate() {
   jsonURL = deploymentOr(engine().service<Deployment>()).promoUrl;
@@ -106,13 +119,7 @@ void Demo::hidePromotion() {
 
 platform::Routine Demo::GetData(std::string url) {
   platform::HttpClient* http = engine().service<platform::HttpClient>();
-  // The body is read into the record on the transfer's thread.
-  auto reader = [](const std::string& body, std::string& why) -> std::any {
-    Data data;
-    why = readData(body, data);
-    return data;
-  };
-  std::shared_ptr<platform::HttpRequest> request = http ? http->get(url, reader) : nullptr;
+  std::shared_ptr<platform::HttpRequest> request = http ? http->get(url, demo_record::readOnTransfer) : nullptr;
   if (!request) {
     hidePromotion();
     log().info("promotion record not downloaded: no network in this run");
@@ -127,7 +134,7 @@ platform::Routine Demo::GetData(std::string url) {
                                                           : result.error));
     co_return;
   }
-  const Data* data = std::any_cast<Data>(&result.read);
+  const demo_record::Data* data = std::any_cast<demo_record::Data>(&result.read);
   if (!result.readError.empty() || !data) {
     // Not the record: handled as a failed download, nothing stored.
     log().error("promotion record: " + (result.readError.empty() ? std::string("not read") : result.readError));

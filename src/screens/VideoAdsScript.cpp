@@ -22,14 +22,14 @@ constexpr double kCheckInterval = 5;  // s
 // What one shown ad pays.
 constexpr int kReward = catalogue::kCoinOfferReward;  // coins
 
-void show(platform::SceneObject* object, bool on) {
+void showPanel(platform::SceneObject* object, bool on) {
   if (object) object->setActive(on);
 }
 
 }  // namespace
 
 void VideoAdsScript::onStart() {
-  show(RewardAdsPanel, false);
+  showPanel(RewardAdsPanel, false);
   if (settings().getInt(keys::LevelNumber) >= kFirstLevel) startRoutine(RepeatCode());
 }
 
@@ -44,11 +44,11 @@ platform::Routine VideoAdsScript::RepeatCode() {
 
 void VideoAdsScript::CheckingRewardAds() {
   if (ads::isRewardedReady()) {
-    show(RewardAdsPanel, true);
+    showPanel(RewardAdsPanel, true);
     _keepRepeating = false;
   } else {
     _keepRepeating = true;
-    show(RewardAdsPanel, false);
+    showPanel(RewardAdsPanel, false);
     log().error("Rewarded Ads are not ready yet.");
   }
 }

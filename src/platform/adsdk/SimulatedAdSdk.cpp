@@ -11,7 +11,9 @@
 
 namespace platform::adsdk {
 
-namespace {
+// The State below holds routes and ad cores, so their types have a name
+// outside this unit.
+namespace simulated_ad_sdk {
 
 // A guard that never pointed at anything (as opposed to one whose owner is gone).
 bool isEmptyGuard(const std::weak_ptr<const void>& guard) {
@@ -54,7 +56,9 @@ struct AdCore {
 
 enum class Event { Closed, FailedToOpen, Reward };
 
-}  // namespace
+}  // namespace simulated_ad_sdk
+
+using namespace simulated_ad_sdk;
 
 // The simulator's state. Everything but `network` belongs to the main thread;
 // `network` is the worker's, touched only by the jobs it runs.

@@ -13,7 +13,8 @@
 
 namespace platform {
 
-namespace {
+// The Impl below holds transfers, so their type has a name outside this unit.
+namespace curl_http_client {
 
 struct Transfer {
   std::weak_ptr<HttpRequest> request;
@@ -46,7 +47,9 @@ void initCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-}  // namespace
+}  // namespace curl_http_client
+
+using namespace curl_http_client;
 
 struct CurlHttpClient::Impl {
   MainThreadQueue& queue;

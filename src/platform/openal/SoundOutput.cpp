@@ -55,6 +55,11 @@ double loopDistance(double d, double length) {
   return d;
 }
 
+}  // namespace
+
+// The Impl below holds voice keys, so their type has a name outside this unit.
+namespace sound_output {
+
 // One voice as the model names it from frame to frame. A voice restarted by
 // play() starts in another frame, so it is a new voice.
 struct VoiceKey {
@@ -65,7 +70,9 @@ struct VoiceKey {
   bool operator==(const VoiceKey&) const = default;
 };
 
-}  // namespace
+}  // namespace sound_output
+
+using sound_output::VoiceKey;
 
 struct SoundOutput::Impl {
   struct Tracked {

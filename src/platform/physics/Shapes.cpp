@@ -23,7 +23,6 @@ namespace platform {
 using physics_detail::toBt;
 
 namespace {
-constexpr float kPi = glm::pi<float>();
 constexpr float kMinSize = 1e-3f;
 
 Vec3 positive(const Vec3& v) {

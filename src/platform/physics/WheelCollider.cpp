@@ -13,11 +13,6 @@ namespace platform {
 
 using namespace physics_detail;
 
-namespace {
-
-constexpr float kTwoPi = glm::two_pi<float>();
-}  // namespace
-
 // ---------------------------------------------------------------- friction curve
 
 float FrictionCurve::evaluate(float slip) const {

@@ -21,7 +21,6 @@ using namespace physics_detail;
 namespace wheel_solver {
 namespace {
 
-constexpr float kTwoPi = glm::two_pi<float>();
 // Below this speed (m/s) slip readings and the curve lookup divide by it.
 constexpr float kSlipSpeedFloor = 0.1f;
 // The tyre's softness never uses a speed below this (m/s): near rest the tyre
@@ -33,6 +32,8 @@ constexpr float kBumpRecovery = 0.3f;
 float signOf(float v) {
   return v < 0 ? -1.0f : 1.0f;
 }
+
+}  // namespace
 
 // One constraint direction at a point of the body: the velocity along `dir`
 // there is dir·v + angular·w; an impulse λ changes v by λ·dir/m and w by
@@ -54,8 +55,6 @@ Row makeRow(const btVector3& dir, const btVector3& rel, btScalar invM, const btM
   r.ground = 0;
   return r;
 }
-
-}  // namespace
 
 struct BodyState {
   btVector3 v, w;

@@ -7,8 +7,6 @@ namespace platform {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
 std::uint64_t mix64(std::uint64_t z) {
   z += 0x9e3779b97f4a7c15ull;
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;

@@ -8,8 +8,6 @@ namespace platform {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
 bool positive(float v) {
   return std::isfinite(v) && v > 0;
 }
