@@ -14,6 +14,8 @@ struct RenderStats {
   int particles = 0;
   int terrainChunks = 0;  // drawn (after culling)
   int uiQuads = 0;
+  int uiDraws = 0;
+  int uiPixels[3] = {0, 0, 0};  // covered by the UI's quads, by UiShader program (flat, shape, glyph)
   int triangles = 0;         // of the meshes handed to the GPU (a terrain's: its chunks in view, at their detail)
   int terrainTriangles = 0;  // of those, the terrain's
 };

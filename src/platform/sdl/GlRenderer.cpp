@@ -153,7 +153,7 @@ void GlRenderer::render() {
   if (!ensureTargets(width, height)) return;
 
   collector_.collect(engine_, screen, view_);
-  uiPass_.prepare();
+  if (drawsUi) uiPass_.prepare();
   gl_.glViewport(0, 0, width, height);
   if (view_.camera) {
     drawScene(sceneFbo_, stats_);
@@ -169,7 +169,7 @@ void GlRenderer::render() {
     gl_.glClear(GL_COLOR_BUFFER_BIT);
   }
   gl_.glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-  uiPass_.draw(width, height, stats_);
+  if (drawsUi) uiPass_.draw(width, height, stats_);
 
   // To the window.
   gl_.glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);

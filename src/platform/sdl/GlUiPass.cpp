@@ -347,6 +347,9 @@ void GlUiPass::draw(int width, int height, RenderStats& stats) {
   for (std::size_t i = 0; i < runCount_; ++i) {
     const std::size_t first = starts_[i], end = i + 1 < runCount_ ? starts_[i + 1] : quads;
     gl_.glUseProgram(shaders_[runs_[i].program].program);
+    for (const Box& b : runs_[i].boxes)
+      stats.uiPixels[runs_[i].program] += static_cast<int>((b.x1 - b.x0) * (b.y1 - b.y0));
+    ++stats.uiDraws;
     gl_.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((end - first) * 6), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first * 6 * sizeof(std::uint32_t))));
     ++stats.drawCalls;
