@@ -322,10 +322,13 @@ int main(int argc, char** argv) {
   std::printf("floor\t%.2f\t1.0\t%.2f\t%.2f\t%.1f\t\t\n", best.median, best.p99, best.p99 / best.median, best.worst);
   if (ui) {
     // The UI's share: frames with and without it in turn, and its counts.
-    std::printf("screen\tui_ms\twith_ms\twithout_ms\tui_draws\tui_quads\tflat_px\tshape_px\tglyph_px\n");
+    std::printf(
+        "screen\tui_ms\twith_ms\twithout_ms\tui_draws\tui_quads\tcovered_quads\tblended_flat_px\tshape_px\tglyph_"
+        "px\topaque_flat_px\n");
     for (const auto& [name, c] : uiCosts)
-      std::printf("%s\t%.2f\t%.2f\t%.2f\t%d\t%d\t%d\t%d\t%d\n", name.c_str(), c.with - c.without, c.with, c.without,
-                  c.stats.uiDraws, c.stats.uiQuads, c.stats.uiPixels[0], c.stats.uiPixels[1], c.stats.uiPixels[2]);
+      std::printf("%s\t%.2f\t%.2f\t%.2f\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n", name.c_str(), c.with - c.without, c.with,
+                  c.without, c.stats.uiDraws, c.stats.uiQuads, c.stats.uiQuadsCovered, c.stats.uiPixels[0],
+                  c.stats.uiPixels[1], c.stats.uiPixels[2], c.stats.uiPixels[3]);
   }
   std::printf("# floor medians:");
   for (const ScreenTimes& f : floors) std::printf(" %.2f", f.median);

@@ -15,7 +15,10 @@ struct RenderStats {
   int terrainChunks = 0;  // drawn (after culling)
   int uiQuads = 0;
   int uiDraws = 0;
-  int uiPixels[3] = {0, 0, 0};  // covered by the UI's quads, by UiShader program (flat, shape, glyph)
+  // Pixels the UI's quads cover, by how they are drawn: flat and blended,
+  // through the shape program, glyphs, flat and opaque (not blended).
+  int uiPixels[4] = {0, 0, 0, 0};
+  int uiQuadsCovered = 0;    // left out whole: later opaque UI hides every pixel of them
   int triangles = 0;         // of the meshes handed to the GPU (a terrain's: its chunks in view, at their detail)
   int terrainTriangles = 0;  // of those, the terrain's
 };
