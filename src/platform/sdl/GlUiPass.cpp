@@ -254,11 +254,14 @@ void GlUiPass::collect() {
       piece(program, r.min.x, r.min.y, r.max().x, r.max().y, uv0, uv1);
       return;
     }
-    // A shape's soft edge reaches past the rect by its softness.
+    // A shape's edge fades over its softness (a pixel at least).
     const float grow = std::max(soft, 1.0f);
     const float inset = grow * 0.5f;  // where the edge's fade ends inside
     const float round = std::min(radius, std::min(half.x, half.y));
-    const float lo[2] = {r.min.x - grow, r.min.y - grow}, hi[2] = {r.max().x + grow, r.max().y + grow};
+    // Its fade runs from `inset` inside the rect's edge to as far outside:
+    // every pixel past that is clear (a soft fade's dither keeps them within
+    // one level of 255), so the quad ends there.
+    const float lo[2] = {r.min.x - inset, r.min.y - inset}, hi[2] = {r.max().x + inset, r.max().y + inset};
     if (round < 0 || half.x - inset < 1 || half.y - inset < 1) {
       piece(program, lo[0], lo[1], hi[0], hi[1], {}, {});
       return;
