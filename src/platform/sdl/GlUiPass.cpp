@@ -1,6 +1,7 @@
 #include "platform/sdl/GlUiPass.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 
@@ -306,10 +307,43 @@ void GlUiPass::collect() {
         else
           piece(shape, ia, std::min(ib, cy == 0 ? b1 : b0), a1, std::max(ib, cy == 0 ? b1 : b0), {}, {});
       }
-    piece(shape, x[2], y[0], x[3], y[1], {}, {});  // the edges
-    piece(shape, x[2], y[4], x[3], y[5], {}, {});
-    piece(shape, x[0], y[2], x[1], y[3], {}, {});
-    piece(shape, x[4], y[2], x[5], y[3], {}, {});
+    // The straight edges. Across an edge's band the shape's distance runs
+    // straight from `inset` outside to `inset` inside, so its fade is a ramp
+    // of alpha from 0 to 1 that the flat program draws from its corners: a
+    // hard edge's fade in one quad, a soft one's smoothed fade in strips
+    // along the edge, straight within each (within two levels of 255 of the
+    // shape program's, less its dither).
+    const bool smooth = soft > 1.5f;
+    const int strips = smooth ? std::clamp(static_cast<int>(std::ceil(2 * inset / 1.5f)), 2, 8) : 1;
+    auto fade = [&](float t) { return smooth ? t * t * (3 - 2 * t) : t; };
+    // One edge's band: `across` 0 runs along x (the band's outer side at
+    // x0 when `outerLow`), 1 along y.
+    auto edge = [&](float x0, float y0, float x1, float y1, int across, bool outerLow) {
+      const float lo = across == 0 ? x0 : y0, hi = across == 0 ? x1 : y1;
+      // Where the ramp is at t (0 on the outer side, 1 on the inner).
+      auto at = [&](float t) { return outerLow ? lo + (hi - lo) * t : hi - (hi - lo) * t; };
+      for (int i = 0; i < strips; ++i) {
+        const float t0 = static_cast<float>(i) / static_cast<float>(strips);
+        const float t1 = static_cast<float>(i + 1) / static_cast<float>(strips);
+        const float p0 = at(t0), p1 = at(t1);
+        const std::size_t before = quads_.size();
+        if (across == 0)
+          piece(flat, std::min(p0, p1), y0, std::max(p0, p1), y1, {}, {});
+        else
+          piece(flat, x0, std::min(p0, p1), x1, std::max(p0, p1), {}, {});
+        if (quads_.size() == before) continue;
+        Quad& q = quads_.back();
+        q.program = UiShader::kFlat;  // blended, whatever its colour's alpha
+        for (Vertex& v : q.corners) {
+          const float c = across == 0 ? v.x : v.y;
+          v.a *= fade(std::abs(c - p0) < std::abs(c - p1) ? t0 : t1);
+        }
+      }
+    };
+    edge(x[2], y[0], x[3], y[1], 1, true);   // bottom
+    edge(x[2], y[4], x[3], y[5], 1, false);  // top
+    edge(x[0], y[2], x[1], y[3], 0, true);   // left
+    edge(x[4], y[2], x[5], y[3], 0, false);  // right
   };
   auto scaled = [](const Rect& r, Vec2 about, float k) { return Rect{about + (r.min - about) * k, r.size * k}; };
 
@@ -369,7 +403,18 @@ void GlUiPass::collect() {
         for (const auto& g : glyphs_)
           quad({g.min + drop, g.max - g.min}, {0, 0, 0, 0.45f * color.a}, 0, 1, 3.0f, 0.04f, g.uvMin, g.uvMax);
       }
-      for (const auto& g : glyphs_) quad({g.min, g.max - g.min}, color, 0, 1, 0, 0, g.uvMin, g.uvMax);
+      // A glyph's quad holds its distance field's padding, which its body
+      // mostly leaves clear: outside the outline the field falls by `step` a
+      // bake texel, and the body's fade (over 0.5 +- w, w at most 1.4 steps a
+      // screen pixel's texels) is clear below 0.5 - w. The body's quad leaves
+      // out the padding past that, the bilinear read's texel and half a texel.
+      const float step = 128.0f / Font::kDistanceRange / 255.0f;
+      const float clearFrom = (128.0f / 255.0f - 0.5f + 1.4f * step * Font::kBakeSize / px) / step + 1.0f;
+      const float trim = std::max(static_cast<float>(Font::kPadding) - clearFrom - 0.5f, 0.0f);
+      const Vec2 inScreen(trim * px / Font::kBakeSize), inAtlas(trim / Font::kAtlasWidth, trim / Font::kAtlasHeight);
+      for (const auto& g : glyphs_)
+        quad({g.min + inScreen, g.max - g.min - 2.0f * inScreen}, color, 0, 1, 0, 0, g.uvMin + inAtlas,
+             g.uvMax - inAtlas);
     }
   }
 }

@@ -531,6 +531,58 @@ TEST_P(RendererTest, WhatOpaqueUiHidesIsLeftOutAndWhatShowsLooksTheSame) {
   EXPECT_FALSE(near(seeThrough.atScreen(static_cast<int>(button.x), static_cast<int>(button.y)), lidColor, 10));
 }
 
+// The shape program's cover of a pixel centred at `p` by a rounded rect
+// (its fade over `soft` pixels across the edge, smoothed when soft).
+float shapeAlpha(Vec2 p, const platform::Rect& r, float radius, float soft) {
+  const Vec2 h = r.size * 0.5f;
+  const Vec2 q = glm::abs(p - r.center()) - (h - Vec2(radius));
+  const float d = glm::length(glm::max(q, Vec2(0))) + std::min(std::max(q.x, q.y), 0.0f) - radius;
+  float a = std::clamp(0.5f - d / std::max(soft, 1.0f), 0.0f, 1.0f);
+  if (soft > 1.5f) a = a * a * (3 - 2 * a);
+  return a;
+}
+
+TEST_P(RendererTest, AShadowedPanelsEdgesAndCornersFadeAsTheShapeDoes) {
+  // The panel's interior is flat and its straight edges are drawn as ramps
+  // of the flat program: across the body's edge, the shadow's soft band
+  // below and beside it, round the corners and inside, each pixel is the
+  // rounded shape's (the body over its shadow over white) within 3 of 255.
+  const glm::vec3 body{0.2f, 0.3f, 0.6f};
+  SceneObject* panel = nullptr;
+  load("Shadowed", [&](platform::Scene& s) {
+    SceneObject& canvas = content::makeCanvas(s, "Canvas");
+    content::makePanel(canvas, "Back", {1, 1, 1, 1});
+    panel = &content::makeImage(canvas, "Panel", glm::vec4(body, 1));
+    panel->get<platform::Image>()->sprite = "rounded shadow";
+    content::place(*panel, {0.5f, 0.5f}, {0, 0}, {420, 220});
+  });
+  frames(2);
+  const Picture p = shot();
+  const platform::Rect r = platform::uiScreenRect(*panel);
+  const platform::Rect shadow{r.min + Vec2(0, -5) - Vec2(3), r.size + Vec2(6)};
+  auto want = [&](int x, int y) {
+    const Vec2 at(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+    const float s = 0.35f * shapeAlpha(at, shadow, 17, 12), b = shapeAlpha(at, r, 14, 1);
+    return body * b + glm::vec3(1 - s) * (1 - b);
+  };
+  std::vector<glm::ivec2> points;
+  const glm::ivec2 c(static_cast<int>(r.center().x), static_cast<int>(r.center().y));
+  for (int d = -4; d <= 16; ++d) {
+    points.push_back({c.x, static_cast<int>(r.min.y) - d});         // below the bottom edge
+    points.push_back({static_cast<int>(r.max().x) + d, c.y});       // beside the right edge
+    points.push_back({c.x + 60, static_cast<int>(r.max().y) + d});  // over the top edge
+    points.push_back({static_cast<int>(r.min.x) - d, c.y - 40});    // beside the left edge
+    // Round the bottom-right and top-left corners, along their diagonals.
+    points.push_back({static_cast<int>(r.max().x) - 4 + d, static_cast<int>(r.min.y) + 4 - d});
+    points.push_back({static_cast<int>(r.min.x) + 4 - d, static_cast<int>(r.max().y) - 4 + d});
+  }
+  points.push_back(c);
+  for (const glm::ivec2 q : points)
+    EXPECT_TRUE(near(p.atScreen(q.x, q.y), want(q.x, q.y), 3))
+        << "at " << q.x << ", " << q.y << ": " << show(p.atScreen(q.x, q.y)) << " for "
+        << show(glm::u8vec4(glm::round(want(q.x, q.y) * 255.0f), 255));
+}
+
 TEST_P(RendererTest, FullscreenAndBackToAWindow) {
   window().setResolution(1280, 720, true);
   EXPECT_TRUE(window().fullscreen());
