@@ -403,18 +403,7 @@ void GlUiPass::collect() {
         for (const auto& g : glyphs_)
           quad({g.min + drop, g.max - g.min}, {0, 0, 0, 0.45f * color.a}, 0, 1, 3.0f, 0.04f, g.uvMin, g.uvMax);
       }
-      // A glyph's quad holds its distance field's padding, which its body
-      // mostly leaves clear: outside the outline the field falls by `step` a
-      // bake texel, and the body's fade (over 0.5 +- w, w at most 1.4 steps a
-      // screen pixel's texels) is clear below 0.5 - w. The body's quad leaves
-      // out the padding past that, the bilinear read's texel and half a texel.
-      const float step = 128.0f / Font::kDistanceRange / 255.0f;
-      const float clearFrom = (128.0f / 255.0f - 0.5f + 1.4f * step * Font::kBakeSize / px) / step + 1.0f;
-      const float trim = std::max(static_cast<float>(Font::kPadding) - clearFrom - 0.5f, 0.0f);
-      const Vec2 inScreen(trim * px / Font::kBakeSize), inAtlas(trim / Font::kAtlasWidth, trim / Font::kAtlasHeight);
-      for (const auto& g : glyphs_)
-        quad({g.min + inScreen, g.max - g.min - 2.0f * inScreen}, color, 0, 1, 0, 0, g.uvMin + inAtlas,
-             g.uvMax - inAtlas);
+      for (const auto& g : glyphs_) quad({g.min, g.max - g.min}, color, 0, 1, 0, 0, g.uvMin, g.uvMax);
     }
   }
 }
