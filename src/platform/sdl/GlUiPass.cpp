@@ -313,12 +313,15 @@ void GlUiPass::collect() {
     // hard edge's fade in one quad, a soft one's smoothed fade in strips
     // along the edge, straight within each (within two levels of 255 of the
     // shape program's, less its dither).
+    constexpr float kLeastRamp = 2048;  // pixels
     const bool smooth = soft > 1.5f;
     const int strips = smooth ? std::clamp(static_cast<int>(std::ceil(2 * inset / 1.5f)), 2, 8) : 1;
     auto fade = [&](float t) { return smooth ? t * t * (3 - 2 * t) : t; };
     // One edge's band: `across` 0 runs along x (the band's outer side at
     // x0 when `outerLow`), 1 along y.
     auto edge = [&](float x0, float y0, float x1, float y1, int across, bool outerLow) {
+      // A short band costs more in strips than its pixels cost shaded.
+      if ((x1 - x0) * (y1 - y0) < kLeastRamp) return piece(shape, x0, y0, x1, y1, {}, {});
       const float lo = across == 0 ? x0 : y0, hi = across == 0 ? x1 : y1;
       // Where the ramp is at t (0 on the outer side, 1 on the inner).
       auto at = [&](float t) { return outerLow ? lo + (hi - lo) * t : hi - (hi - lo) * t; };
