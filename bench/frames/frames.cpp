@@ -4,7 +4,7 @@
 // same GL path measured in the same run: a clear, one blit to the window and
 // the swap.
 //
-//   offroad_frames [--gl es3] [--frames N] [--passes]
+//   offroad_frames [--gl es3] [--frames N] [--passes] [--ui]
 //
 // The screens, in the order a player meets them: the boot screen, the
 // settings page of the first start, the menu's main page, the garage, the
@@ -15,6 +15,10 @@
 // screen's handover to the menu counts as the menu's). Every figure is also
 // given as a ratio to the floor (the least median of three floor runs: one
 // at the start, one in the middle, one at the end).
+//
+// With --ui, each screen then plays N frames with its UI and N without in
+// turn: a second table gives the medians, their difference (the UI's cost)
+// and the UI's draws, quads and covered pixels by program.
 //
 // One line a screen on stdout, tab-separated, then the floor; exit status 1
 // when a screen could not be reached (the line says which). With --passes the
@@ -34,6 +38,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Game.h"
@@ -136,6 +141,27 @@ class FrameBench {
     return t;
   }
 
+  // The UI's share of the screen's frames: frames with the UI and without it
+  // in turn, `frames_` of each, and the UI's counts of the last frame drawn.
+  struct UiCost {
+    double with = 0, without = 0;
+    platform::RenderStats stats;
+  };
+  UiCost uiCost() {
+    platform::GlRenderer& renderer = *game_->window()->renderer();
+    std::vector<double> with, without;
+    UiCost c;
+    for (int i = 0; i < 2 * frames_; ++i) {
+      renderer.drawsUi = i % 2 == 0;
+      (renderer.drawsUi ? with : without).push_back(timedFrame());
+      if (renderer.drawsUi) c.stats = renderer.stats();
+    }
+    renderer.drawsUi = true;
+    c.with = quantile(with, 0.5);
+    c.without = quantile(without, 0.5);
+    return c;
+  }
+
   double timedFrame() {
     const auto t0 = Clock::now();
     game_->frame();
@@ -212,18 +238,20 @@ ScreenTimes unreached(const std::string& name, const std::string& why) {
 int main(int argc, char** argv) {
   ::setenv("LP_NUM_THREADS", "2", 0);
   ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  bool gles = false, passes = false;
+  bool gles = false, passes = false, ui = false;
   int frames = 120;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--gl" && i + 1 < argc && std::string(argv[i + 1]) == "es3")
       gles = true, ++i;
+    else if (a == "--ui")
+      ui = true;
     else if (a == "--frames" && i + 1 < argc && std::atoi(argv[i + 1]) >= 10)
       frames = std::atoi(argv[++i]);
     else if (a == "--passes")
       passes = true;
     else {
-      std::fprintf(stderr, "usage: offroad_frames [--gl es3] [--frames N (>= 10)] [--passes]\n");
+      std::fprintf(stderr, "usage: offroad_frames [--gl es3] [--frames N (>= 10)] [--passes] [--ui]\n");
       return 2;
     }
   }
@@ -237,23 +265,29 @@ int main(int argc, char** argv) {
   platform::Engine& engine = game.engine();
   game.window()->renderer()->passTimer().on = passes;
   std::vector<ScreenTimes> floors, screens;
+  std::vector<std::pair<std::string, FrameBench::UiCost>> uiCosts;
+  // A screen timed; with --ui, its UI's share measured right after.
+  auto record = [&](const ScreenTimes& t) {
+    screens.push_back(t);
+    if (ui) uiCosts.emplace_back(t.name, bench.uiCost());
+  };
   floors.push_back(bench.floor());
 
   // The boot screen from its second frame (its first is the start's), and
   // every frame of it to the menu.
   {
     bench.timedFrame();
-    screens.push_back(bench.time("boot"));
+    record(bench.time("boot"));
     double handover = 0;
     for (int i = 0; i < 1200 && engine.sceneName() != "Menu"; ++i) handover = bench.timedFrame();
     if (engine.sceneName() != "Menu") return std::fprintf(stderr, "offroad_frames: the menu never came\n"), 1;
     std::fprintf(stderr, "menu: handover frame %.1f ms\n", handover);
     // The menu's first page: the privacy question over the settings page.
-    screens.push_back(bench.time("menu (first start)", handover));
+    record(bench.time("menu (first start)", handover));
   }
   auto step = [&](const std::string& name, const std::string& lines) {
     if (!bench.script(lines, why)) return screens.push_back(unreached(name, why));
-    screens.push_back(bench.time(name));
+    record(bench.time(name));
   };
   step("settings", "run 6.5\ntap AcceptPrivacy\ntap CloseLanguage\nframes 2\n");
   step("menu main page", "tap CloseSettings\nrun 3\n");
@@ -271,7 +305,7 @@ int main(int argc, char** argv) {
     if (!engine.loadSceneNow("extra")) return screens.push_back(unreached(name, "no level scene")), false;
     const double load = msSince(t0);
     const double first = bench.timedFrame();
-    screens.push_back(bench.time(name, first));
+    record(bench.time(name, first));
     std::fprintf(stderr, "%s: scene load %.1f ms, first frame %.1f ms\n", name.c_str(), load, first);
     return true;
   };
@@ -282,7 +316,7 @@ int main(int argc, char** argv) {
 
   Player::winlose = 1;
   if (engine.loadSceneNow("Ending"))
-    screens.push_back(bench.time("result"));
+    record(bench.time("result"));
   else
     screens.push_back(unreached("result", "no result scene"));
   floors.push_back(bench.floor());
@@ -303,6 +337,16 @@ int main(int argc, char** argv) {
                 s.p99 / s.median, s.worst, s.worst / s.median, s.worstFrame);
   }
   std::printf("floor\t%.2f\t1.0\t%.2f\t%.2f\t%.1f\t\t\n", best.median, best.p99, best.p99 / best.median, best.worst);
+  if (ui) {
+    // The UI's share: frames with and without it in turn, and its counts.
+    std::printf(
+        "screen\tui_ms\twith_ms\twithout_ms\tui_draws\tui_quads\tcovered_quads\tblended_flat_px\tshape_px\tglyph_"
+        "px\topaque_flat_px\n");
+    for (const auto& [name, c] : uiCosts)
+      std::printf("%s\t%.2f\t%.2f\t%.2f\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n", name.c_str(), c.with - c.without, c.with,
+                  c.without, c.stats.uiDraws, c.stats.uiQuads, c.stats.uiQuadsCovered, c.stats.uiPixels[0],
+                  c.stats.uiPixels[1], c.stats.uiPixels[2], c.stats.uiPixels[3]);
+  }
   std::printf("# floor medians:");
   for (const ScreenTimes& f : floors) std::printf(" %.2f", f.median);
   std::printf(" ms\n");

@@ -15,6 +15,11 @@ struct RenderStats {
   int particles = 0;
   int terrainChunks = 0;  // drawn (after culling)
   int uiQuads = 0;
+  int uiDraws = 0;
+  // Pixels the UI's quads cover, by how they are drawn: flat and blended,
+  // through the shape program, glyphs, flat and opaque (not blended).
+  int uiPixels[4] = {0, 0, 0, 0};
+  int uiQuadsCovered = 0;    // left out whole: later opaque UI hides every pixel of them
   int triangles = 0;         // of the meshes handed to the GPU (a terrain's: its chunks in view, at their detail)
   int terrainTriangles = 0;  // of those, the terrain's
 };

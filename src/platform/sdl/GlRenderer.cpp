@@ -154,7 +154,7 @@ void GlRenderer::render() {
 
   timer_.begin(gl_);
   collector_.collect(engine_, screen, view_);
-  uiPass_.prepare();
+  if (drawsUi) uiPass_.prepare(width, height);
   gl_.glViewport(0, 0, width, height);
   if (view_.camera) {
     drawScene(sceneFbo_, stats_, &timer_);
@@ -171,7 +171,7 @@ void GlRenderer::render() {
     gl_.glClear(GL_COLOR_BUFFER_BIT);
   }
   gl_.glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-  uiPass_.draw(width, height, stats_);
+  if (drawsUi) uiPass_.draw(width, height, stats_);
   timer_.mark(gl_, GlPass::Ui);
 
   // To the window.
@@ -237,13 +237,13 @@ void GlRenderer::warmUp() {
   uiPass_.bindAtlas();
   // Each state as the pass that uses it sets it.
   auto setState = [&](std::uint32_t state) {
-    const bool ui = state == kDrawUi, opaque = state == kDrawOpaque;
+    const bool ui = state == kDrawUi || state == kDrawUiOpaque, opaque = state == kDrawOpaque;
     if (ui)
       gl_.glDisable(GL_DEPTH_TEST);
     else
       gl_.glEnable(GL_DEPTH_TEST), gl_.glDepthFunc(GL_LEQUAL);
     gl_.glDepthMask(opaque ? GL_TRUE : GL_FALSE);
-    if (opaque || state == kDrawSky) {
+    if (opaque || state == kDrawSky || state == kDrawUiOpaque) {
       gl_.glDisable(GL_BLEND);
       return;
     }
@@ -282,7 +282,7 @@ void GlRenderer::sceneStarted() {
   gl_.glViewport(0, 0, kWarmSize, kWarmSize);
   if (view_.camera) drawScene(warmFbo_, stats, nullptr);
   gl_.glBindFramebuffer(GL_FRAMEBUFFER, warmFbo_);
-  uiPass_.prepare();
+  uiPass_.prepare(width, height);
   uiPass_.draw(width, height, stats);
   gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
   gl_.glFinish();

@@ -68,6 +68,9 @@ class GlRenderer : public FrameRenderer {
   GlPassTimer& passTimer() { return timer_; }
   // The colour behind the UI when no camera renders.
   glm::vec4 clearColor{0.05f, 0.06f, 0.08f, 1};
+  // False leaves the UI out of the frames (neither gathered nor drawn): the
+  // frame benchmark's measure of what the UI costs.
+  bool drawsUi = true;
 
  private:
   bool ensureTargets(int width, int height);

@@ -613,7 +613,8 @@ bool GlShaders::build(const GlFunctions& gl, bool gles, std::string& why) {
   static const char* const kUiModes[3] = {"#define UI_MODE 0\n", "#define UI_MODE 1\n", "#define UI_MODE 2\n"};
   for (int mode = 0; mode < 3; ++mode) {
     UiShader& u = ui[mode];
-    if (!buildProgram(gl, gles, programs, kDrawUi, u.program, kUiVertex, kUiFragment, kUiModes[mode],
+    const std::uint32_t states = mode == UiShader::kFlat ? kDrawUi | kDrawUiOpaque : kDrawUi;
+    if (!buildProgram(gl, gles, programs, states, u.program, kUiVertex, kUiFragment, kUiModes[mode],
                       {{"uScreen", &u.screen}, {"uAtlas", &u.atlas}}, why))
       return false;
   }

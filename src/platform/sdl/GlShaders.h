@@ -84,6 +84,7 @@ enum GlDrawState : std::uint32_t {
   kDrawAdditive = 1u << 3,  // depth tested, not written, added; the frame's alpha kept
   kDrawParticle = 1u << 4,  // depth tested, not written, alpha blended; the frame's alpha kept
   kDrawUi = 1u << 5,        // no depth, alpha blended, the glyph atlas bound
+  kDrawUiOpaque = 1u << 6,  // no depth, no blend, the glyph atlas bound (the UI's flat opaque quads)
 };
 
 // One linked program and the states it is drawn in.

@@ -1,6 +1,7 @@
 #include "platform/sdl/GlUiPass.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 
@@ -90,36 +91,113 @@ void GlUiPass::Run::clear(int p) {
 }
 
 bool GlUiPass::Run::overlaps(const Box& b) const {
-  auto hit = [&](const Box& o) { return b.x0 < o.x1 && o.x0 < b.x1 && b.y0 < o.y1 && o.y0 < b.y1; };
-  if (!hit(bounds)) return false;
-  return std::any_of(boxes.begin(), boxes.end(), hit);
+  if (!bounds.overlaps(b)) return false;
+  return std::any_of(boxes.begin(), boxes.end(), [&](const Box& o) { return o.overlaps(b); });
 }
 
-void GlUiPass::emit(int program, const Box& box, const Vertex (&corners)[4]) {
+GlUiPass::Quad GlUiPass::Quad::cut(const Box& b) const {
+  auto mix = [](const Vertex& p, const Vertex& q, float t) {
+    Vertex v = p;
+    auto lerp = [t](float a, float c) { return a + (c - a) * t; };
+    v.u = lerp(p.u, q.u), v.v = lerp(p.v, q.v);
+    v.r = lerp(p.r, q.r), v.g = lerp(p.g, q.g), v.b = lerp(p.b, q.b), v.a = lerp(p.a, q.a);
+    v.sx = lerp(p.sx, q.sx), v.sy = lerp(p.sy, q.sy);
+    return v;
+  };
+  auto at = [&](float x, float y) {
+    const float s = (x - box.x0) / (box.x1 - box.x0), t = (y - box.y0) / (box.y1 - box.y0);
+    Vertex v = mix(mix(corners[0], corners[1], s), mix(corners[3], corners[2], s), t);
+    v.x = x;
+    v.y = y;
+    return v;
+  };
+  return {program, b, {at(b.x0, b.y0), at(b.x1, b.y0), at(b.x1, b.y1), at(b.x0, b.y1)}};
+}
+
+void GlUiPass::emit(const Quad& q) {
   // A quad joins the latest run of its program unless a quad drawn since
   // covers any of its pixels: quads that share no pixel blend the same in
   // either order, so the frame keeps few runs of each program.
   constexpr std::size_t kLookBack = 8;
   std::size_t target = runCount_;
   for (std::size_t i = runCount_; i-- > 0 && runCount_ - i <= kLookBack;) {
-    if (runs_[i].program == program) {
+    if (runs_[i].program == q.program) {
       target = i;
       break;
     }
-    if (runs_[i].overlaps(box)) break;
+    if (runs_[i].overlaps(q.box)) break;
   }
   if (target == runCount_) {
     if (runs_.size() == runCount_) runs_.emplace_back();
-    runs_[runCount_++].clear(program);
+    runs_[runCount_++].clear(q.program);
   }
   Run& run = runs_[target];
   if (run.boxes.empty())
-    run.bounds = box;
+    run.bounds = q.box;
   else
-    run.bounds = {std::min(run.bounds.x0, box.x0), std::min(run.bounds.y0, box.y0), std::max(run.bounds.x1, box.x1),
-                  std::max(run.bounds.y1, box.y1)};
-  run.boxes.push_back(box);
-  run.vertices.insert(run.vertices.end(), std::begin(corners), std::end(corners));
+    run.bounds = {std::min(run.bounds.x0, q.box.x0), std::min(run.bounds.y0, q.box.y0),
+                  std::max(run.bounds.x1, q.box.x1), std::max(run.bounds.y1, q.box.y1)};
+  run.boxes.push_back(q.box);
+  run.vertices.insert(run.vertices.end(), std::begin(q.corners), std::end(q.corners));
+}
+
+void GlUiPass::cover(int width, int height) {
+  // From the top quad down: a pixel under a flat opaque quad shows that
+  // quad's colour whatever was drawn there before, so every quad is left
+  // out where the opaque quads above it (the covers) hide it. A quad wholly
+  // under one cover goes; one that a cover hides in part is cut round it
+  // when that saves enough pixels to pay for the extra quads.
+  constexpr std::size_t kMaxCovers = 32;
+  constexpr float kLeastCover = 256;  // pixels: smaller opaque quads hide too little to test against
+  constexpr float kLeastCut = 1024;   // pixels a cut must save
+  const Box screen{0, 0, static_cast<float>(width), static_cast<float>(height)};
+  covers_.clear();
+  kept_.clear();
+  quadsCovered_ = 0;
+  for (std::size_t i = quads_.size(); i-- > 0;) {
+    const Quad& q = quads_[i];
+    if (!q.box.overlaps(screen)) continue;
+    pieces_.assign(1, q);
+    for (const Box& c : covers_) {
+      next_.clear();
+      for (const Quad& p : pieces_) {
+        if (!p.box.overlaps(c)) {
+          next_.push_back(p);
+          continue;
+        }
+        if (c.contains(p.box)) continue;
+        const Box in{std::max(p.box.x0, c.x0), std::max(p.box.y0, c.y0), std::min(p.box.x1, c.x1),
+                     std::min(p.box.y1, c.y1)};
+        if (in.area() < kLeastCut) {
+          next_.push_back(p);
+          continue;
+        }
+        // What lies outside the cover: the bands below and above it across
+        // the quad, then the bands left and right of it between those.
+        if (p.box.y0 < in.y0) next_.push_back(p.cut({p.box.x0, p.box.y0, p.box.x1, in.y0}));
+        if (in.y1 < p.box.y1) next_.push_back(p.cut({p.box.x0, in.y1, p.box.x1, p.box.y1}));
+        if (p.box.x0 < in.x0) next_.push_back(p.cut({p.box.x0, in.y0, in.x0, in.y1}));
+        if (in.x1 < p.box.x1) next_.push_back(p.cut({in.x1, in.y0, p.box.x1, in.y1}));
+      }
+      pieces_.swap(next_);
+      if (pieces_.empty()) break;
+    }
+    if (pieces_.empty()) ++quadsCovered_;
+    kept_.insert(kept_.end(), pieces_.begin(), pieces_.end());
+    if (q.program != kFlatOpaque) continue;
+    const Box c{std::max(q.box.x0, screen.x0), std::max(q.box.y0, screen.y0), std::min(q.box.x1, screen.x1),
+                std::min(q.box.y1, screen.y1)};
+    if (c.area() < kLeastCover) continue;
+    if (covers_.size() < kMaxCovers) {
+      covers_.push_back(c);
+      continue;
+    }
+    auto smallest = std::min_element(covers_.begin(), covers_.end(),
+                                     [](const Box& a, const Box& b) { return a.area() < b.area(); });
+    if (smallest->area() < c.area()) *smallest = c;
+  }
+  runCount_ = 0;
+  for (std::size_t i = kept_.size(); i-- > 0;) emit(kept_[i]);
 }
 
 const Font::Fitted& GlUiPass::fitted(const Text& text, const FitKey& key) {
@@ -137,7 +215,7 @@ const Font::Fitted& GlUiPass::fitted(const Text& text, const FitKey& key) {
 }
 
 void GlUiPass::collect() {
-  runCount_ = 0;
+  quads_.clear();
   const std::vector<SceneObject*> order = events_->drawOrder();
 
   auto quad = [&](const Rect& r, glm::vec4 color, float radius, float mode, float soft, float gradient, Vec2 uv0,
@@ -157,7 +235,11 @@ void GlUiPass::collect() {
       const Vec2 corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
       // Atlas rows run down, the screen up: the top of a glyph is uv y min.
       const Vec2 uvs[4] = {{t0.x, t1.y}, {t1.x, t1.y}, {t1.x, t0.y}, {t0.x, t0.y}};
-      Vertex v[4];
+      Quad& q = quads_.emplace_back();
+      // A flat quad of full alpha replaces what is under it: no blending.
+      q.program = prog == UiShader::kFlat && color.a >= 1.0f ? kFlatOpaque : prog;
+      q.box = {x0, y0, x1, y1};
+      Vertex* v = q.corners;
       for (int i = 0; i < 4; ++i) {
         glm::vec4 col = color;
         if (prog == UiShader::kFlat && gradient != 0) {
@@ -168,17 +250,19 @@ void GlUiPass::collect() {
         v[i] = {corners[i].x,       corners[i].y,       uvs[i].x, uvs[i].y, col.r,  col.g, col.b, col.a,
                 corners[i].x - c.x, corners[i].y - c.y, half.x,   half.y,   radius, mode,  soft,  gradient};
       }
-      emit(prog, {x0, y0, x1, y1}, v);
     };
     if (program != UiShader::kShape) {
       piece(program, r.min.x, r.min.y, r.max().x, r.max().y, uv0, uv1);
       return;
     }
-    // A shape's soft edge reaches past the rect by its softness.
+    // A shape's edge fades over its softness (a pixel at least).
     const float grow = std::max(soft, 1.0f);
     const float inset = grow * 0.5f;  // where the edge's fade ends inside
     const float round = std::min(radius, std::min(half.x, half.y));
-    const float lo[2] = {r.min.x - grow, r.min.y - grow}, hi[2] = {r.max().x + grow, r.max().y + grow};
+    // Its fade runs from `inset` inside the rect's edge to as far outside:
+    // every pixel past that is clear (a soft fade's dither keeps them within
+    // one level of 255), so the quad ends there.
+    const float lo[2] = {r.min.x - inset, r.min.y - inset}, hi[2] = {r.max().x + inset, r.max().y + inset};
     if (round < 0 || half.x - inset < 1 || half.y - inset < 1) {
       piece(program, lo[0], lo[1], hi[0], hi[1], {}, {});
       return;
@@ -223,10 +307,46 @@ void GlUiPass::collect() {
         else
           piece(shape, ia, std::min(ib, cy == 0 ? b1 : b0), a1, std::max(ib, cy == 0 ? b1 : b0), {}, {});
       }
-    piece(shape, x[2], y[0], x[3], y[1], {}, {});  // the edges
-    piece(shape, x[2], y[4], x[3], y[5], {}, {});
-    piece(shape, x[0], y[2], x[1], y[3], {}, {});
-    piece(shape, x[4], y[2], x[5], y[3], {}, {});
+    // The straight edges. Across an edge's band the shape's distance runs
+    // straight from `inset` outside to `inset` inside, so its fade is a ramp
+    // of alpha from 0 to 1 that the flat program draws from its corners: a
+    // hard edge's fade in one quad, a soft one's smoothed fade in strips
+    // along the edge, straight within each (within two levels of 255 of the
+    // shape program's, less its dither).
+    constexpr float kLeastRamp = 2048;  // pixels
+    const bool smooth = soft > 1.5f;
+    const int strips = smooth ? std::clamp(static_cast<int>(std::ceil(2 * inset / 1.5f)), 2, 8) : 1;
+    auto fade = [&](float t) { return smooth ? t * t * (3 - 2 * t) : t; };
+    // One edge's band: `across` 0 runs along x (the band's outer side at
+    // x0 when `outerLow`), 1 along y.
+    auto edge = [&](float x0, float y0, float x1, float y1, int across, bool outerLow) {
+      // A short band costs more in strips than its pixels cost shaded.
+      if ((x1 - x0) * (y1 - y0) < kLeastRamp) return piece(shape, x0, y0, x1, y1, {}, {});
+      const float lo = across == 0 ? x0 : y0, hi = across == 0 ? x1 : y1;
+      // Where the ramp is at t (0 on the outer side, 1 on the inner).
+      auto at = [&](float t) { return outerLow ? lo + (hi - lo) * t : hi - (hi - lo) * t; };
+      for (int i = 0; i < strips; ++i) {
+        const float t0 = static_cast<float>(i) / static_cast<float>(strips);
+        const float t1 = static_cast<float>(i + 1) / static_cast<float>(strips);
+        const float p0 = at(t0), p1 = at(t1);
+        const std::size_t before = quads_.size();
+        if (across == 0)
+          piece(flat, std::min(p0, p1), y0, std::max(p0, p1), y1, {}, {});
+        else
+          piece(flat, x0, std::min(p0, p1), x1, std::max(p0, p1), {}, {});
+        if (quads_.size() == before) continue;
+        Quad& q = quads_.back();
+        q.program = UiShader::kFlat;  // blended, whatever its colour's alpha
+        for (Vertex& v : q.corners) {
+          const float c = across == 0 ? v.x : v.y;
+          v.a *= fade(std::abs(c - p0) < std::abs(c - p1) ? t0 : t1);
+        }
+      }
+    };
+    edge(x[2], y[0], x[3], y[1], 1, true);   // bottom
+    edge(x[2], y[4], x[3], y[5], 1, false);  // top
+    edge(x[0], y[2], x[1], y[3], 0, true);   // left
+    edge(x[4], y[2], x[5], y[3], 0, false);  // right
   };
   auto scaled = [](const Rect& r, Vec2 about, float k) { return Rect{about + (r.min - about) * k, r.size * k}; };
 
@@ -291,9 +411,10 @@ void GlUiPass::collect() {
   }
 }
 
-void GlUiPass::prepare() {
+void GlUiPass::prepare(int width, int height) {
   if (!events_) return;
   collect();
+  cover(width, height);
   // New glyphs baked this frame go to the atlas texture before anything of
   // the frame is drawn: the texture is then in no draw of the frame, so the
   // driver need not wait for one to finish.
@@ -317,6 +438,7 @@ void GlUiPass::draw(int width, int height, RenderStats& stats) {
   if (vertices_.empty()) return;
   const std::size_t quads = vertices_.size() / 4;
   stats.uiQuads = static_cast<int>(quads);
+  stats.uiQuadsCovered = quadsCovered_;
 
   gl_.glActiveTexture(GL_TEXTURE0);
   gl_.glBindTexture(GL_TEXTURE_2D, atlasTexture_);
@@ -342,11 +464,19 @@ void GlUiPass::draw(int width, int height, RenderStats& stats) {
   }
   gl_.glDisable(GL_DEPTH_TEST);
   gl_.glDisable(GL_CULL_FACE);
-  gl_.glEnable(GL_BLEND);
   gl_.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  bool blending = false;
+  gl_.glDisable(GL_BLEND);
   for (std::size_t i = 0; i < runCount_; ++i) {
     const std::size_t first = starts_[i], end = i + 1 < runCount_ ? starts_[i + 1] : quads;
-    gl_.glUseProgram(shaders_[runs_[i].program].program);
+    const int program = runs_[i].program;
+    if (const bool blend = program != kFlatOpaque; blend != blending) {
+      blend ? gl_.glEnable(GL_BLEND) : gl_.glDisable(GL_BLEND);
+      blending = blend;
+    }
+    gl_.glUseProgram(shaders_[program == kFlatOpaque ? UiShader::kFlat : program].program);
+    for (const Box& b : runs_[i].boxes) stats.uiPixels[program] += static_cast<int>(b.area());
+    ++stats.uiDraws;
     gl_.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((end - first) * 6), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first * 6 * sizeof(std::uint32_t))));
     ++stats.drawCalls;

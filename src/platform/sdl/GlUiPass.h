@@ -21,7 +21,9 @@ class EventSystem;
 // distance-field atlas, buttons in their normal, pressed and disabled looks.
 // One stream of quads a frame, drawn in runs of one program each: a
 // shape's interior is a flat quad and only its rim and corners go through
-// the shape's shader.
+// the shape's shader. Flat opaque quads are drawn without blending, and
+// what they hide of the quads drawn before them is left out (a shadow or an
+// outline under its body, a dimmer under a page's card).
 //
 // Looks: an Image's sprite is a list of words. "rounded" rounds the
 // corners, "pill" (or "circle") rounds the short sides fully, "glow" is a
@@ -47,9 +49,9 @@ class GlUiPass {
   // The glyph atlas, bound as draw() binds it (the warm-up's UI state).
   void bindAtlas();
   // Draws the UI onto a screen of `width` x `height` pixels.
-  // Gathers the frame's quads (baking the glyphs its texts need); before
-  // anything of the frame is drawn.
-  void prepare();
+  // Gathers the frame's quads for a screen of `width` x `height` pixels
+  // (baking the glyphs its texts need); before anything of the frame is drawn.
+  void prepare(int width, int height);
   // Draws the quads prepare() gathered.
   void draw(int width, int height, RenderStats& stats);
 
@@ -62,6 +64,20 @@ class GlUiPass {
   };
   struct Box {
     float x0, y0, x1, y1;
+    float area() const { return (x1 - x0) * (y1 - y0); }
+    bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    bool contains(const Box& o) const { return x0 <= o.x0 && o.x1 <= x1 && y0 <= o.y0 && o.y1 <= y1; }
+  };
+  // A run's program: a UiShader index, or the flat program drawn opaque.
+  static constexpr int kFlatOpaque = 3;
+  // One quad as gathered, before what covers it is left out.
+  struct Quad {
+    int program = 0;
+    Box box{0, 0, 0, 0};
+    Vertex corners[4];  // at (x0, y0), (x1, y0), (x1, y1), (x0, y1)
+    // The same quad cut to `b` (inside its box): every attribute is affine
+    // across the quad, so the cut shades each pixel as the whole one does.
+    Quad cut(const Box& b) const;
   };
   // Quads that one program draws in one call, in order.
   struct Run {
@@ -82,10 +98,13 @@ class GlUiPass {
   };
   // The text's lines, fitted afresh only when what they come from changed.
   const Font::Fitted& fitted(const Text& text, const FitKey& key);
-  // Collects the quads of every UI element into runs_.
+  // Collects the quads of every UI element into quads_.
   void collect();
-  // Puts one quad of `program` into the earliest run it may join.
-  void emit(int program, const Box& box, const Vertex (&corners)[4]);
+  // Leaves out of quads_ what later opaque quads hide and what lies off the
+  // screen, then puts the rest into runs_.
+  void cover(int width, int height);
+  // Puts one quad into the earliest run of its program it may join.
+  void emit(const Quad& q);
 
   const GlFunctions& gl_;
   const EventSystem* events_;
@@ -93,6 +112,9 @@ class GlUiPass {
   Font font_;
   GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, atlasTexture_ = 0;
   std::size_t indexQuads_ = 0;  // quads the index buffer holds
+  std::vector<Quad> quads_, kept_, pieces_, next_;
+  std::vector<Box> covers_;
+  int quadsCovered_ = 0;
   std::vector<Vertex> vertices_;
   std::vector<Font::Quad> glyphs_;
   std::unordered_map<const Text*, std::pair<FitKey, Font::Fitted>> fits_;

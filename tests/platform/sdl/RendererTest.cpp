@@ -534,6 +534,129 @@ TEST_P(RendererTest, DiscsAndPillsAreRoundInsideAndOutOfTheirCornersFlatInside) 
   EXPECT_TRUE(near(p.atScreen(static_cast<int>(end.x - 150), static_cast<int>(end.y - 95)), green, 3));
 }
 
+// The largest difference of any channel between two pictures, over the
+// pixels `keep` accepts (screen coordinates, y up).
+template <typename Keep>
+int largestDifference(const Picture& a, const Picture& b, Keep keep) {
+  int most = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (keep(x, y))
+        for (int c = 0; c < 3; ++c)
+          most =
+              std::max(most, std::abs(static_cast<int>(a.atScreen(x, y)[c]) - static_cast<int>(b.atScreen(x, y)[c])));
+  return most;
+}
+
+TEST_P(RendererTest, WhatOpaqueUiHidesIsLeftOutAndWhatShowsLooksTheSame) {
+  // A shadowed, outlined card with a gradient, a button under where the lid
+  // goes, and a plain lid over the card's right part. With the lid opaque,
+  // what it hides is not drawn (the button wholly, the card cut round it),
+  // and every pixel beside the lid is the one drawn without the lid.
+  SceneObject* lid = nullptr;
+  SceneObject* under = nullptr;
+  const glm::vec3 lidColor{0.9f, 0.8f, 0.2f};
+  load("Covered", [&](platform::Scene& s) {
+    SceneObject& canvas = content::makeCanvas(s, "Canvas");
+    content::makePanel(canvas, "Back", {0.1f, 0.12f, 0.2f, 1});
+    SceneObject& card = content::makeImage(canvas, "Card", {0.3f, 0.5f, 0.8f, 1});
+    card.get<platform::Image>()->sprite = "rounded gradient shadow outline";
+    content::place(card, {0.5f, 0.5f}, {0, 0}, {700, 360});
+    under = &content::makeImage(canvas, "Under", {0.8f, 0.2f, 0.3f, 1});
+    under->get<platform::Image>()->sprite = "pill gradient shadow";
+    content::place(*under, {0.5f, 0.5f}, {250, 0}, {200, 80});
+    lid = &content::makeImage(canvas, "Lid", glm::vec4(lidColor, 1));
+    content::place(*lid, {0.5f, 0.5f}, {230, 30}, {330, 500});
+  });
+  lid->setActive(false);
+  under->setActive(false);
+  frames(2);
+  const Picture open = shot();
+  const platform::RenderStats openStats = renderer().stats();
+
+  lid->setActive(true);
+  const Picture lidOnly = shot();
+  const platform::RenderStats lidStats = renderer().stats();
+  under->setActive(true);
+  const Picture covered = shot();
+  const platform::RenderStats coveredStats = renderer().stats();
+
+  const platform::Rect r = platform::uiScreenRect(*lid);
+  auto beside = [&](int x, int y) {
+    return x < r.min.x - 1 || x > r.max().x + 1 || y < r.min.y - 1 || y > r.max().y + 1;
+  };
+  EXPECT_LE(largestDifference(open, covered, beside), 1) << "the card beside the lid";
+  EXPECT_LE(largestDifference(lidOnly, covered, [](int, int) { return true; }), 0) << "the button under the lid";
+  for (const Vec2 at : {r.center(), r.min + Vec2(3), r.max() - Vec2(3), Vec2(r.min.x + 3, r.center().y)})
+    EXPECT_TRUE(near(covered.atScreen(static_cast<int>(at.x), static_cast<int>(at.y)), lidColor, 1))
+        << show(covered.atScreen(static_cast<int>(at.x), static_cast<int>(at.y)));
+  // The button is left out whole; the card's shaded and blended pixels
+  // under the lid are not drawn.
+  EXPECT_EQ(coveredStats.uiQuads, lidStats.uiQuads);
+  EXPECT_GT(coveredStats.uiQuadsCovered, lidStats.uiQuadsCovered);
+  EXPECT_LT(lidStats.uiPixels[platform::UiShader::kShape] + lidStats.uiPixels[platform::UiShader::kFlat],
+            openStats.uiPixels[platform::UiShader::kShape] + openStats.uiPixels[platform::UiShader::kFlat]);
+
+  // A lid that lets a little through hides nothing: the button shows under it.
+  lid->get<platform::Image>()->color.a = 0.9f;
+  const Picture seeThrough = shot();
+  EXPECT_GT(renderer().stats().uiQuads, lidStats.uiQuads);
+  const Vec2 button = platform::uiScreenRect(*under).center();
+  EXPECT_FALSE(near(seeThrough.atScreen(static_cast<int>(button.x), static_cast<int>(button.y)), lidColor, 10));
+}
+
+// The shape program's cover of a pixel centred at `p` by a rounded rect
+// (its fade over `soft` pixels across the edge, smoothed when soft).
+float shapeAlpha(Vec2 p, const platform::Rect& r, float radius, float soft) {
+  const Vec2 h = r.size * 0.5f;
+  const Vec2 q = glm::abs(p - r.center()) - (h - Vec2(radius));
+  const float d = glm::length(glm::max(q, Vec2(0))) + std::min(std::max(q.x, q.y), 0.0f) - radius;
+  float a = std::clamp(0.5f - d / std::max(soft, 1.0f), 0.0f, 1.0f);
+  if (soft > 1.5f) a = a * a * (3 - 2 * a);
+  return a;
+}
+
+TEST_P(RendererTest, AShadowedPanelsEdgesAndCornersFadeAsTheShapeDoes) {
+  // The panel's interior is flat and its straight edges are drawn as ramps
+  // of the flat program: across the body's edge, the shadow's soft band
+  // below and beside it, round the corners and inside, each pixel is the
+  // rounded shape's (the body over its shadow over white) within 3 of 255.
+  const glm::vec3 body{0.2f, 0.3f, 0.6f};
+  SceneObject* panel = nullptr;
+  load("Shadowed", [&](platform::Scene& s) {
+    SceneObject& canvas = content::makeCanvas(s, "Canvas");
+    content::makePanel(canvas, "Back", {1, 1, 1, 1});
+    panel = &content::makeImage(canvas, "Panel", glm::vec4(body, 1));
+    panel->get<platform::Image>()->sprite = "rounded shadow";
+    content::place(*panel, {0.5f, 0.5f}, {0, 0}, {420, 220});
+  });
+  frames(2);
+  const Picture p = shot();
+  const platform::Rect r = platform::uiScreenRect(*panel);
+  const platform::Rect shadow{r.min + Vec2(0, -5) - Vec2(3), r.size + Vec2(6)};
+  auto want = [&](int x, int y) {
+    const Vec2 at(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+    const float s = 0.35f * shapeAlpha(at, shadow, 17, 12), b = shapeAlpha(at, r, 14, 1);
+    return body * b + glm::vec3(1 - s) * (1 - b);
+  };
+  std::vector<glm::ivec2> points;
+  const glm::ivec2 c(static_cast<int>(r.center().x), static_cast<int>(r.center().y));
+  for (int d = -4; d <= 16; ++d) {
+    points.push_back({c.x, static_cast<int>(r.min.y) - d});         // below the bottom edge
+    points.push_back({static_cast<int>(r.max().x) + d, c.y});       // beside the right edge
+    points.push_back({c.x + 60, static_cast<int>(r.max().y) + d});  // over the top edge
+    points.push_back({static_cast<int>(r.min.x) - d, c.y - 40});    // beside the left edge
+    // Round the bottom-right and top-left corners, along their diagonals.
+    points.push_back({static_cast<int>(r.max().x) - 4 + d, static_cast<int>(r.min.y) + 4 - d});
+    points.push_back({static_cast<int>(r.min.x) + 4 - d, static_cast<int>(r.max().y) - 4 + d});
+  }
+  points.push_back(c);
+  for (const glm::ivec2 q : points)
+    EXPECT_TRUE(near(p.atScreen(q.x, q.y), want(q.x, q.y), 3))
+        << "at " << q.x << ", " << q.y << ": " << show(p.atScreen(q.x, q.y)) << " for "
+        << show(glm::u8vec4(glm::round(want(q.x, q.y) * 255.0f), 255));
+}
+
 TEST_P(RendererTest, FullscreenAndBackToAWindow) {
   window().setResolution(1280, 720, true);
   EXPECT_TRUE(window().fullscreen());

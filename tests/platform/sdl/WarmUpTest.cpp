@@ -120,8 +120,10 @@ TEST_F(WarmUpTest, EveryProgramTheRendererMakesIsDrawnInEachOfItsStatesBeforeThe
         << "program " << p.program << " is drawn in " << w.drawn[p.program].size() << " of its states";
     everyState.insert(w.drawn[p.program].begin(), w.drawn[p.program].end());
   }
-  // The states themselves: opaque, blended, sky, additive, particles, UI.
-  EXPECT_EQ(everyState.size(), 6u);
+  // The states themselves: opaque, blended, sky, additive, particles, the
+  // UI blended and the UI's flat opaque quads.
+  EXPECT_EQ(everyState.size(), 7u);
+  EXPECT_TRUE(everyState.count({false, false, GL_FALSE, GL_ZERO, GL_ZERO, GL_ZERO, GL_ZERO})) << "the UI, opaque";
   EXPECT_TRUE(everyState.count({false, true, GL_TRUE, GL_ZERO, GL_ZERO, GL_ZERO, GL_ZERO})) << "opaque";
   EXPECT_TRUE(everyState.count({false, true, GL_FALSE, GL_ZERO, GL_ZERO, GL_ZERO, GL_ZERO})) << "the sky";
   EXPECT_TRUE(
