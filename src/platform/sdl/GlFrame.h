@@ -20,6 +20,7 @@ struct RenderStats {
   // through the shape program, glyphs, flat and opaque (not blended).
   int uiPixels[4] = {0, 0, 0, 0};
   int uiQuadsCovered = 0;    // left out whole: later opaque UI hides every pixel of them
+  int hiddenPixels = 0;      // scene pixels not shaded: opaque UI covers them (overlaps count twice)
   int triangles = 0;         // of the meshes handed to the GPU (a terrain's: its chunks in view, at their detail)
   int terrainTriangles = 0;  // of those, the terrain's
 };

@@ -16,6 +16,8 @@ namespace platform {
   X(PFNGLVIEWPORTPROC, glViewport)                                             \
   X(PFNGLCLEARPROC, glClear)                                                   \
   X(PFNGLCLEARCOLORPROC, glClearColor)                                         \
+  X(PFNGLCLEARBUFFERFVPROC, glClearBufferfv)                                   \
+  X(PFNGLSCISSORPROC, glScissor)                                               \
   X(PFNGLFINISHPROC, glFinish)                                                 \
   X(PFNGLENABLEPROC, glEnable)                                                 \
   X(PFNGLDISABLEPROC, glDisable)                                               \

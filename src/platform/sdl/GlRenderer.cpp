@@ -157,7 +157,8 @@ void GlRenderer::render() {
   if (drawsUi) uiPass_.prepare(width, height);
   gl_.glViewport(0, 0, width, height);
   if (view_.camera) {
-    drawScene(sceneFbo_, stats_, &timer_);
+    static const std::vector<GlUiPass::PixelRect> kNone;
+    drawScene(sceneFbo_, stats_, &timer_, drawsUi && skipsHiddenScene ? uiPass_.hiddenPixels() : kNone);
     if (sceneFbo_ != resolveFbo_) {
       // Resolve the multisampled scene into the picture the UI goes on.
       gl_.glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
@@ -205,10 +206,24 @@ bool GlRenderer::capture(Picture& out) const {
   return true;
 }
 
-void GlRenderer::drawScene(GLuint fbo, RenderStats& stats, GlPassTimer* timer) {
+void GlRenderer::drawScene(GLuint fbo, RenderStats& stats, GlPassTimer* timer,
+                           const std::vector<GlUiPass::PixelRect>& hidden) {
   gl_.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   gl_.glDepthMask(GL_TRUE);
   gl_.glClear(GL_DEPTH_BUFFER_BIT);
+  // Under the UI's opaque quads the depth starts at the near plane: every
+  // pass tests depth (less or equal), so nothing there is shaded, the sky
+  // neither. The colour left there is the UI's to cover.
+  if (!hidden.empty()) {
+    const GLfloat nearPlane = 0;
+    gl_.glEnable(GL_SCISSOR_TEST);
+    for (const GlUiPass::PixelRect& r : hidden) {
+      gl_.glScissor(r.x, r.y, r.width, r.height);
+      gl_.glClearBufferfv(GL_DEPTH, 0, &nearPlane);
+      stats.hiddenPixels += r.width * r.height;
+    }
+    gl_.glDisable(GL_SCISSOR_TEST);
+  }
   GlFrame frame{view_, engine_.renderSettings(), view_.projection * view_.view, stats, engine_.screenSize().y, timer};
   auto mark = [&](GlPass pass) {
     if (timer) timer->mark(gl_, pass);
@@ -265,6 +280,12 @@ void GlRenderer::warmUp() {
   }
   gl_.glDepthMask(GL_TRUE);
   gl_.glDisable(GL_BLEND);
+  // A depth clear of part of the picture, as a frame under opaque UI makes.
+  const GLfloat nearPlane = 0;
+  gl_.glEnable(GL_SCISSOR_TEST);
+  gl_.glScissor(0, 0, 1, 1);
+  gl_.glClearBufferfv(GL_DEPTH, 0, &nearPlane);
+  gl_.glDisable(GL_SCISSOR_TEST);
   gl_.glBindVertexArray(0);
   gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
   gl_.glFinish();

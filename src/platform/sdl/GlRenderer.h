@@ -71,11 +71,18 @@ class GlRenderer : public FrameRenderer {
   // False leaves the UI out of the frames (neither gathered nor drawn): the
   // frame benchmark's measure of what the UI costs.
   bool drawsUi = true;
+  // False shades the scene under the UI's opaque quads too (the same
+  // picture, at the cost of pixels nobody sees): a test's and a
+  // benchmark's reference.
+  bool skipsHiddenScene = true;
 
  private:
   bool ensureTargets(int width, int height);
   void releaseTargets();
-  void drawScene(GLuint fbo, RenderStats& stats, GlPassTimer* timer);
+  // Draws the scene into `fbo`; the pixels `hidden` lists (what the UI's
+  // opaque quads will cover) start at the near plane, so no pass shades them.
+  void drawScene(GLuint fbo, RenderStats& stats, GlPassTimer* timer,
+                 const std::vector<GlUiPass::PixelRect>& hidden = {});
   // Draws every program of the shader registry once in each of its states
   // into the warm-up picture.
   void warmUp();

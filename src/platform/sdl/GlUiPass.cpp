@@ -198,6 +198,16 @@ void GlUiPass::cover(int width, int height) {
   }
   runCount_ = 0;
   for (std::size_t i = kept_.size(); i-- > 0;) emit(kept_[i]);
+  // The pixels whose centres lie strictly inside a cover (a centre on its
+  // edge may fall to either side): its quad shades them, and nothing under
+  // it shows there.
+  hidden_.clear();
+  for (const Box& c : covers_) {
+    auto first = [](float edge) { return static_cast<int>(std::floor(edge - 0.5f)) + 1; };
+    auto end = [](float edge) { return static_cast<int>(std::ceil(edge - 0.5f)); };
+    const int x0 = first(c.x0), y0 = first(c.y0), x1 = end(c.x1), y1 = end(c.y1);
+    if (x1 > x0 && y1 > y0) hidden_.push_back({x0, y0, x1 - x0, y1 - y0});
+  }
 }
 
 const Font::Fitted& GlUiPass::fitted(const Text& text, const FitKey& key) {
@@ -412,6 +422,7 @@ void GlUiPass::collect() {
 }
 
 void GlUiPass::prepare(int width, int height) {
+  hidden_.clear();
   if (!events_) return;
   collect();
   cover(width, height);

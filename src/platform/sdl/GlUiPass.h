@@ -55,6 +55,15 @@ class GlUiPass {
   // Draws the quads prepare() gathered.
   void draw(int width, int height, RenderStats& stats);
 
+  // Whole pixels of the screen (x, y from the bottom left, width, height)
+  // that an opaque quad of the frame prepare() gathered hides, whatever is
+  // drawn under it: the scene need not shade them.
+  struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const PixelRect&) const = default;
+  };
+  const std::vector<PixelRect>& hiddenPixels() const { return hidden_; }
+
  private:
   struct Vertex {
     float x, y, u, v;
@@ -114,6 +123,7 @@ class GlUiPass {
   std::size_t indexQuads_ = 0;  // quads the index buffer holds
   std::vector<Quad> quads_, kept_, pieces_, next_;
   std::vector<Box> covers_;
+  std::vector<PixelRect> hidden_;
   int quadsCovered_ = 0;
   std::vector<Vertex> vertices_;
   std::vector<Font::Quad> glyphs_;

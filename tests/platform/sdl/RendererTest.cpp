@@ -605,6 +605,52 @@ TEST_P(RendererTest, WhatOpaqueUiHidesIsLeftOutAndWhatShowsLooksTheSame) {
   EXPECT_FALSE(near(seeThrough.atScreen(static_cast<int>(button.x), static_cast<int>(button.y)), lidColor, 10));
 }
 
+TEST_P(RendererTest, TheSceneUnderOpaqueUiIsNotShadedAndThePictureStaysTheSame) {
+  // A lit wall, a lamp and the sky behind a rounded card and an opaque lid
+  // placed off the pixel grid (edges on pixel centres and between them).
+  // The scene's pixels under the lid and the card's flat interior are left
+  // unshaded; the picture is the one drawn with every scene pixel shaded,
+  // byte for byte, frame after frame while the scene changes under them.
+  SceneObject* lid = nullptr;
+  SceneObject* wall = nullptr;
+  load("Hidden", [&](platform::Scene& s) {
+    SceneObject& w = s.create("Wall");
+    w.setPosition({0, 0, 5});
+    w.add<platform::MeshRenderer>().box({6, 4, 1}).material = platform::Material::colored({0.7f, 0.4f, 0.3f, 1});
+    wall = &w;
+    SceneObject& bulb = s.create("Bulb");
+    bulb.setPosition({0, 0, 4});
+    bulb.add<platform::Light>().range = 3;
+    makeCamera(s, {0, 0, -6}, {0, 0, 0});
+    SceneObject& canvas = content::makeCanvas(s, "Canvas");
+    SceneObject& card = content::makeImage(canvas, "Card", {0.2f, 0.25f, 0.3f, 1});
+    card.get<platform::Image>()->sprite = "rounded shadow";
+    content::place(card, {0.5f, 0.5f}, {-180.25f, 10.5f}, {400.5f, 300.75f});
+    lid = &content::makeImage(canvas, "Lid", {0.9f, 0.8f, 0.2f, 1});
+    content::place(*lid, {0.5f, 0.5f}, {250.5f, -40.3f}, {301, 420.4f});
+  });
+  for (const float x : {0.0f, 1.3f, -2.1f}) {
+    SCOPED_TRACE("the wall at x " + std::to_string(x));
+    wall->setPosition({x, 0, 5});
+    renderer().skipsHiddenScene = false;
+    const Picture shaded = shot();
+    EXPECT_EQ(renderer().stats().hiddenPixels, 0);
+    renderer().skipsHiddenScene = true;
+    const Picture skipped = shot();
+    const platform::Rect r = platform::uiScreenRect(*lid);
+    EXPECT_GE(renderer().stats().hiddenPixels, static_cast<int>((r.size.x - 2) * (r.size.y - 2)));
+    EXPECT_EQ(largestDifference(shaded, skipped, [](int, int) { return true; }), 0);
+  }
+  // A lid that lets a little through hides nothing of the scene.
+  lid->get<platform::Image>()->color.a = 0.9f;
+  shot();
+  const int cardOnly = renderer().stats().hiddenPixels;
+  lid->setActive(false);
+  shot();
+  EXPECT_EQ(cardOnly, renderer().stats().hiddenPixels);
+  EXPECT_GT(cardOnly, 0);
+}
+
 // The shape program's cover of a pixel centred at `p` by a rounded rect
 // (its fade over `soft` pixels across the edge, smoothed when soft).
 float shapeAlpha(Vec2 p, const platform::Rect& r, float radius, float soft) {
