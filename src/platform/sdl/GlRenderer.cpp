@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "platform/Log.h"
+#include "platform/sdl/CodePages.h"
 
 namespace platform {
 
@@ -33,6 +34,8 @@ GlRenderer::~GlRenderer() {
 
 bool GlRenderer::init(const RendererOptions& options, std::string& why) {
   options_ = options;
+  // Loading the driver ran its compiler's start-up code: none of it runs again.
+  releaseCodePages();
   if (!shaders_.build(gl_, gles_, why)) return false;
   if (!uiPass_.loadFont(options.fontPath, why)) return false;
   skyPass_.init();
@@ -77,6 +80,7 @@ bool GlRenderer::init(const RendererOptions& options, std::string& why) {
     return false;
   }
   warmUp();
+  releaseCodePages();
   ready_ = gl_.glGetError() == GL_NO_ERROR;
   if (!ready_) why = "OpenGL reported an error while setting up the renderer";
   return ready_;
@@ -179,6 +183,9 @@ void GlRenderer::render() {
   hasFrame_ = true;
 
   meshCache_.releaseUnused(frame_);
+  // What a scene's first frame spawns (particles, effects) may still have
+  // built shader code: its compiler pages go once that frame is drawn.
+  if (frame_ == releaseCodeAfter_) releaseCodePages();
 }
 
 bool GlRenderer::capture(Picture& out) const {
@@ -274,6 +281,9 @@ void GlRenderer::sceneStarted() {
   uiPass_.draw(width, height, stats);
   gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
   gl_.glFinish();
+  // The shader code is built: the compiler's pages go until the next build.
+  releaseCodePages();
+  releaseCodeAfter_ = frame_ + 1;
 }
 
 }  // namespace platform
