@@ -9,7 +9,10 @@
 namespace platform {
 
 namespace {
-constexpr int kWarmSize = 4;  // pixels across the warm-up picture
+// Pixels across the warm-up picture: not a power of two, as the frame's
+// picture is not, so the copy to the window reads it with the same sampling
+// code the frame's copy uses.
+constexpr int kWarmSize = 3;
 }  // namespace
 
 GlRenderer::GlRenderer(Engine& engine, const EventSystem* events, const GlFunctions& gl, bool gles)
@@ -261,6 +264,11 @@ void GlRenderer::warmUp() {
   gl_.glDepthMask(GL_TRUE);
   gl_.glDisable(GL_BLEND);
   gl_.glBindVertexArray(0);
+  // The copy to the window, as each frame ends. It lands in the window's
+  // back buffer, which the first frame's copy covers before it is shown.
+  gl_.glBindFramebuffer(GL_READ_FRAMEBUFFER, warmFbo_);
+  gl_.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  gl_.glBlitFramebuffer(0, 0, kWarmSize, kWarmSize, 0, 0, kWarmSize, kWarmSize, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
   gl_.glFinish();
 }
