@@ -253,14 +253,49 @@ void GlRenderer::warmUp() {
     else
       gl_.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   };
+  // The mesh programs draw a mesh in the layout of every mesh draw (the
+  // ground's with its texture, as a terrain binds it): the driver builds a
+  // program's vertex fetching per layout, the pixels' texture reads per
+  // texture state.
+  const GlMeshCache::Mesh* meshes[2] = {&meshCache_.warmUpMesh(false), &meshCache_.warmUpMesh(true)};
+  MeshInstanceData instance{};
+  for (int i : {0, 5, 10, 15}) instance.model[i] = 1;
+  for (int i : {0, 4, 8}) instance.normal[i] = 1;
+  meshCache_.uploadInstances({instance});
+  auto meshOf = [&](GLuint program) -> const GlMeshCache::Mesh* {
+    for (const MeshShader& m : shaders_.mesh)
+      if (m.program == program) return meshes[0];
+    for (const MeshShader& m : shaders_.ground)
+      if (m.program == program) {
+        gl_.glUniform1i(m.groundTexture, 1);
+        return meshes[1];
+      }
+    return nullptr;
+  };
   for (const GlProgram& p : shaders_.programs) {
     gl_.glUseProgram(p.program);
+    const GlMeshCache::Mesh* mesh = meshOf(p.program);
+    if (mesh && mesh->vao) {
+      meshCache_.bind(*mesh);
+      meshCache_.pointInstancesAt(0);
+      gl_.glActiveTexture(GL_TEXTURE1);
+      gl_.glBindTexture(GL_TEXTURE_2D, mesh->groundTexture);
+      gl_.glActiveTexture(GL_TEXTURE0);
+    } else {
+      gl_.glBindVertexArray(warmVao_);
+    }
     for (std::uint32_t state = 1; state != 0 && state <= p.states; state <<= 1) {
       if (!(p.states & state)) continue;
       setState(state);
-      gl_.glDrawArrays(GL_TRIANGLES, 0, 3);
+      if (mesh && mesh->vao)
+        gl_.glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+      else
+        gl_.glDrawArrays(GL_TRIANGLES, 0, 3);
     }
   }
+  gl_.glActiveTexture(GL_TEXTURE1);
+  gl_.glBindTexture(GL_TEXTURE_2D, 0);
+  gl_.glActiveTexture(GL_TEXTURE0);
   gl_.glDepthMask(GL_TRUE);
   gl_.glDisable(GL_BLEND);
   gl_.glBindVertexArray(0);

@@ -68,6 +68,13 @@ void APIENTRY watchedDrawArrays(GLenum mode, GLint first, GLsizei count) {
   watch->drawn[watch->program].insert({watch->blend, watch->depthTest, watch->depthMask, f[0], f[1], f[2], f[3]});
   watch->real.glDrawArrays(mode, first, count);
 }
+void APIENTRY watchedDrawElementsInstanced(GLenum mode, GLsizei count, GLenum type, const void* indices,
+                                           GLsizei instances) {
+  const GLenum none[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_ZERO};
+  const GLenum* f = watch->blend ? watch->blendFactors : none;
+  watch->drawn[watch->program].insert({watch->blend, watch->depthTest, watch->depthMask, f[0], f[1], f[2], f[3]});
+  watch->real.glDrawElementsInstanced(mode, count, type, indices, instances);
+}
 GLuint APIENTRY watchedCreateProgram() {
   ++watch->programsCreated;
   return watch->real.glCreateProgram();
@@ -145,6 +152,7 @@ class WarmUpTest : public sdltest::WindowFixture {
     gl.glDepthMask = &watchedDepthMask;
     gl.glBlendFuncSeparate = &watchedBlendFuncSeparate;
     gl.glDrawArrays = &watchedDrawArrays;
+    gl.glDrawElementsInstanced = &watchedDrawElementsInstanced;
     gl.glCreateProgram = &watchedCreateProgram;
     gl.glBufferData = &watchedBufferData;
     gl.glTexSubImage2D = &watchedTexSubImage2D;
