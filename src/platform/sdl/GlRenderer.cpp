@@ -272,10 +272,29 @@ void GlRenderer::warmUp() {
       }
     return nullptr;
   };
+  // The halos and particles draw instanced quads, each instance read as
+  // vec4s from an array of its own (GlSpritePass): two a halo, three a
+  // particle.
+  GlInstanceArray sprites[2];
+  sprites[0].create(gl_, 2);
+  sprites[1].create(gl_, 3);
+  const float noInstance[12] = {};
+  for (GlInstanceArray& a : sprites) {
+    gl_.glBindBuffer(GL_ARRAY_BUFFER, a.vbo);
+    gl_.glBufferData(GL_ARRAY_BUFFER, sizeof noInstance, noInstance, GL_STREAM_DRAW);
+  }
+  auto spritesOf = [&](GLuint program) -> const GlInstanceArray* {
+    if (program == shaders_.glow.program) return &sprites[0];
+    if (program == shaders_.particle.program) return &sprites[1];
+    return nullptr;
+  };
   for (const GlProgram& p : shaders_.programs) {
     gl_.glUseProgram(p.program);
     const GlMeshCache::Mesh* mesh = meshOf(p.program);
-    if (mesh && mesh->vao) {
+    const GlInstanceArray* quads = spritesOf(p.program);
+    if (quads) {
+      gl_.glBindVertexArray(quads->vao);
+    } else if (mesh && mesh->vao) {
       meshCache_.bind(*mesh);
       meshCache_.pointInstancesAt(0);
       gl_.glActiveTexture(GL_TEXTURE1);
@@ -287,12 +306,16 @@ void GlRenderer::warmUp() {
     for (std::uint32_t state = 1; state != 0 && state <= p.states; state <<= 1) {
       if (!(p.states & state)) continue;
       setState(state);
-      if (mesh && mesh->vao)
+      if (quads)
+        gl_.glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, 1);
+      else if (mesh && mesh->vao)
         gl_.glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
       else
         gl_.glDrawArrays(GL_TRIANGLES, 0, 3);
     }
   }
+  gl_.glBindVertexArray(0);
+  for (GlInstanceArray& a : sprites) a.release(gl_);
   gl_.glActiveTexture(GL_TEXTURE1);
   gl_.glBindTexture(GL_TEXTURE_2D, 0);
   gl_.glActiveTexture(GL_TEXTURE0);

@@ -72,8 +72,9 @@ class GlRenderer : public FrameRenderer {
   bool ensureTargets(int width, int height);
   void releaseTargets();
   void drawScene(GLuint fbo, RenderStats& stats);
-  // Draws every program of the shader registry once in each of its states
-  // into the warm-up picture.
+  // Draws every program of the shader registry once in each of its states,
+  // in the vertex layout its pass draws it with, into the warm-up picture;
+  // then copies that picture to the window as a frame's end does.
   void warmUp();
 
   Engine& engine_;

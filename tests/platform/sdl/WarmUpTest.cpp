@@ -15,6 +15,7 @@
 #include "content/UiKit.h"
 #include "platform/Camera.h"
 #include "platform/Light.h"
+#include "platform/ParticleSystem.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/sdl/CodePages.h"
 #include "platform/sdl/GlRenderer.h"
@@ -74,6 +75,12 @@ void APIENTRY watchedDrawElementsInstanced(GLenum mode, GLsizei count, GLenum ty
   const GLenum* f = watch->blend ? watch->blendFactors : none;
   watch->drawn[watch->program].insert({watch->blend, watch->depthTest, watch->depthMask, f[0], f[1], f[2], f[3]});
   watch->real.glDrawElementsInstanced(mode, count, type, indices, instances);
+}
+void APIENTRY watchedDrawArraysInstanced(GLenum mode, GLint first, GLsizei count, GLsizei instances) {
+  const GLenum none[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_ZERO};
+  const GLenum* f = watch->blend ? watch->blendFactors : none;
+  watch->drawn[watch->program].insert({watch->blend, watch->depthTest, watch->depthMask, f[0], f[1], f[2], f[3]});
+  watch->real.glDrawArraysInstanced(mode, first, count, instances);
 }
 GLuint APIENTRY watchedCreateProgram() {
   ++watch->programsCreated;
@@ -153,6 +160,7 @@ class WarmUpTest : public sdltest::WindowFixture {
     gl.glBlendFuncSeparate = &watchedBlendFuncSeparate;
     gl.glDrawArrays = &watchedDrawArrays;
     gl.glDrawElementsInstanced = &watchedDrawElementsInstanced;
+    gl.glDrawArraysInstanced = &watchedDrawArraysInstanced;
     gl.glCreateProgram = &watchedCreateProgram;
     gl.glBufferData = &watchedBufferData;
     gl.glTexSubImage2D = &watchedTexSubImage2D;
@@ -218,7 +226,22 @@ TEST_F(WarmUpTest, AReadiedScenesFirstFramesBuildNoMachineCode) {
   // unread, where a scene not readied builds its draws in its first frame.
   // Each renderer has a context of its own, which has built nothing yet.
   if (compilerCodeKib() < 0) GTEST_SKIP() << "the GL driver builds no machine code with LLVM";
-  load("Readied", buildReadiedScene);
+  platform::ParticleSystem* dust = nullptr;
+  load("Readied", [&dust](platform::Scene& s) {
+    buildReadiedScene(s);
+    // A lamp with its halo, and dust that is first emitted in the first
+    // frame, so its draws are new there.
+    SceneObject& lamp = s.create("Lamp");
+    lamp.setPosition({-2, 2, 10});
+    lamp.add<platform::MeshRenderer>().sphere(0.2f).withMaterial(platform::Material::lamp({1, 0.9f, 0.6f}));
+    SceneObject& cloud = s.create("Dust");
+    cloud.setPosition({1, 1, 8});
+    dust = &cloud.add<platform::ParticleSystem>();
+    dust->startSize = 0.8f;
+    dust->emissionRate = 400;
+    dust->maxParticles = 40;
+    dust->playOnAwake = true;
+  });
   SDL_Window* const gameWindow = SDL_GL_GetCurrentWindow();
   const SDL_GLContext gameContext = SDL_GL_GetCurrentContext();
   for (const bool readied : {true, false}) {
@@ -234,10 +257,12 @@ TEST_F(WarmUpTest, AReadiedScenesFirstFramesBuildNoMachineCode) {
       platform::releaseCodePages();
       const long before = compilerCodeKib();
       for (int frame = 0; frame < 3; ++frame) {
+        dust->simulate(0.02f);
         renderer.render();
         own.swap();
       }
       EXPECT_GT(renderer.stats().meshInstances, 1);
+      EXPECT_GT(renderer.stats().particles, 0);
       const long read = compilerCodeKib() - before;
       if (readied)
         EXPECT_LT(read, 1024) << "KiB of the compiler's code read in the first frames";
