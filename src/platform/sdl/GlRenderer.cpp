@@ -186,9 +186,6 @@ void GlRenderer::render() {
   hasFrame_ = true;
 
   meshCache_.releaseUnused(frame_);
-  // What a scene's first frame spawns (particles, effects) may still have
-  // built shader code: its compiler pages go once that frame is drawn.
-  if (frame_ == releaseCodeAfter_) releaseCodePages();
 }
 
 bool GlRenderer::capture(Picture& out) const {
@@ -349,7 +346,6 @@ void GlRenderer::sceneStarted() {
   gl_.glFinish();
   // The shader code is built: the compiler's pages go until the next build.
   releaseCodePages();
-  releaseCodeAfter_ = frame_ + 1;
 }
 
 }  // namespace platform

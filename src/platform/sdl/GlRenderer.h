@@ -50,9 +50,8 @@ class GlRenderer : public FrameRenderer {
   GlRenderer& operator=(const GlRenderer&) = delete;
 
   // Compiles the shaders and loads the font; false with `why` when it cannot.
-  // Here, after each scene's warm-up and after its first frame, the pages of
-  // the driver's shader compiler are let go (releaseCodePages): drawing runs
-  // none of that code.
+  // Here and after each scene's warm-up, the pages of the driver's shader
+  // compiler are let go (releaseCodePages): drawing runs none of that code.
   bool init(const RendererOptions& options, std::string& why);
   void render() override;
   // Draws the started scene once into the small warm-up picture: its meshes
@@ -98,9 +97,6 @@ class GlRenderer : public FrameRenderer {
   bool hasFrame_ = false;
 
   std::uint64_t frame_ = 0;
-  // The frame after which the shader compiler's code pages are let go
-  // (releaseCodePages) once more: a started scene's first.
-  std::uint64_t releaseCodeAfter_ = 0;
   SceneCollector collector_;
   SceneView view_;
   RenderStats stats_;
