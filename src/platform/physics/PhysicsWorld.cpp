@@ -24,13 +24,23 @@ namespace {
 // enough for float precision.
 constexpr float kUnlimitedRay = 1.0e4f;
 
+// Bullet's pools of contact manifolds and collision algorithms, sized for the
+// touching pairs of a course (a few dozen; the default is 4096 of each, about
+// 4 MiB made up front). Past a pool's end Bullet takes each from the heap.
+btDefaultCollisionConstructionInfo poolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 256;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+  return info;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- life
 
 PhysicsWorld::PhysicsWorld(Engine& engine)
     : engine_(engine),
-      config_(std::make_unique<btDefaultCollisionConfiguration>()),
+      config_(std::make_unique<btDefaultCollisionConfiguration>(poolSizes())),
       dispatcher_(makeDispatcher(config_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),

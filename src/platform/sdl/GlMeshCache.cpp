@@ -9,6 +9,8 @@ namespace platform {
 
 GlMeshCache::~GlMeshCache() {
   for (auto& [key, m] : meshes_) release(m);
+  for (Mesh& m : warmUp_)
+    if (m.vao) release(m);
   if (instanceVbo_) gl_.glDeleteBuffers(1, &instanceVbo_);
 }
 
@@ -54,6 +56,51 @@ void GlMeshCache::addGround(Mesh& m, const HeightGrid& grid, std::size_t vertexC
   gl_.glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+void GlMeshCache::upload(Mesh& m, const MeshData& data, const HeightGrid* ground) {
+  if (data.empty()) return;
+  gl_.glGenVertexArrays(1, &m.vao);
+  gl_.glGenBuffers(1, &m.vbo);
+  gl_.glGenBuffers(1, &m.ibo);
+  gl_.glBindVertexArray(m.vao);
+  gl_.glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                   data.vertices.data(), GL_STATIC_DRAW);
+  gl_.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+  gl_.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+                   data.indices.data(), GL_STATIC_DRAW);
+  for (GLuint i = 0; i < 3; ++i) {
+    gl_.glEnableVertexAttribArray(i);
+    gl_.glVertexAttribPointer(i, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(i * sizeof(Vec3))));
+  }
+  // The instance attributes (3 ... 12) read the shared instance buffer.
+  for (GLuint i = 3; i <= 12; ++i) {
+    gl_.glEnableVertexAttribArray(i);
+    gl_.glVertexAttribDivisor(i, 1);
+  }
+  if (ground) addGround(m, *ground, data.vertices.size());
+  gl_.glBindVertexArray(0);
+  m.indexCount = static_cast<GLsizei>(data.indices.size());
+  m.center = (data.boundsMin + data.boundsMax) * 0.5f;
+  m.radius = glm::length(data.boundsMax - data.boundsMin) * 0.5f;
+}
+
+const GlMeshCache::Mesh& GlMeshCache::warmUpMesh(bool ground) {
+  Mesh& m = warmUp_[ground ? 1 : 0];
+  if (m.vao) return m;
+  if (ground) {
+    // The smallest textured terrain: two by two samples with ground data.
+    HeightGrid grid;
+    grid.columns = grid.rows = 2;
+    grid.heights.assign(4, 0.0f);
+    grid.ground.assign(4, glm::vec4(0));
+    upload(m, buildTerrainChunks(grid).mesh, &grid);
+  } else {
+    upload(m, buildMesh(MeshKind::Box, Vec3(1), nullptr, 0), nullptr);
+  }
+  return m;
+}
+
 GlMeshCache::Mesh* GlMeshCache::meshFor(const MeshRenderer& r, std::uint64_t frame, int detail) {
   auto tenths = [](float v) { return static_cast<int>(std::lround(std::clamp(v, -1e5f, 1e5f) * 10000.0f)); };
   const bool terrain = r.mesh == MeshKind::Terrain, custom = r.mesh == MeshKind::Custom;
@@ -88,33 +135,7 @@ GlMeshCache::Mesh* GlMeshCache::meshFor(const MeshRenderer& r, std::uint64_t fra
     } else {
       data = buildMesh(r.mesh, r.size, r.terrain.get(), key.detail);
     }
-    if (!data.empty()) {
-      gl_.glGenVertexArrays(1, &m.vao);
-      gl_.glGenBuffers(1, &m.vbo);
-      gl_.glGenBuffers(1, &m.ibo);
-      gl_.glBindVertexArray(m.vao);
-      gl_.glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-      gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
-                       data.vertices.data(), GL_STATIC_DRAW);
-      gl_.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-      gl_.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
-                       data.indices.data(), GL_STATIC_DRAW);
-      for (GLuint i = 0; i < 3; ++i) {
-        gl_.glEnableVertexAttribArray(i);
-        gl_.glVertexAttribPointer(i, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                                  reinterpret_cast<const void*>(static_cast<std::uintptr_t>(i * sizeof(Vec3))));
-      }
-      // The instance attributes (3 ... 12) read the shared instance buffer.
-      for (GLuint i = 3; i <= 12; ++i) {
-        gl_.glEnableVertexAttribArray(i);
-        gl_.glVertexAttribDivisor(i, 1);
-      }
-      if (terrain && r.terrain) addGround(m, *r.terrain, data.vertices.size());
-      gl_.glBindVertexArray(0);
-      m.indexCount = static_cast<GLsizei>(data.indices.size());
-      m.center = (data.boundsMin + data.boundsMax) * 0.5f;
-      m.radius = glm::length(data.boundsMax - data.boundsMin) * 0.5f;
-    }
+    upload(m, data, terrain ? r.terrain.get() : nullptr);
     if (terrain) m.source = r.terrain;
     if (custom) m.source = r.shape;
     it = meshes_.emplace(key, m).first;

@@ -52,6 +52,11 @@ class GlMeshCache {
   // The mesh a renderer draws in frame `frame` at a detail (see
   // buildMesh), built if new; null when it has no triangles.
   Mesh* meshFor(const MeshRenderer& r, std::uint64_t frame, int detail = 0);
+  // A small mesh in the vertex layout every mesh draw reads, and with
+  // `ground` a terrain's, with its ground attribute and texture: what the
+  // renderer's warm-up draws the mesh programs with. Built on first use,
+  // kept for the cache's life.
+  const Mesh& warmUpMesh(bool ground);
   // Lets go of the meshes not drawn for a while (a scene load leaves many).
   void releaseUnused(std::uint64_t frame);
 
@@ -72,11 +77,15 @@ class GlMeshCache {
     auto operator<=>(const Key&) const = default;
   };
   void release(Mesh& m);
+  // Puts `data` on the GPU as `m` (nothing when it has no triangles), with
+  // the ground attribute and texture of `ground` when given.
+  void upload(Mesh& m, const MeshData& data, const HeightGrid* ground);
   // The ground's attribute and texture for a terrain drawn from `grid`.
   void addGround(Mesh& m, const HeightGrid& grid, std::size_t vertexCount);
 
   const GlFunctions& gl_;
   std::map<Key, Mesh> meshes_;
+  Mesh warmUp_[2];  // warmUpMesh(false), warmUpMesh(true)
   GLuint instanceVbo_ = 0;
 };
 

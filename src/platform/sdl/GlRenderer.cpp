@@ -4,11 +4,15 @@
 #include <cstddef>
 
 #include "platform/Log.h"
+#include "platform/sdl/CodePages.h"
 
 namespace platform {
 
 namespace {
-constexpr int kWarmSize = 4;  // pixels across the warm-up picture
+// Pixels across the warm-up picture: not a power of two, as the frame's
+// picture is not, so the copy to the window reads it with the same sampling
+// code the frame's copy uses.
+constexpr int kWarmSize = 3;
 }  // namespace
 
 GlRenderer::GlRenderer(Engine& engine, const EventSystem* events, const GlFunctions& gl, bool gles)
@@ -33,6 +37,8 @@ GlRenderer::~GlRenderer() {
 
 bool GlRenderer::init(const RendererOptions& options, std::string& why) {
   options_ = options;
+  // Loading the driver ran its compiler's start-up code: none of it runs again.
+  releaseCodePages();
   if (!shaders_.build(gl_, gles_, why)) return false;
   if (!uiPass_.loadFont(options.fontPath, why)) return false;
   skyPass_.init();
@@ -77,6 +83,7 @@ bool GlRenderer::init(const RendererOptions& options, std::string& why) {
     return false;
   }
   warmUp();
+  releaseCodePages();
   ready_ = gl_.glGetError() == GL_NO_ERROR;
   if (!ready_) why = "OpenGL reported an error while setting up the renderer";
   return ready_;
@@ -270,14 +277,73 @@ void GlRenderer::warmUp() {
     else
       gl_.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   };
+  // The mesh programs draw a mesh in the layout of every mesh draw (the
+  // ground's with its texture, as a terrain binds it): the driver builds a
+  // program's vertex fetching per layout, the pixels' texture reads per
+  // texture state.
+  const GlMeshCache::Mesh* meshes[2] = {&meshCache_.warmUpMesh(false), &meshCache_.warmUpMesh(true)};
+  MeshInstanceData instance{};
+  for (int i : {0, 5, 10, 15}) instance.model[i] = 1;
+  for (int i : {0, 4, 8}) instance.normal[i] = 1;
+  meshCache_.uploadInstances({instance});
+  auto meshOf = [&](GLuint program) -> const GlMeshCache::Mesh* {
+    for (const auto& variants : shaders_.mesh)
+      for (const MeshShader& m : variants)
+        if (m.program == program) return meshes[0];
+    for (const MeshShader& m : shaders_.ground)
+      if (m.program == program) {
+        gl_.glUniform1i(m.groundTexture, 1);
+        return meshes[1];
+      }
+    return nullptr;
+  };
+  // The halos and particles draw instanced quads, each instance read as
+  // vec4s from an array of its own (GlSpritePass): two a halo, three a
+  // particle.
+  GlInstanceArray sprites[2];
+  sprites[0].create(gl_, 2);
+  sprites[1].create(gl_, 3);
+  const float noInstance[12] = {};
+  for (GlInstanceArray& a : sprites) {
+    gl_.glBindBuffer(GL_ARRAY_BUFFER, a.vbo);
+    gl_.glBufferData(GL_ARRAY_BUFFER, sizeof noInstance, noInstance, GL_STREAM_DRAW);
+  }
+  auto spritesOf = [&](GLuint program) -> const GlInstanceArray* {
+    if (program == shaders_.glow.program) return &sprites[0];
+    if (program == shaders_.particle.program) return &sprites[1];
+    return nullptr;
+  };
   for (const GlProgram& p : shaders_.programs) {
     gl_.glUseProgram(p.program);
+    const GlMeshCache::Mesh* mesh = meshOf(p.program);
+    const GlInstanceArray* quads = spritesOf(p.program);
+    if (quads) {
+      gl_.glBindVertexArray(quads->vao);
+    } else if (mesh && mesh->vao) {
+      meshCache_.bind(*mesh);
+      meshCache_.pointInstancesAt(0);
+      gl_.glActiveTexture(GL_TEXTURE1);
+      gl_.glBindTexture(GL_TEXTURE_2D, mesh->groundTexture);
+      gl_.glActiveTexture(GL_TEXTURE0);
+    } else {
+      gl_.glBindVertexArray(warmVao_);
+    }
     for (std::uint32_t state = 1; state != 0 && state <= p.states; state <<= 1) {
       if (!(p.states & state)) continue;
       setState(state);
-      gl_.glDrawArrays(GL_TRIANGLES, 0, 3);
+      if (quads)
+        gl_.glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, 1);
+      else if (mesh && mesh->vao)
+        gl_.glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+      else
+        gl_.glDrawArrays(GL_TRIANGLES, 0, 3);
     }
   }
+  gl_.glBindVertexArray(0);
+  for (GlInstanceArray& a : sprites) a.release(gl_);
+  gl_.glActiveTexture(GL_TEXTURE1);
+  gl_.glBindTexture(GL_TEXTURE_2D, 0);
+  gl_.glActiveTexture(GL_TEXTURE0);
   gl_.glDepthMask(GL_TRUE);
   gl_.glDisable(GL_BLEND);
   // A depth clear of part of the picture, as a frame under opaque UI makes.
@@ -286,7 +352,11 @@ void GlRenderer::warmUp() {
   gl_.glScissor(0, 0, 1, 1);
   gl_.glClearBufferfv(GL_DEPTH, 0, &nearPlane);
   gl_.glDisable(GL_SCISSOR_TEST);
-  gl_.glBindVertexArray(0);
+  // The copy to the window, as each frame ends. It lands in the window's
+  // back buffer, which the first frame's copy covers before it is shown.
+  gl_.glBindFramebuffer(GL_READ_FRAMEBUFFER, warmFbo_);
+  gl_.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  gl_.glBlitFramebuffer(0, 0, kWarmSize, kWarmSize, 0, 0, kWarmSize, kWarmSize, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
   gl_.glFinish();
 }
@@ -307,6 +377,8 @@ void GlRenderer::sceneStarted() {
   uiPass_.draw(width, height, stats);
   gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
   gl_.glFinish();
+  // The shader code is built: the compiler's pages go until the next build.
+  releaseCodePages();
 }
 
 }  // namespace platform

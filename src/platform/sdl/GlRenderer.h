@@ -51,6 +51,8 @@ class GlRenderer : public FrameRenderer {
   GlRenderer& operator=(const GlRenderer&) = delete;
 
   // Compiles the shaders and loads the font; false with `why` when it cannot.
+  // Here and after each scene's warm-up, the pages of the driver's shader
+  // compiler are let go (releaseCodePages): drawing runs none of that code.
   bool init(const RendererOptions& options, std::string& why);
   void render() override;
   // Draws the started scene once into the small warm-up picture: its meshes
@@ -83,8 +85,9 @@ class GlRenderer : public FrameRenderer {
   // opaque quads will cover) start at the near plane, so no pass shades them.
   void drawScene(GLuint fbo, RenderStats& stats, GlPassTimer* timer,
                  const std::vector<GlUiPass::PixelRect>& hidden = {});
-  // Draws every program of the shader registry once in each of its states
-  // into the warm-up picture.
+  // Draws every program of the shader registry once in each of its states,
+  // in the vertex layout its pass draws it with, into the warm-up picture;
+  // then copies that picture to the window as a frame's end does.
   void warmUp();
 
   Engine& engine_;

@@ -106,6 +106,19 @@ TEST_F(PhysicsFixture, ColliderWithoutBodyIsStaticAndStopsFallingBodies) {
   EXPECT_EQ(shelf.position(), Vec3(0, 1, 0));
 }
 
+TEST_F(PhysicsFixture, MoreTouchingPairsThanTheContactPoolHoldsAllCollide) {
+  // 400 crates on the ground at once: more contact manifolds than the world
+  // keeps made up front, so the rest come from the heap and hold the same.
+  ground();
+  std::vector<platform::SceneObject*> crates;
+  for (int i = 0; i < 400; ++i)
+    crates.push_back(&box("Crate" + std::to_string(i), Vec3(float(i % 20) * 2 - 19, 0.6f, float(i / 20) * 2 - 19)));
+  simulate(2);
+  int resting = 0;
+  for (const platform::SceneObject* c : crates) resting += std::abs(c->position().y - 0.5f) < 0.03f ? 1 : 0;
+  EXPECT_EQ(resting, 400);
+}
+
 TEST_F(PhysicsFixture, ObjectMovedByGameCodeTeleportsItsBody) {
   ground();
   auto& o = box("Crate", Vec3(0, 0.5f, 0));

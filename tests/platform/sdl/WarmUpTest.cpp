@@ -4,6 +4,7 @@
 // of its registry at start and each scene's own draws when it is loaded.
 
 #include <bit>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -14,7 +15,9 @@
 #include "content/UiKit.h"
 #include "platform/Camera.h"
 #include "platform/Light.h"
+#include "platform/ParticleSystem.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/sdl/CodePages.h"
 #include "platform/sdl/GlRenderer.h"
 
 namespace warmuptest {
@@ -66,6 +69,19 @@ void APIENTRY watchedDrawArrays(GLenum mode, GLint first, GLsizei count) {
   watch->drawn[watch->program].insert({watch->blend, watch->depthTest, watch->depthMask, f[0], f[1], f[2], f[3]});
   watch->real.glDrawArrays(mode, first, count);
 }
+void APIENTRY watchedDrawElementsInstanced(GLenum mode, GLsizei count, GLenum type, const void* indices,
+                                           GLsizei instances) {
+  const GLenum none[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_ZERO};
+  const GLenum* f = watch->blend ? watch->blendFactors : none;
+  watch->drawn[watch->program].insert({watch->blend, watch->depthTest, watch->depthMask, f[0], f[1], f[2], f[3]});
+  watch->real.glDrawElementsInstanced(mode, count, type, indices, instances);
+}
+void APIENTRY watchedDrawArraysInstanced(GLenum mode, GLint first, GLsizei count, GLsizei instances) {
+  const GLenum none[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_ZERO};
+  const GLenum* f = watch->blend ? watch->blendFactors : none;
+  watch->drawn[watch->program].insert({watch->blend, watch->depthTest, watch->depthMask, f[0], f[1], f[2], f[3]});
+  watch->real.glDrawArraysInstanced(mode, first, count, instances);
+}
 GLuint APIENTRY watchedCreateProgram() {
   ++watch->programsCreated;
   return watch->real.glCreateProgram();
@@ -78,6 +94,52 @@ void APIENTRY watchedTexSubImage2D(GLenum target, GLint level, GLint x, GLint y,
                                    GLenum type, const void* pixels) {
   ++watch->atlasUploads;
   watch->real.glTexSubImage2D(target, level, x, y, w, h, format, type, pixels);
+}
+
+// The resident KiB of the code of the driver's shader compiler (the LLVM
+// library a software renderer builds machine code with); -1 when no such
+// library is loaded.
+long compilerCodeKib() {
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  long total = -1;
+  bool in = false;
+  while (std::getline(smaps, line)) {
+    const std::size_t dash = line.find('-'), space = line.find(' ');
+    if (dash != std::string::npos && space != std::string::npos && dash < space) {
+      in = line.find(" r-xp ") != std::string::npos && line.find("libLLVM") != std::string::npos;
+      if (in && total < 0) total = 0;
+    } else if (in && line.rfind("Rss:", 0) == 0) {
+      total += std::stol(line.substr(4));
+    }
+  }
+  return total;
+}
+
+// A scene of the mesh kinds (terrain, box, ball), lit by the sun, with a text.
+void buildReadiedScene(platform::Scene& s) {
+  auto grid = std::make_shared<platform::HeightGrid>();
+  grid->columns = grid->rows = 33;
+  grid->cellSize = 2;
+  grid->heights.assign(33 * 33, 0.0f);
+  s.create("Terrain").add<platform::MeshRenderer>().heightfield(grid);
+  SceneObject& box = s.create("Box");
+  box.setPosition({0, 1, 10});
+  box.add<platform::MeshRenderer>().box({2, 2, 2});
+  SceneObject& ball = s.create("Ball");
+  ball.setPosition({3, 1, 12});
+  ball.add<platform::MeshRenderer>().sphere(0.7f);
+  SceneObject& sun = s.create("Sun");
+  sun.lookAt({0.2f, -1, 0.4f});
+  sun.add<platform::Light>().kind = platform::Light::Kind::Directional;
+  SceneObject& camera = s.create("Camera");
+  camera.setPosition({0, 4, -6});
+  camera.lookAt({0, 0, 10});
+  camera.setTag(platform::Camera::kMainCameraTag);
+  camera.add<platform::Camera>();
+  SceneObject& canvas = content::makeCanvas(s, "Canvas");
+  // Letters beyond Latin-1, which no renderer has baked at its start.
+  content::makeText(canvas, "Label", "Жук ĀŁŒ", 40, {1, 1, 1, 1});
 }
 
 class WarmUpTest : public sdltest::WindowFixture {
@@ -97,6 +159,8 @@ class WarmUpTest : public sdltest::WindowFixture {
     gl.glDepthMask = &watchedDepthMask;
     gl.glBlendFuncSeparate = &watchedBlendFuncSeparate;
     gl.glDrawArrays = &watchedDrawArrays;
+    gl.glDrawElementsInstanced = &watchedDrawElementsInstanced;
+    gl.glDrawArraysInstanced = &watchedDrawArraysInstanced;
     gl.glCreateProgram = &watchedCreateProgram;
     gl.glBufferData = &watchedBufferData;
     gl.glTexSubImage2D = &watchedTexSubImage2D;
@@ -133,30 +197,7 @@ TEST_F(WarmUpTest, EveryProgramTheRendererMakesIsDrawnInEachOfItsStatesBeforeThe
 }
 
 TEST_F(WarmUpTest, ALoadedSceneIsReadiedSoItsFirstFrameBuildsAndBakesNothing) {
-  load("Readied", [](platform::Scene& s) {
-    auto grid = std::make_shared<platform::HeightGrid>();
-    grid->columns = grid->rows = 33;
-    grid->cellSize = 2;
-    grid->heights.assign(33 * 33, 0.0f);
-    s.create("Terrain").add<platform::MeshRenderer>().heightfield(grid);
-    SceneObject& box = s.create("Box");
-    box.setPosition({0, 1, 10});
-    box.add<platform::MeshRenderer>().box({2, 2, 2});
-    SceneObject& ball = s.create("Ball");
-    ball.setPosition({3, 1, 12});
-    ball.add<platform::MeshRenderer>().sphere(0.7f);
-    SceneObject& sun = s.create("Sun");
-    sun.lookAt({0.2f, -1, 0.4f});
-    sun.add<platform::Light>().kind = platform::Light::Kind::Directional;
-    SceneObject& camera = s.create("Camera");
-    camera.setPosition({0, 4, -6});
-    camera.lookAt({0, 0, 10});
-    camera.setTag(platform::Camera::kMainCameraTag);
-    camera.add<platform::Camera>();
-    SceneObject& canvas = content::makeCanvas(s, "Canvas");
-    // Letters beyond Latin-1, which no renderer has baked at its start.
-    content::makeText(canvas, "Label", "Жук ĀŁŒ", 40, {1, 1, 1, 1});
-  });
+  load("Readied", buildReadiedScene);
   // Two renderers of the same scene: one readies it as a load does, one does not.
   for (const bool readied : {true, false}) {
     SCOPED_TRACE(readied ? "readied" : "not readied");
@@ -177,6 +218,61 @@ TEST_F(WarmUpTest, ALoadedSceneIsReadiedSoItsFirstFrameBuildsAndBakesNothing) {
       EXPECT_GE(w.staticUploads, 3) << "the terrain, the box and the ball";
       EXPECT_GT(w.atlasUploads, 0);
     }
+  }
+}
+
+TEST_F(WarmUpTest, AReadiedScenesFirstFramesBuildNoMachineCode) {
+  // Machine code is built with the compiler's code, which the renderer lets go
+  // of once a scene is readied: the first frames of a readied scene (its
+  // draws, the copy to the window) find every piece built and leave that code
+  // unread, where a scene not readied builds its draws in its first frame.
+  // Each renderer has a context of its own, which has built nothing yet.
+  if (compilerCodeKib() < 0) GTEST_SKIP() << "the GL driver builds no machine code with LLVM";
+  platform::ParticleSystem* dust = nullptr;
+  load("Readied", [&dust](platform::Scene& s) {
+    buildReadiedScene(s);
+    // A lamp with its halo, and dust that is first emitted in the first
+    // frame, so its draws are new there.
+    SceneObject& lamp = s.create("Lamp");
+    lamp.setPosition({-2, 2, 10});
+    lamp.add<platform::MeshRenderer>().sphere(0.2f).withMaterial(platform::Material::lamp({1, 0.9f, 0.6f}));
+    SceneObject& cloud = s.create("Dust");
+    cloud.setPosition({1, 1, 8});
+    dust = &cloud.add<platform::ParticleSystem>();
+    dust->startSize = 0.8f;
+    dust->emissionRate = 400;
+    dust->maxParticles = 40;
+    dust->playOnAwake = true;
+  });
+  SDL_Window* const gameWindow = SDL_GL_GetCurrentWindow();
+  const SDL_GLContext gameContext = SDL_GL_GetCurrentContext();
+  for (const bool readied : {true, false}) {
+    SCOPED_TRACE(readied ? "readied" : "not readied");
+    sdltest::ScopedOffscreen offscreen;
+    platform::SdlWindow own;
+    std::string why;
+    ASSERT_TRUE(own.open(platform::WindowOptions{}, why)) << why;
+    {
+      platform::GlRenderer renderer(engine(), &game_->events(), own.gl(), own.gles());
+      ASSERT_TRUE(renderer.init(platform::RendererOptions{}, why)) << why;
+      if (readied) renderer.sceneStarted();
+      platform::releaseCodePages();
+      const long before = compilerCodeKib();
+      for (int frame = 0; frame < 3; ++frame) {
+        dust->simulate(0.02f);
+        renderer.render();
+        own.swap();
+      }
+      EXPECT_GT(renderer.stats().meshInstances, 1);
+      EXPECT_GT(renderer.stats().particles, 0);
+      const long read = compilerCodeKib() - before;
+      if (readied)
+        EXPECT_LT(read, 1024) << "KiB of the compiler's code read in the first frames";
+      else
+        EXPECT_GT(read, 1024) << "KiB of the compiler's code read in the first frames";
+    }
+    own.close();
+    SDL_GL_MakeCurrent(gameWindow, gameContext);
   }
 }
 
