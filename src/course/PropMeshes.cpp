@@ -13,19 +13,9 @@ using platform::MeshVertex;
 
 namespace {
 
-// Appends triangles, each turned to face the way its normals point.
-class Shape {
+// The props' mesh builder, with flat facets, boxes and logs.
+class Shape : public platform::MeshBuilder {
  public:
-  std::uint32_t vertex(Vec3 p, Vec3 n, Vec3 color) {
-    mesh_.vertices.push_back({p, n, color});
-    return static_cast<std::uint32_t>(mesh_.vertices.size() - 1);
-  }
-  void triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    const auto& v = mesh_.vertices;
-    const Vec3 face = glm::cross(v[b].position - v[a].position, v[c].position - v[a].position);
-    if (glm::dot(face, v[a].normal + v[b].normal + v[c].normal) < 0) std::swap(b, c);
-    mesh_.indices.insert(mesh_.indices.end(), {a, b, c});
-  }
   // A flat facet of its own: one normal, the one facing away from `inside`.
   void facet(Vec3 a, Vec3 b, Vec3 c, Vec3 inside, Vec3 color) {
     Vec3 n = glm::cross(b - a, c - a);
@@ -66,13 +56,6 @@ class Shape {
       }
     }
   }
-  MeshData finish() {
-    mesh_.fitBounds();
-    return std::move(mesh_);
-  }
-
- private:
-  MeshData mesh_;
 };
 
 float unitOf(std::uint64_t seed, int a, int b) {

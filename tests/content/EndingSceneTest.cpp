@@ -29,11 +29,6 @@ class EndingSceneTest : public EngineFixture {
     ASSERT_TRUE(engine.loadSceneNow(scenes::Ending));
     frame();
   }
-  platform::SceneObject& object(const std::string& path) {
-    auto found = engine.findObjects(path);
-    EXPECT_EQ(found.size(), 1u) << path;
-    return *found.at(0);
-  }
   bool shown(const std::string& path) { return object(path).activeInHierarchy(); }
   void click(const std::string& path) { object(path).get<platform::Button>()->click(); }
 

@@ -34,11 +34,6 @@ class FirstRunPagesTest : public UiFixture, public ::testing::WithParamInterface
     engine.setScreenSize(GetParam());
     settings.setInt(keys::onlyone, 0);
   }
-  SceneObject& object(const std::string& path) {
-    auto found = engine.findObjects(path);
-    EXPECT_EQ(found.size(), 1u) << path;
-    return *found.at(0);
-  }
   // Where the object is in the draw order (back to front); -1 when not drawn.
   long drawn(const std::string& path) {
     const auto order = events.drawOrder();

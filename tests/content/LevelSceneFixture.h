@@ -28,12 +28,6 @@ class LevelSceneFixture : public testsupport::UiFixture {
     settings.setInt(keys::player, player);
     ASSERT_TRUE(engine.loadSceneNow(scenes::extra));
   }
-  // The one object at `path`.
-  platform::SceneObject& object(const std::string& path) {
-    auto found = engine.findObjects(path);
-    EXPECT_EQ(found.size(), 1u) << path;
-    return *found.at(0);
-  }
 };
 
 }  // namespace contenttest

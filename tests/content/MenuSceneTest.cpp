@@ -43,11 +43,6 @@ class MenuSceneTest : public EngineFixture {
     menu = engine.findObjects("MenuController").at(0)->get<MenuScreen>();
     ASSERT_NE(menu, nullptr);
   }
-  SceneObject& object(const std::string& path) {
-    auto found = engine.findObjects(path);
-    EXPECT_EQ(found.size(), 1u) << path;
-    return *found.at(0);
-  }
   bool shown(const std::string& path) { return object(path).activeInHierarchy(); }
   platform::Button& button(const std::string& name) { return *object(name).get<platform::Button>(); }
   LevelScreen& levelScreen() { return *object("LevelScr").get<LevelScreen>(); }

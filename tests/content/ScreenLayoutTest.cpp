@@ -111,11 +111,6 @@ class ScreenLayoutTest : public UiFixture {
     settings.setInt(keys::gameplaystart, 1);
   }
 
-  SceneObject& object(const std::string& path) {
-    auto found = engine.findObjects(path);
-    EXPECT_EQ(found.size(), 1u) << path;
-    return *found.at(0);
-  }
   void click(const std::string& path) {
     object(path).get<platform::Button>()->click();
     frames(2);

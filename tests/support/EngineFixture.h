@@ -66,6 +66,13 @@ struct EngineRig {
     ASSERT_TRUE(engine.loadSceneNow(name));
   }
   Recorder& record(platform::SceneObject& object, const std::string& name) { return object.add<Recorder>(trace, name); }
+  // The one object at `path` of the loaded scenes (a failure when there are
+  // none or several).
+  platform::SceneObject& object(const std::string& path) {
+    auto found = engine.findObjects(path);
+    EXPECT_EQ(found.size(), 1u) << path;
+    return *found.at(0);
+  }
   std::vector<std::string> errors() const { return log.texts(platform::LogLevel::Error); }
 
   // The trace outlives the engine: its destructor still delivers hooks.

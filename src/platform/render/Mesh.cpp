@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace platform {
 
@@ -12,24 +13,9 @@ bool positive(float v) {
   return std::isfinite(v) && v > 0;
 }
 
-// Appends vertices and triangles; every triangle is turned, if need be, so
-// that it faces the way its vertex normals point.
-class Builder {
+// The shape builders' mesh builder, with rings for the round shapes.
+class Builder : public MeshBuilder {
  public:
-  std::uint32_t vertex(Vec3 p, Vec3 n, Vec3 color) {
-    mesh_.vertices.push_back({p, n, color});
-    return static_cast<std::uint32_t>(mesh_.vertices.size() - 1);
-  }
-  void triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    const auto& v = mesh_.vertices;
-    const Vec3 face = glm::cross(v[b].position - v[a].position, v[c].position - v[a].position);
-    if (glm::dot(face, v[a].normal + v[b].normal + v[c].normal) < 0) std::swap(b, c);
-    mesh_.indices.insert(mesh_.indices.end(), {a, b, c});
-  }
-  void quad(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-    triangle(a, b, c);
-    triangle(a, c, d);
-  }
   // A flat ring between two radii in the plane x = `x` around the x axis,
   // facing `facing` (+1 or -1 along x); colour by segment.
   template <class ColorFn>
@@ -48,13 +34,6 @@ class Builder {
         triangle(p0, p1, p2);
     }
   }
-  MeshData finish() {
-    mesh_.fitBounds();
-    return std::move(mesh_);
-  }
-
- private:
-  MeshData mesh_;
 };
 
 // A stable pseudo-random value 0 ... 1 for a grid sample.
@@ -399,6 +378,23 @@ int meshDetail(float pixelRadius) {
   // 10 segments stray a pixel at a radius of 20 pixels, 6 at 7.5.
   if (pixelRadius > 20) return 0;
   return pixelRadius > 7.5f ? 1 : 2;
+}
+
+std::uint32_t MeshBuilder::vertex(Vec3 p, Vec3 n, Vec3 color) {
+  mesh_.vertices.push_back({p, n, color});
+  return static_cast<std::uint32_t>(mesh_.vertices.size() - 1);
+}
+
+void MeshBuilder::triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+  const auto& v = mesh_.vertices;
+  const Vec3 face = glm::cross(v[b].position - v[a].position, v[c].position - v[a].position);
+  if (glm::dot(face, v[a].normal + v[b].normal + v[c].normal) < 0) std::swap(b, c);
+  mesh_.indices.insert(mesh_.indices.end(), {a, b, c});
+}
+
+MeshData MeshBuilder::finish() {
+  mesh_.fitBounds();
+  return std::exchange(mesh_, MeshData{});
 }
 
 void MeshData::fitBounds() {

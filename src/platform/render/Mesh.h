@@ -28,6 +28,24 @@ struct MeshData {
   void fitBounds();
 };
 
+// Appends vertices and triangles; every triangle is turned, if need be, so
+// that it faces the way its vertex normals point. The shape builders here and
+// the course's props build on it.
+class MeshBuilder {
+ public:
+  std::uint32_t vertex(Vec3 p, Vec3 n, Vec3 color);
+  void triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
+  void quad(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    triangle(a, b, c);
+    triangle(a, c, d);
+  }
+  // The mesh built so far, its bounds fitted; the builder is left empty.
+  MeshData finish();
+
+ private:
+  MeshData mesh_;
+};
+
 // The mesh of a kind with the dimensions MeshRenderer documents. A terrain
 // without a valid grid, or a size that is not finite and positive, gives an
 // empty mesh. `detail` above 0 cuts a round mesh (sphere, capsule, cylinder,

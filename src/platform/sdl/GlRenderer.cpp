@@ -61,16 +61,8 @@ bool GlRenderer::init(const RendererOptions& options, std::string& why) {
   if (samples_ < 2) samples_ = 0;
 
   // The warm-up picture, in the formats the scene is drawn in.
-  auto storage = [&](GLuint& rb, GLenum format) {
-    gl_.glGenRenderbuffers(1, &rb);
-    gl_.glBindRenderbuffer(GL_RENDERBUFFER, rb);
-    if (samples_ > 1)
-      gl_.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, format, kWarmSize, kWarmSize);
-    else
-      gl_.glRenderbufferStorage(GL_RENDERBUFFER, format, kWarmSize, kWarmSize);
-  };
-  storage(warmColor_, GL_RGBA8);
-  storage(warmDepth_, GL_DEPTH_COMPONENT24);
+  makeRenderbuffer(warmColor_, GL_RGBA8, samples_, kWarmSize, kWarmSize);
+  makeRenderbuffer(warmDepth_, GL_DEPTH_COMPONENT24, samples_, kWarmSize, kWarmSize);
   gl_.glGenFramebuffers(1, &warmFbo_);
   gl_.glBindFramebuffer(GL_FRAMEBUFFER, warmFbo_);
   gl_.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, warmColor_);
@@ -91,6 +83,15 @@ bool GlRenderer::init(const RendererOptions& options, std::string& why) {
 
 // ---------------------------------------------------------------- targets
 
+void GlRenderer::makeRenderbuffer(GLuint& rb, GLenum format, int samples, int width, int height) {
+  gl_.glGenRenderbuffers(1, &rb);
+  gl_.glBindRenderbuffer(GL_RENDERBUFFER, rb);
+  if (samples > 1)
+    gl_.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
+  else
+    gl_.glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+}
+
 void GlRenderer::releaseTargets() {
   if (sceneFbo_ == resolveFbo_) sceneFbo_ = 0;  // one buffer without multisampling
   for (GLuint* fbo : {&sceneFbo_, &resolveFbo_})
@@ -104,14 +105,7 @@ void GlRenderer::releaseTargets() {
 bool GlRenderer::ensureTargets(int width, int height) {
   if (width == targetWidth_ && height == targetHeight_ && resolveFbo_) return true;
   releaseTargets();
-  auto storage = [&](GLuint& rb, GLenum format, int samples) {
-    gl_.glGenRenderbuffers(1, &rb);
-    gl_.glBindRenderbuffer(GL_RENDERBUFFER, rb);
-    if (samples > 1)
-      gl_.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
-    else
-      gl_.glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
-  };
+  auto storage = [&](GLuint& rb, GLenum format, int samples) { makeRenderbuffer(rb, format, samples, width, height); };
   auto complete = [&] { return gl_.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE; };
   // The picture: what the UI goes on, what is copied to the window and captured.
   storage(resolveColor_, GL_RGBA8, 0);

@@ -80,6 +80,8 @@ class GlRenderer : public FrameRenderer {
 
  private:
   bool ensureTargets(int width, int height);
+  // A new render buffer `rb` of `format`, multisampled when `samples` > 1.
+  void makeRenderbuffer(GLuint& rb, GLenum format, int samples, int width, int height);
   void releaseTargets();
   // Draws the scene into `fbo`; the pixels `hidden` lists (what the UI's
   // opaque quads will cover) start at the near plane, so no pass shades them.
